@@ -1,0 +1,671 @@
+// kivsimd's remote face: the Kiv's HTTPS request pages under /cgi-bin/ that
+// korvex -r talks to (discover, login with its refresh page and ssn_stat
+// polling, exec, putfile, logout), with a "sid" session cookie and HTTP/1.1
+// keep-alive, over TLS with the certificate and key given on the command line.
+//
+//   --remote-listen ADDR:PORT   (repeatable; [::1]:0 for IPv6, port 0 = any)
+//   --remote-cert PATH  --remote-key PATH
+//
+// The server is written straight on OpenSSL rather than on an HTTP library
+// so that faults can be injected at the byte level (short bodies, missing
+// lengths, dropped connections, stalled handshakes). Every handshake and
+// request goes to the request log with its connection number, so tests and
+// benchmarks can count connections, handshakes and requests.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <openssl/err.h>
+#include <openssl/rand.h>
+#include <openssl/ssl.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "face.hpp"
+#include "remotestore.hpp"
+#include "simstate.hpp"
+
+namespace {
+
+namespace rs = kivsim::remote;
+
+constexpr size_t kMaxHead = 16384;
+constexpr size_t kMaxBody = 1 << 20;
+constexpr int kIoTimeoutSec = 30;
+
+struct Listener {
+    std::string host;   // as given, without brackets
+    int port = 0;
+    int fd = -1;
+    std::thread thread;
+};
+
+std::vector<std::string> g_listenSpecs;
+std::string g_certPath, g_keyPath;
+std::vector<Listener> g_listeners;
+SSL_CTX* g_ctx = nullptr;
+std::atomic<bool> g_stopping{false};
+std::atomic<long> g_connCounter{0};
+
+// Connection threads are detached; Stop() shuts their sockets down and waits
+// until the last one has left.
+std::mutex g_connMutex;
+std::condition_variable g_connDone;
+std::set<int> g_connFds;
+
+struct Session {
+    std::string user;
+    bool readOnly = false;
+    std::map<std::string, std::string> uploads;   // tag -> bytes assembled so far
+};
+std::mutex g_sessionMutex;
+std::map<std::string, Session> g_sessions;
+
+// ---- HTTP plumbing -------------------------------------------------------
+
+struct Request {
+    std::string method, path;
+    std::map<std::string, std::string> headers;   // lower-case names
+    std::string body;
+};
+
+struct Reply {
+    int status = 200;
+    std::string contentType = "text/xml";
+    std::string body;
+    std::vector<std::string> extraHeaders;
+    bool close = false;
+    // Fault shapes of the reply itself.
+    bool dropBeforeReply = false;
+    bool shortBody = false;
+    bool noLength = false;
+    bool stall = false;
+};
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+const char* Reason(int status) {
+    switch (status) {
+        case 200: return "OK";
+        case 302: return "Found";
+        case 400: return "Bad Request";
+        case 403: return "Forbidden";
+        case 404: return "Not Found";
+        case 407: return "Proxy Authentication Required";
+        case 500: return "Internal Server Error";
+        default: return "Status";
+    }
+}
+
+bool WriteAll(SSL* ssl, std::string_view data) {
+    while (!data.empty()) {
+        int n = SSL_write(ssl, data.data(), static_cast<int>(data.size()));
+        if (n <= 0) return false;
+        data.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+// Reads one request; false at the end of the connection or on a bad request.
+bool ReadRequest(SSL* ssl, std::string& pending, Request& req) {
+    size_t end;
+    while ((end = pending.find("\r\n\r\n")) == std::string::npos) {
+        if (pending.size() > kMaxHead) return false;
+        char buf[4096];
+        int n = SSL_read(ssl, buf, sizeof buf);
+        if (n <= 0) return false;
+        pending.append(buf, static_cast<size_t>(n));
+    }
+    std::string head = pending.substr(0, end);
+    pending.erase(0, end + 4);
+    size_t lineEnd = head.find("\r\n");
+    std::string requestLine = head.substr(0, lineEnd);
+    size_t sp1 = requestLine.find(' ');
+    size_t sp2 = requestLine.find(' ', sp1 == std::string::npos ? 0 : sp1 + 1);
+    if (sp1 == std::string::npos || sp2 == std::string::npos) return false;
+    req = Request{};
+    req.method = requestLine.substr(0, sp1);
+    req.path = requestLine.substr(sp1 + 1, sp2 - sp1 - 1);
+    size_t pos = lineEnd == std::string::npos ? head.size() : lineEnd + 2;
+    while (pos < head.size()) {
+        size_t e = head.find("\r\n", pos);
+        if (e == std::string::npos) e = head.size();
+        std::string line = head.substr(pos, e - pos);
+        if (auto colon = line.find(':'); colon != std::string::npos) {
+            size_t v = line.find_first_not_of(' ', colon + 1);
+            req.headers[Lower(line.substr(0, colon))] = v == std::string::npos ? "" : line.substr(v);
+        }
+        pos = e + 2;
+    }
+    size_t length = 0;
+    if (auto it = req.headers.find("content-length"); it != req.headers.end()) {
+        try {
+            length = std::stoul(it->second);
+        } catch (...) {
+            return false;
+        }
+        if (length > kMaxBody) return false;
+    }
+    while (pending.size() < length) {
+        char buf[16384];
+        int n = SSL_read(ssl, buf, sizeof buf);
+        if (n <= 0) return false;
+        pending.append(buf, static_cast<size_t>(n));
+    }
+    req.body = pending.substr(0, length);
+    pending.erase(0, length);
+    return true;
+}
+
+bool SendReply(SSL* ssl, const Reply& r) {
+    std::string head = "HTTP/1.1 " + std::to_string(r.status) + " " + Reason(r.status) + "\r\n";
+    head += "Server: kivsimd\r\n";
+    head += "Content-Type: " + r.contentType + "\r\n";
+    for (const auto& h : r.extraHeaders) head += h + "\r\n";
+    if (!r.noLength) {
+        size_t announced = r.shortBody ? r.body.size() + 100 : r.body.size();
+        head += "Content-Length: " + std::to_string(announced) + "\r\n";
+    }
+    head += r.close ? "Connection: close\r\n" : "Connection: Keep-Alive\r\n";
+    head += "\r\n";
+    return WriteAll(ssl, head + r.body);
+}
+
+// ---- page helpers -----------------------------------------------------------
+
+std::string XmlUnescape(std::string_view s) {
+    static const std::pair<const char*, char> kEntities[] = {
+        {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&quot;", '"'}, {"&apos;", '\''}};
+    std::string out;
+    for (size_t i = 0; i < s.size();) {
+        bool done = false;
+        if (s[i] == '&') {
+            for (const auto& [ent, ch] : kEntities) {
+                if (s.substr(i).starts_with(ent)) {
+                    out += ch;
+                    i += std::strlen(ent);
+                    done = true;
+                    break;
+                }
+            }
+        }
+        if (!done) out += s[i++];
+    }
+    return out;
+}
+
+std::string XmlEscape(std::string_view s) {
+    std::string out;
+    for (char c : s) {
+        switch (c) {
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '&': out += "&amp;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&apos;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+// The text between <TAG> and </TAG>, if both are there.
+std::optional<std::string> Tag(std::string_view doc, const std::string& tag) {
+    size_t a = doc.find("<" + tag + ">");
+    if (a == std::string::npos) return std::nullopt;
+    a += tag.size() + 2;
+    size_t b = doc.find("</" + tag + ">", a);
+    if (b == std::string::npos) return std::nullopt;
+    return std::string(doc.substr(a, b - a));
+}
+
+std::string Doc(const std::string& root, const std::string& inner) {
+    return "<?xml version='1.0'?><" + root + "><RESP>" + inner + "</RESP></" + root + ">";
+}
+
+std::string SessionOf(const Request& req) {
+    auto it = req.headers.find("cookie");
+    if (it == req.headers.end()) return {};
+    const std::string& c = it->second;
+    size_t p = c.find("sid=");
+    if (p == std::string::npos) return {};
+    p += 4;
+    size_t e = c.find(';', p);
+    return c.substr(p, e == std::string::npos ? std::string::npos : e - p);
+}
+
+bool SessionValid(const std::string& sid, Session* copy = nullptr) {
+    if (sid.empty()) return false;
+    std::lock_guard<std::mutex> g(g_sessionMutex);
+    auto it = g_sessions.find(sid);
+    if (it == g_sessions.end()) return false;
+    if (copy) *copy = it->second;
+    return true;
+}
+
+std::string NewSessionId() {
+    unsigned char raw[16];
+    if (RAND_bytes(raw, sizeof raw) != 1) return {};
+    return kivsim::HexBytes(raw, sizeof raw);
+}
+
+std::string PageName(const std::string& path) {
+    static const char* kPages[] = {"discover", "login", "ssn_stat", "exec", "putfile", "logout"};
+    std::string p = path.substr(0, path.find('?'));
+    for (const char* page : kPages) {
+        if (p == std::string("/cgi-bin/") + page) return page;
+    }
+    return "other";
+}
+
+// ---- the pages --------------------------------------------------------------
+
+constexpr const char* kRcNoSession = "0x140003";
+
+void Discover(const Request&, Reply& r, std::vector<std::pair<std::string, std::string>>&) {
+    r.body = Doc("DISCOVER", "<RC>0x0</RC><ENDPOINTTYPE>" + XmlEscape(rs::GetConfig("endpoint-type", "KIV")) +
+                                 "</ENDPOINTTYPE><ENDPOINTVER>" + XmlEscape(rs::GetConfig("endpoint-ver", "2.10")) +
+                                 "</ENDPOINTVER><PROTOCOLTYPE>" + XmlEscape(rs::GetConfig("protocol-type", "HTTPS")) +
+                                 "</PROTOCOLTYPE><PROTOCOLVER>" + XmlEscape(rs::GetConfig("protocol-ver", "2.0")) +
+                                 "</PROTOCOLVER>");
+}
+
+void Login(const Request& req, Reply& r, std::vector<std::pair<std::string, std::string>>& log,
+           const std::string& rcOverride) {
+    // The document travels with its terminating NUL.
+    std::string_view doc(req.body);
+    if (!doc.empty() && doc.back() == '\0') doc.remove_suffix(1);
+    auto user = Tag(doc, "USERNAME");
+    auto password = Tag(doc, "PASSWORD");
+    if (!req.body.empty() && req.body.back() != '\0') log.emplace_back("terminator", "missing");
+    if (!user || !password || req.method != "POST") {
+        r.body = Doc("LOGIN", "<RC>0x140001</RC>");
+        log.emplace_back("rc", "0x140001");
+        return;
+    }
+    std::string name = XmlUnescape(*user);
+    log.emplace_back("user", name);
+    log.emplace_back("password", kivsim::Masked());
+    if (!rcOverride.empty()) {
+        r.body = Doc("LOGIN", "<RC>" + rcOverride + "</RC>");
+        log.emplace_back("rc", rcOverride);
+        return;
+    }
+    bool readOnly = false;
+    if (rs::CheckUser(name, XmlUnescape(*password), &readOnly) != rs::AuthResult::Ok) {
+        r.body = Doc("LOGIN", "<RC>0x140004</RC>");
+        log.emplace_back("rc", "0x140004");
+        return;
+    }
+    std::string sid = NewSessionId();
+    {
+        std::lock_guard<std::mutex> g(g_sessionMutex);
+        g_sessions[sid] = Session{name, readOnly, {}};
+    }
+    std::string state = rs::GetConfig("login-state", "");
+    r.body = Doc("LOGIN", "<RC>0x0</RC><SID>" + sid + "</SID>" + (state.empty() ? "" : "<STATE>" + state + "</STATE>"));
+    r.extraHeaders.push_back("Set-Cookie: sid=" + sid + "; path=/cgi-bin/; Secure; HttpOnly");
+    log.emplace_back("rc", "0x0");
+    log.emplace_back("session", "opened");
+}
+
+void SsnStat(const Request& req, Reply& r, std::vector<std::pair<std::string, std::string>>& log) {
+    if (!SessionValid(SessionOf(req))) {
+        r.body = Doc("SSNSTAT", std::string("<RC>") + kRcNoSession + "</RC>");
+        log.emplace_back("session", "none");
+        return;
+    }
+    std::string state = rs::TakeListConfig("poll-states", "0x0");
+    r.body = Doc("SSNSTAT", "<RC>0x0</RC><STATE>" + state + "</STATE>");
+    log.emplace_back("state", state);
+}
+
+void Exec(const Request& req, Reply& r, std::vector<std::pair<std::string, std::string>>& log,
+          const std::string& rcOverride) {
+    if (!SessionValid(SessionOf(req))) {
+        r.body = Doc("EXEC", std::string("<RC>") + kRcNoSession + "</RC>");
+        log.emplace_back("session", "none");
+        return;
+    }
+    std::string_view doc(req.body);
+    if (!doc.empty() && doc.back() == '\0') doc.remove_suffix(1);
+    auto input = Tag(doc, "CMDINPUT");
+    if (!input || req.method != "POST") {
+        r.body = Doc("EXEC", "<RC>0x140001</RC>");
+        return;
+    }
+    if (!rcOverride.empty()) {
+        r.body = Doc("EXEC", "<RC>" + rcOverride + "</RC>");
+        return;
+    }
+    // The command text may carry passwords: only its length is logged.
+    std::string cmd = XmlUnescape(*input);
+    log.emplace_back("cmdlen", std::to_string(cmd.size()));
+    rs::ExecResult res = rs::FirmwareExec(cmd);
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%x", res.code);
+    log.emplace_back("cmdrc", code);
+    r.body = Doc("EXEC", std::string("<RC>0x0</RC><CMDRC>") + code + "</CMDRC><CMDOUTPUT>" + XmlEscape(res.output) +
+                             "</CMDOUTPUT>");
+}
+
+void PutFile(const Request& req, Reply& r, std::vector<std::pair<std::string, std::string>>& log) {
+    r.contentType = "application/octet-stream";
+    auto status = [&](uint32_t s) {
+        unsigned char b[4] = {static_cast<unsigned char>(s), static_cast<unsigned char>(s >> 8),
+                              static_cast<unsigned char>(s >> 16), static_cast<unsigned char>(s >> 24)};
+        r.body.assign(reinterpret_cast<const char*>(b), 4);
+        log.emplace_back("result", std::to_string(s));
+    };
+    std::string sid = SessionOf(req);
+    Session s;
+    if (!SessionValid(sid, &s)) { log.emplace_back("session", "none"); return status(2); }
+    if (s.readOnly) return status(1);
+    const std::string& b = req.body;
+    if (b.size() < 40) return status(3);
+    std::string tag(b.data(), strnlen(b.data(), 32));
+    uint32_t len = static_cast<unsigned char>(b[32]) | static_cast<unsigned char>(b[33]) << 8 |
+                   static_cast<unsigned char>(b[34]) << 16 | static_cast<uint32_t>(static_cast<unsigned char>(b[35])) << 24;
+    unsigned seq = static_cast<unsigned char>(b[36]);
+    log.emplace_back("tag", tag);
+    log.emplace_back("length", std::to_string(len));
+    log.emplace_back("sequence", std::to_string(seq));
+    if (len == 0 || len > 49152 || b.size() != 40 + static_cast<size_t>(len) || seq > 3) return status(3);
+    std::string assembled;
+    {
+        std::lock_guard<std::mutex> g(g_sessionMutex);
+        std::string& up = g_sessions[sid].uploads[tag];
+        if (seq == 0 || seq == 1) up.clear();
+        up.append(b, 40, len);
+        if (seq == 0 || seq == 3) {
+            assembled = std::move(up);
+            g_sessions[sid].uploads.erase(tag);
+        }
+    }
+    if (seq == 0 || seq == 3) {
+        kivsim::StateLock lock;
+        kivsim::WriteStateFile("remote_upload_" + tag, assembled);
+    }
+    status(0);
+}
+
+void Logout(const Request& req, Reply& r, std::vector<std::pair<std::string, std::string>>& log) {
+    r.close = true;
+    std::string sid = SessionOf(req);
+    std::lock_guard<std::mutex> g(g_sessionMutex);
+    if (sid.empty() || !g_sessions.erase(sid)) {
+        r.body = Doc("LOGOUT", std::string("<RC>") + kRcNoSession + "</RC>");
+        log.emplace_back("session", "none");
+        return;
+    }
+    r.body = Doc("LOGOUT", "<RC>0x0</RC>");
+    log.emplace_back("session", "closed");
+}
+
+// ---- connections ----------------------------------------------------------
+
+std::string SelfUrl(int fd) {
+    sockaddr_storage ss{};
+    socklen_t len = sizeof ss;
+    char host[INET6_ADDRSTRLEN] = "127.0.0.1";
+    int port = 0;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&ss), &len) == 0) {
+        if (ss.ss_family == AF_INET6) {
+            auto* a = reinterpret_cast<sockaddr_in6*>(&ss);
+            inet_ntop(AF_INET6, &a->sin6_addr, host, sizeof host);
+            port = ntohs(a->sin6_port);
+            return "https://[" + std::string(host) + "]:" + std::to_string(port) + "/cgi-bin/login";
+        }
+        auto* a = reinterpret_cast<sockaddr_in*>(&ss);
+        inet_ntop(AF_INET, &a->sin_addr, host, sizeof host);
+        port = ntohs(a->sin_port);
+    }
+    return "https://" + std::string(host) + ":" + std::to_string(port) + "/cgi-bin/login";
+}
+
+// Applies a fault rule to the reply; false when the rule answers the page
+// itself (the page handler then does not run).
+bool ApplyFault(const rs::Fault& f, int fd, Reply& r, std::string& rcOverride) {
+    if (f.kind == "rc") { rcOverride = f.arg; return true; }
+    if (f.kind == "drop") { r.dropBeforeReply = true; return false; }
+    if (f.kind == "stall") { r.stall = true; return false; }
+    if (f.kind == "short") { r.shortBody = true; r.close = true; return true; }
+    if (f.kind == "nolength") { r.noLength = true; r.close = true; return true; }
+    if (f.kind == "http") {
+        r.status = f.arg.empty() ? 500 : std::atoi(f.arg.c_str());
+        r.contentType = "text/html";
+        r.body = "<html><body>" + std::to_string(r.status) + "</body></html>";
+        return false;
+    }
+    if (f.kind == "redirect") {
+        r.status = 302;
+        r.contentType = "text/html";
+        if (f.arg != "none") r.extraHeaders.push_back("Location: " + (f.arg.empty() ? SelfUrl(fd) : f.arg));
+        r.body = "<html><body>moved</body></html>";
+        return false;
+    }
+    if (f.kind == "refresh") {
+        r.contentType = "text/html";
+        r.body = "<html><head><META HTTP-EQUIV=\"refresh\" CONTENT=\"0; URL=" + (f.arg.empty() ? SelfUrl(fd) : f.arg) +
+                 "\"></head><body></body></html>";
+        return false;
+    }
+    if (f.kind == "body") {
+        r.body = f.arg;
+        return false;
+    }
+    if (f.kind == "big") {
+        r.body = Doc("EXEC", "<RC>0x0</RC><CMDRC>0x0</CMDRC><CMDOUTPUT>" + std::string(70000, 'x') + "</CMDOUTPUT>");
+        return false;
+    }
+    return true;
+}
+
+// Waits until the peer closes or the face stops; used for stalled faults.
+void StallUntilClosed(int fd) {
+    for (int i = 0; i < kIoTimeoutSec * 10 && !g_stopping; ++i) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 100) > 0) {
+            char buf[4096];
+            if (recv(fd, buf, sizeof buf, 0) <= 0) return;
+        }
+    }
+}
+
+void Serve(int fd, long conn) {
+    std::string connText = std::to_string(conn);
+    if (auto f = rs::TakeFault("handshake"); f && f->page == "handshake") {
+        kivsim::LogRequest("remote", "handshake", {{"conn", connText}, {"fault", f->kind}}, 0);
+        if (f->kind == "stall") StallUntilClosed(fd);
+        return;
+    }
+    SSL* ssl = SSL_new(g_ctx);
+    if (!ssl) return;
+    SSL_set_fd(ssl, fd);
+    if (SSL_accept(ssl) != 1) {
+        kivsim::LogRequest("remote", "handshake", {{"conn", connText}, {"result", "failed"}}, 1);
+        SSL_free(ssl);
+        return;
+    }
+    kivsim::LogRequest("remote", "handshake", {{"conn", connText}}, 0);
+    std::string pending;
+    Request req;
+    while (!g_stopping && ReadRequest(ssl, pending, req)) {
+        std::string page = PageName(req.path);
+        std::vector<std::pair<std::string, std::string>> log{{"conn", connText}, {"method", req.method}};
+        if (page == "other") log.emplace_back("path", req.path);
+        log.emplace_back("cookie", SessionOf(req).empty() ? "no" : "yes");
+        Reply r;
+        std::string rcOverride;
+        bool run = true;
+        if (auto f = rs::TakeFault(page)) {
+            log.emplace_back("fault", f->kind);
+            run = ApplyFault(*f, fd, r, rcOverride);
+        }
+        if (run) {
+            if (page == "discover") Discover(req, r, log);
+            else if (page == "login") Login(req, r, log, rcOverride);
+            else if (page == "ssn_stat") SsnStat(req, r, log);
+            else if (page == "exec") Exec(req, r, log, rcOverride);
+            else if (page == "putfile") PutFile(req, r, log);
+            else if (page == "logout") Logout(req, r, log);
+            else { r.status = 404; r.contentType = "text/html"; r.body = "<html><body>404</body></html>"; }
+        }
+        if (Lower(req.headers["connection"]) == "close") r.close = true;
+        kivsim::LogRequest("remote", page, log, r.status);
+        if (r.dropBeforeReply) break;
+        if (r.stall) { StallUntilClosed(fd); break; }
+        if (r.shortBody && r.body.size() > 10) r.body.resize(r.body.size() / 2);
+        if (!SendReply(ssl, r) || r.close) break;
+    }
+    SSL_free(ssl);
+}
+
+void ConnThread(int fd, long conn) {
+    timeval tv{kIoTimeoutSec, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    Serve(fd, conn);
+    {
+        std::lock_guard<std::mutex> g(g_connMutex);
+        close(fd);
+        g_connFds.erase(fd);
+    }
+    g_connDone.notify_all();
+}
+
+void AcceptLoop(Listener* l) {
+    while (!g_stopping) {
+        pollfd p{l->fd, POLLIN, 0};
+        if (poll(&p, 1, 200) <= 0) continue;
+        int fd = accept4(l->fd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) continue;
+        long conn = ++g_connCounter;
+        std::lock_guard<std::mutex> g(g_connMutex);
+        g_connFds.insert(fd);
+        std::thread(ConnThread, fd, conn).detach();
+    }
+}
+
+// "ADDR:PORT" or "[ADDR]:PORT" -> bound, listening socket.
+bool OpenListener(const std::string& spec, Listener& l) {
+    std::string host, port;
+    if (!spec.empty() && spec[0] == '[') {
+        size_t e = spec.find("]:");
+        if (e == std::string::npos) return false;
+        host = spec.substr(1, e - 1);
+        port = spec.substr(e + 2);
+    } else {
+        size_t c = spec.rfind(':');
+        if (c == std::string::npos) return false;
+        host = spec.substr(0, c);
+        port = spec.substr(c + 1);
+    }
+    sockaddr_storage ss{};
+    socklen_t len;
+    int p = std::atoi(port.c_str());
+    if (p < 0 || p > 65535) return false;
+    auto* a4 = reinterpret_cast<sockaddr_in*>(&ss);
+    auto* a6 = reinterpret_cast<sockaddr_in6*>(&ss);
+    if (inet_pton(AF_INET, host.c_str(), &a4->sin_addr) == 1) {
+        // Loopback only: the simulation never listens on another network.
+        if ((ntohl(a4->sin_addr.s_addr) >> 24) != 127) return false;
+        a4->sin_family = AF_INET;
+        a4->sin_port = htons(static_cast<uint16_t>(p));
+        len = sizeof *a4;
+    } else if (inet_pton(AF_INET6, host.c_str(), &a6->sin6_addr) == 1) {
+        if (!IN6_IS_ADDR_LOOPBACK(&a6->sin6_addr)) return false;
+        a6->sin6_family = AF_INET6;
+        a6->sin6_port = htons(static_cast<uint16_t>(p));
+        len = sizeof *a6;
+    } else {
+        return false;
+    }
+    int fd = socket(ss.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    int one = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (ss.ss_family == AF_INET6) setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &one, sizeof one);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&ss), len) != 0 || listen(fd, 64) != 0) {
+        close(fd);
+        return false;
+    }
+    socklen_t sl = sizeof ss;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&ss), &sl);
+    l.host = host;
+    l.port = ss.ss_family == AF_INET6 ? ntohs(a6->sin6_port) : ntohs(a4->sin_port);
+    l.fd = fd;
+    return true;
+}
+
+// ---- face registration ------------------------------------------------------
+
+int Option(std::string_view key, std::string_view value) {
+    if (key == "remote-listen") { if (value.empty()) return -1; g_listenSpecs.emplace_back(value); return 1; }
+    if (key == "remote-cert") { if (value.empty()) return -1; g_certPath = value; return 1; }
+    if (key == "remote-key") { if (value.empty()) return -1; g_keyPath = value; return 1; }
+    return 0;
+}
+
+bool Enabled() { return !g_listenSpecs.empty(); }
+
+int Start() {
+    if (g_certPath.empty() || g_keyPath.empty()) {
+        std::fprintf(stderr, "kivsimd: the remote face needs --remote-cert and --remote-key\n");
+        return 1;
+    }
+    g_ctx = SSL_CTX_new(TLS_server_method());
+    if (!g_ctx) return 1;
+    SSL_CTX_set_min_proto_version(g_ctx, TLS1_2_VERSION);
+    if (SSL_CTX_use_certificate_chain_file(g_ctx, g_certPath.c_str()) != 1 ||
+        SSL_CTX_use_PrivateKey_file(g_ctx, g_keyPath.c_str(), SSL_FILETYPE_PEM) != 1) {
+        std::fprintf(stderr, "kivsimd: cannot load the remote face's certificate or key\n");
+        return 1;
+    }
+    g_listeners.resize(g_listenSpecs.size());
+    for (size_t i = 0; i < g_listenSpecs.size(); ++i) {
+        if (!OpenListener(g_listenSpecs[i], g_listeners[i])) {
+            std::fprintf(stderr, "kivsimd: cannot listen on %s (loopback addresses only)\n", g_listenSpecs[i].c_str());
+            return 1;
+        }
+        KivsimReportPort(i == 0 ? "remote" : "remote" + std::to_string(i + 1), g_listeners[i].port);
+    }
+    for (Listener& l : g_listeners) l.thread = std::thread(AcceptLoop, &l);
+    return 0;
+}
+
+void Stop() {
+    g_stopping = true;
+    for (Listener& l : g_listeners) {
+        if (l.thread.joinable()) l.thread.join();
+        if (l.fd >= 0) close(l.fd);
+    }
+    {
+        std::unique_lock<std::mutex> g(g_connMutex);
+        for (int fd : g_connFds) shutdown(fd, SHUT_RDWR);
+        g_connDone.wait_for(g, std::chrono::seconds(5), [] { return g_connFds.empty(); });
+    }
+    if (g_ctx) SSL_CTX_free(g_ctx);
+}
+
+const KivsimFace kRemoteFace{
+    "remote",
+    "  --remote-listen ADDR:PORT   serve the HTTPS request pages (loopback; [::1]:PORT for IPv6; repeatable)\n"
+    "  --remote-cert PATH --remote-key PATH   its certificate chain and key (PEM)\n",
+    Option, Enabled, Start, Stop};
+KivsimFaceRegistrar g_registrar(&kRemoteFace);
+
+}  // namespace

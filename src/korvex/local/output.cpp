@@ -1,0 +1,170 @@
+#include "output.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string_view>
+#include <vector>
+
+#include "tracelog.h"
+
+const char* const KORVEX_GENERIC_REFUSAL =
+    "Unable to perform requested operation. \nIf the operation attempted was to configure TAMB, possible reason may be "
+    "that \nLocal Configuration using KORVEX is disabled.";
+
+namespace {
+
+char* g_outputBuffer = nullptr;
+uint32_t g_outputSize = 0;
+uint32_t g_lineEndMode = KORVEX_OUTPUT_MODE_CRLF;
+
+const char* LineEnd() { return g_lineEndMode == KORVEX_OUTPUT_MODE_CRLF ? "\r\n" : "\n"; }
+
+// One formatted text in a heap buffer of KORVEX_PRINT_BUFFER_SIZE bytes.
+// Empty when the buffer cannot be had or the text would not fit in it (a text
+// is never cut: it is dropped with a trace line instead).
+class Formatted {
+public:
+    Formatted(const char* prefix, const char* format, va_list args)
+    {
+        try {
+            buf_.assign(KORVEX_PRINT_BUFFER_SIZE, '\0');
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+        size_t pre = std::strlen(prefix);
+        std::memcpy(buf_.data(), prefix, pre);
+        int n = std::vsnprintf(buf_.data() + pre, buf_.size() - pre, format, args);
+        if (n < 0 || static_cast<size_t>(n) >= buf_.size() - pre) {
+            TraceLogMessage(TRACE_LEVEL_ERROR, "ERROR: %s [%d]: output text too long, not printed\n", TRACE_FILE,
+                            __LINE__);
+            return;
+        }
+        len_ = pre + static_cast<size_t>(n);
+        ok_ = true;
+    }
+    bool ok() const { return ok_; }
+    std::string_view text() const { return {buf_.data(), len_}; }
+
+private:
+    std::vector<char> buf_;
+    size_t len_ = 0;
+    bool ok_ = false;
+};
+
+void WriteStream(FILE* stream, std::string_view text, bool newline)
+{
+    std::fwrite(text.data(), 1, text.size(), stream);
+    if (newline) std::fputc('\n', stream);
+    std::fflush(stream);
+}
+
+void NoSpaceTrace()
+{
+    TraceLogMessage(TRACE_LEVEL_ERROR, "ERROR: %s [%d]: Not enough space for KORVEX output buffer print\n", TRACE_FILE,
+                    __LINE__);
+}
+
+// Appends a line to the output buffer when the text, its line end and the
+// terminating NUL fit; otherwise drops it whole.
+void AppendLine(std::string_view text)
+{
+    size_t used = std::strlen(g_outputBuffer);
+    std::string_view end = LineEnd();
+    if (used + text.size() + end.size() + 1 > g_outputSize) {
+        NoSpaceTrace();
+        return;
+    }
+    std::memcpy(g_outputBuffer + used, text.data(), text.size());
+    std::memcpy(g_outputBuffer + used + text.size(), end.data(), end.size());
+    g_outputBuffer[used + text.size() + end.size()] = '\0';
+}
+
+void PrintLine(FILE* stream, const char* prefix, const char* format, va_list args)
+{
+    Formatted f(prefix, format, args);
+    if (!f.ok()) return;
+    if (g_outputBuffer) AppendLine(f.text());
+    else WriteStream(stream, f.text(), true);
+}
+
+}  // namespace
+
+int KorvexPrint(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    PrintLine(stdout, "", format, args);
+    va_end(args);
+    return 1;
+}
+
+int KorvexError(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    PrintLine(stderr, "ERROR: ", format, args);
+    va_end(args);
+    return 1;
+}
+
+int KorvexPrintNoNewline(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    Formatted f("", format, args);
+    va_end(args);
+    if (!f.ok()) return 1;
+    if (!g_outputBuffer) {
+        WriteStream(stdout, f.text(), false);
+        return 1;
+    }
+    size_t used = std::strlen(g_outputBuffer);
+    if (used + f.text().size() + 1 < g_outputSize) {
+        std::memcpy(g_outputBuffer + used, f.text().data(), f.text().size());
+        g_outputBuffer[used + f.text().size()] = '\0';
+        KorvexFlushOutputBuffer();
+    } else {
+        NoSpaceTrace();
+    }
+    return 1;
+}
+
+void KorvexFlushOutputBuffer()
+{
+    if (!g_outputBuffer || g_outputBuffer[0] == '\0' || g_lineEndMode == KORVEX_OUTPUT_MODE_CRLF) return;
+    WriteStream(stdout, g_outputBuffer, false);
+    std::memset(g_outputBuffer, 0, g_outputSize);
+}
+
+void KorvexSetOutputBuffer(char* buffer, uint32_t size)
+{
+    if (!buffer || size == 0) {
+        g_outputBuffer = nullptr;
+        g_outputSize = 0;
+        return;
+    }
+    g_outputBuffer = buffer;
+    g_outputSize = size;
+    std::memset(buffer, 0, size);
+}
+
+void KorvexSetOutputContext(uint32_t mode) { g_lineEndMode = mode; }
+
+uint32_t KorvexCIMStatus(uint32_t status)
+{
+    switch (status) {
+        case 0:
+            return 0;
+        case 2:
+            KorvexError("Insufficient user privileges to perform operation.");
+            return 9;
+        case 4:
+            KorvexError("Invalid NIC IP address parameter specified.");
+            return 1;
+        default:
+            KorvexError("%s", KORVEX_GENERIC_REFUSAL);
+            return 1;
+    }
+}

@@ -1,0 +1,7 @@
+// The version block of korvex.
+#pragma once
+
+constexpr const char* KORVEX_VERSION_TEXT = "8.4.0";
+
+// Prints "KORVEX version 8.4.0" and the rights notice; 0.
+int KorvexShowVersionInfo();

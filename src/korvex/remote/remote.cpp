@@ -1,0 +1,417 @@
+#include "remote.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "getopt2.h"
+#include "korvexxt.h"
+#include "oslib.h"
+#include "output.h"
+#include "strlib.h"
+#include "tracelog.h"
+#include "transport/tryalloc.h"
+#include "version.h"
+
+// The client-side subcommand handlers, tried in order before a command is
+// forwarded to the Kiv as text.
+RemoteKorvexHandler remoteKorvexCommandTable[] = {
+    nullptr,
+};
+
+const char* remoteEndpoint = nullptr;
+
+namespace {
+
+constexpr const char* kOptions = "v:l:L:t:iSu:p:r:P:d";
+constexpr uint16_t kDefaultPort = 443;
+constexpr uint32_t kHostSize = 255;
+constexpr uint32_t kPortSize = 16;
+constexpr uint32_t kRetryWaitMs = 2000;
+constexpr const char* kAcceptEnv = "KIV_ACCEPT_UNVERIFIED_CERT";
+
+enum RemoteFlag : uint32_t {
+    FLAG_R = 1u << 0,
+    FLAG_U = 1u << 1,
+    FLAG_P = 1u << 2,
+    FLAG_I = 1u << 3,
+    FLAG_S = 1u << 4,
+    FLAG_PORT = 1u << 5,
+};
+
+struct RemoteOptions {
+    uint32_t flags = 0;
+    char host[kHostSize] = {};
+    char portText[kPortSize] = {};
+    const char* user = nullptr;
+    const char* password = nullptr;
+};
+
+void PrintRule(char c)
+{
+    char rule[80];
+    std::memset(rule, c, 79);
+    rule[79] = '\0';
+    KorvexPrint("%s", rule);
+}
+
+// The 79-character line that clears a progress text on the terminal.
+void PrintClearingLine() { KorvexPrintNoNewline("\r%77s\r", ""); }
+
+bool PortTextValid(const char* text, uint16_t* port)
+{
+    if (!StrIsUINT16(text)) return false;
+    *port = StrToUINT16(text);
+    return *port != 0;
+}
+
+// Options up to the first word that is not one. -1 when parsing goes on to
+// the run, else the status that ends it.
+int ParseOptions(int argc, char** argv, RemoteOptions& o)
+{
+    getopt2Reset();
+    for (int c; (c = getopt2(argc, argv, kOptions)) != -1;) {
+        const char* arg = korvexopt::optarg;
+        switch (c) {
+            case 'r':
+                o.flags |= FLAG_R;
+                if (!StrCopyBounded(o.host, arg)) {
+                    KorvexError("Invalid IP Address");
+                    return 2;
+                }
+                break;
+            case 'u':
+                o.flags |= FLAG_U;
+                o.user = arg;
+                break;
+            case 'p':
+                o.flags |= FLAG_P;
+                o.password = arg;
+                break;
+            case 'i':
+                o.flags |= FLAG_I;
+                break;
+            case 'S':
+                o.flags |= FLAG_S;
+                break;
+            case 'P':
+                o.flags |= FLAG_PORT;
+                if (!StrCopyBounded(o.portText, arg)) KorvexError("Invalid Port Number");
+                break;
+            case 'd':
+                TraceLogSetLevel(0xFFFFFFFFu);
+                TraceLogSetComponent(0xFFFFFFFFu);
+                TraceLogSetTarget(TRACE_TARGET_STDOUT);
+                break;
+            case 'v':
+            case 'l':
+            case 'L':
+                break;
+            case GETOPT2_MISSING_ARGUMENT:
+                KorvexError("Option -%c requires an argument", ::optopt);
+                return 2;
+            default:
+                KorvexError("Invalid option -%c specified", c);
+                return 2;
+        }
+    }
+    return -1;
+}
+
+// Host and port from -r and -P; 0 when usable, else the run's status.
+int ResolveAddress(RemoteOptions& o, const char** host, uint16_t* port)
+{
+    *host = o.host;
+    *port = kDefaultPort;
+    if (o.flags & FLAG_PORT) {
+        if (!PortTextValid(o.portText, port)) {
+            KorvexError("-P port number specified is invalid");
+            return 2;
+        }
+    } else if (o.host[0] == '[') {
+        char* close = std::strchr(o.host, ']');
+        if (!close) {
+            KorvexError("Invalid IP address specified");
+            return 2;
+        }
+        if (close[1] != ':' || !PortTextValid(close + 2, port)) {
+            KorvexError("-r port number specified is invalid");
+            return 2;
+        }
+        *close = '\0';
+        *host = o.host + 1;
+    } else if (char* colon = std::strchr(o.host, ':'); colon && !std::strchr(colon + 1, ':')) {
+        *colon = '\0';
+        if (!PortTextValid(colon + 1, port)) {
+            KorvexError("-r port number specified is invalid");
+            return 2;
+        }
+    }
+    if ((*host)[0] == '\0') {
+        KorvexError("Invalid IP address specified");
+        return 2;
+    }
+    return 0;
+}
+
+// Connects with certificate checking; 0 when connected, else the status.
+int Connect(XMLHTTP_CONTEXT* ctx, const char* host, uint16_t port, uint32_t flags)
+{
+    sslCertificateConfig(0, 0);
+    int rc = xmlHttpConnect(ctx, host, port, XMLHTTP_CONNECT_TIMEOUT_MS);
+    if (rc == 0) return 0;
+    const char* why = xmlSslCertErrStr();
+    if (sslCertificateError(1, 0) == -1 && why) {
+        KorvexPrint("Security Alert: Certificate is invalid - %s", why);
+        const char* accept = std::getenv(kAcceptEnv);
+        if ((flags & FLAG_S) || !accept || std::strcmp(accept, "1") != 0) {
+            KorvexPrint("Korvex not continuing execution of the command.");
+            if (!(flags & FLAG_S)) {
+                KorvexPrint("Set %s=1 to continue with a certificate that fails verification.", kAcceptEnv);
+            }
+            KorvexError("Unable to connect to KIV at specified IP address.");
+            return 1;
+        }
+        KorvexPrint("Continuing execution. Use -S option for korvex to stop execution on certificate-related errors.");
+        sslCertificateConfig(0, 1);
+        rc = xmlHttpConnect(ctx, host, port, XMLHTTP_CONNECT_TIMEOUT_MS);
+        PrintClearingLine();
+        if (rc == 0) return 0;
+    }
+    OSSleep(kRetryWaitMs);
+    if (xmlHttpConnect(ctx, host, port, XMLHTTP_CONNECT_TIMEOUT_MS) == 0) return 0;
+    KorvexError("Unable to connect to KIV at specified IP address.");
+    return 1;
+}
+
+// The prompts of -i. The answers go to the caller's buffers; 0 when usable.
+int PromptCredentials(char (&user)[REMOTE_PROMPT_BUFFER_SIZE + 1], char (&password)[REMOTE_PROMPT_BUFFER_SIZE + 1])
+{
+    KorvexPrintNoNewline("UserName: ");
+    // One blank-delimited word of at most 255 characters.
+    int ch;
+    while ((ch = std::getchar()) != EOF && std::isspace(ch)) {}
+    uint32_t n = 0;
+    while (ch != EOF && !std::isspace(ch) && n < REMOTE_PROMPT_BUFFER_SIZE) {
+        user[n++] = static_cast<char>(ch);
+        if (n < REMOTE_PROMPT_BUFFER_SIZE) ch = std::getchar();
+    }
+    user[n] = '\0';
+    if (n > REMOTE_PROMPT_BUFFER_SIZE - 1) {
+        KorvexError("Specified username is too long");
+        return 1;
+    }
+    // The blank or line end that ended the word has been read with it: that
+    // is the one pending character the password entry must not see.
+    KorvexPrintNoNewline("Password: ");
+    n = 0;
+    while ((ch = getch()) != EOF && ch != '\0' && ch != '\r' && ch != '\n') {
+        if (ch == '\b' || ch == 0x7f) {
+            if (n > 0) password[--n] = '\0';
+        } else if (n < REMOTE_PROMPT_BUFFER_SIZE) {
+            password[n++] = static_cast<char>(ch);
+        }
+    }
+    password[n] = '\0';
+    KorvexPrint("%s", "");
+    if (n > REMOTE_PROMPT_BUFFER_SIZE - 1) {
+        KorvexError("Specified password is too long");
+        return 1;
+    }
+    return 0;
+}
+
+void PrintLoginFailure(int rc)
+{
+    switch (rc) {
+        case XMLHTTP_LOGIN_REFUSED: KorvexError("Login failed."); break;
+        case XMLHTTP_LOGIN_BAD_CREDENTIALS: KorvexError("Login failed - invalid username or password"); break;
+        case XMLHTTP_LOGIN_BAD_PASSWORD: KorvexError("Login failed - invalid password or password"); break;
+        default: KorvexError("Unable to login to KIV using the specified address"); break;
+    }
+}
+
+// Steps of a run between connecting and logging out.
+int RunConnected(XMLHTTP_CONTEXT*& ctx, RemoteOptions& o, int words, char** word)
+{
+    XMLHTTP_DISCOVERY discovery{};
+    int rc = xmlHttpDiscover(ctx, &discovery);
+    if (rc == XMLHTTP_FORBIDDEN) {
+        KorvexError("A proxy error occurred.  Please make sure your proxy is configured\ncorrectly and try again.");
+        return 1;
+    }
+    if (rc != XMLHTTP_OK) {
+        KorvexError("Unable to connect to KIV at specified IP address.");
+        return 1;
+    }
+    remoteEndpoint = discovery.endpointType;
+
+    char promptUser[REMOTE_PROMPT_BUFFER_SIZE + 1] = {};
+    char promptPassword[REMOTE_PROMPT_BUFFER_SIZE + 1] = {};
+    struct Wipe {
+        char* p;
+        ~Wipe() { explicit_bzero(p, REMOTE_PROMPT_BUFFER_SIZE + 1); }
+    } wipe{promptPassword};
+    if (o.flags & FLAG_I) {
+        if (o.flags & (FLAG_U | FLAG_P)) {
+            KorvexError("-i may not be specified with -u or -p");
+            return 1;
+        }
+        if (PromptCredentials(promptUser, promptPassword) != 0) return 1;
+        o.user = promptUser;
+        o.password = promptPassword;
+    } else if (!(o.flags & FLAG_U) || !(o.flags & FLAG_P)) {
+        KorvexPrint("-r requires -u and -p or -i to be specified");
+        return 1;
+    }
+
+    auto command = TryMakeBuffer(REMOTE_COMMAND_BUFFER_SIZE);
+    auto output = TryMakeBuffer(REMOTE_OUTPUT_BUFFER_SIZE);
+    if (!command || !output) {
+        KorvexError("Failed to allocate memory");
+        return 1;
+    }
+    if (!RemoteKorvexJoinWords(words, word, command.get(), REMOTE_COMMAND_BUFFER_SIZE)) {
+        KorvexError("Command line too long");
+        return 1;
+    }
+
+    if (std::strpbrk(o.user, "\\/@")) KorvexPrintNoNewline("User authentication in progress.  Please wait...");
+    rc = xmlHttpLogin(ctx, o.user, o.password);
+    PrintClearingLine();
+    if (rc != XMLHTTP_OK) {
+        PrintLoginFailure(rc);
+        return 1;
+    }
+
+    for (RemoteKorvexHandler* h = remoteKorvexCommandTable; *h; ++h) {
+        int status = (*h)(&ctx, words, word);
+        if (status != REMOTE_KORVEX_NOT_MINE) return status;
+    }
+
+    auto line = TryMakeBuffer(REMOTE_COMMAND_BUFFER_SIZE + 8);
+    if (!line) {
+        KorvexError("Failed to allocate memory");
+        return 1;
+    }
+    if (!StrFormatBounded(line.get(), REMOTE_COMMAND_BUFFER_SIZE + 8, "korvex %s", command.get()) ||
+        !xmlHttpCommandFits(line.get())) {
+        KorvexError("Command line too long");
+        return 1;
+    }
+    uint32_t code = 1;
+    if (xmlHttpSendCommand(ctx, line.get(), output.get(), REMOTE_OUTPUT_BUFFER_SIZE, &code) != XMLHTTP_OK) return 1;
+    if (output[0]) KorvexPrint("%s", output.get());
+    return static_cast<int>(code);
+}
+
+}  // namespace
+
+bool RemoteKorvexJoinWords(int argc, char* const* argv, char* out, uint32_t size)
+{
+    if (!out || size == 0) return false;
+    out[0] = '\0';
+    size_t len = 0;
+    for (int i = 0; i < argc; ++i) {
+        std::string_view w(argv[i] ? argv[i] : "");
+        if (len + w.size() + 4 > size) return false;
+        const char* sep = i ? " " : "";
+        bool ok = w.empty() ? StrAppendBounded(out, size, std::string(sep) + "\"\"")
+                  : w.find(' ') != std::string_view::npos
+                      ? StrAppendBounded(out, size, std::string(sep) + "\"" + std::string(w) + "\"")
+                      : StrAppendBounded(out, size, std::string(sep) + std::string(w));
+        if (!ok) return false;
+        len = std::strlen(out);
+    }
+    return true;
+}
+
+bool RemoteKorvexLegacyKIV(int argc, char** argv)
+{
+    const korvexxtInterface* xt = korvexxtGetInterface(KORVEXXT_SIGNATURE);
+    if (!xt) {
+        TRACE_ASSERT_FAILED();
+        return false;
+    }
+    unsigned type = 0;
+    xt->GetTransportType(argc, argv, &type);
+    return type < KORVEXXT_TRANSPORT_NONE;
+}
+
+int RemoteKorvexUsage()
+{
+    KorvexPrint("Remote KORVEX usage syntax:\n");
+    KorvexPrint(" korvex -r <KIV IP address> -u <username> -p <password> <subcommand> <options>");
+    KorvexPrint(" korvex -r <KIV IP address> -i <subcommand> <options>\n");
+    KorvexPrint(" The \"-i\" option allows the username and password to be entered interactively.");
+    KorvexPrint("%s", "");
+    KorvexPrint("Examples:\n");
+    KorvexPrint(" korvex -r 192.0.2.120 -u kivuser1 -p Kiv1pass getsysinfo");
+    KorvexPrint(" korvex -r 192.0.2.120 -u kivuser2 -p Kiv2pass getkivtime");
+    KorvexPrint(" korvex -r 192.0.2.120 -u kivuser3 -p Kiv3pass getconfig -g cfgSerial");
+    KorvexPrint(" korvex -r 192.0.2.120 -u kivuser5 -p Kiv5pass help getsysinfo");
+    KorvexPrint("%s", "");
+    KorvexPrint("Display a list of available subcommands for the remote KIV:");
+    KorvexPrint("%s", "");
+    KorvexPrint(" korvex -r <KIV IP address> -u <username> -p <password> help");
+    KorvexPrint("%s", "");
+    KorvexPrint("Display more detailed help for a specific subcommand:");
+    KorvexPrint("%s", "");
+    return KorvexPrint(" korvex -r <KIV IP address> -u <username> -p <password> help <subcommand>");
+}
+
+int RemoteKorvexMain(int argc, char** argv)
+{
+    if (RemoteKorvexLegacyKIV(argc, argv)) {
+        const korvexxtInterface* xt = korvexxtGetInterface(KORVEXXT_SIGNATURE);
+        if (!xt) {
+            TRACE_ASSERT_FAILED();
+            return 2;
+        }
+        return xt->Execute(argc, argv);
+    }
+
+    RemoteOptions o;
+    if (int status = ParseOptions(argc, argv, o); status >= 0) return status;
+    if (!(o.flags & FLAG_R)) return REMOTE_KORVEX_NOT_REMOTE;
+
+    int words = argc - korvexopt::optind;
+    char** word = argv + korvexopt::optind;
+    if (words <= 0) {
+        KorvexPrint("%s", "");
+        PrintRule('=');
+        KorvexShowVersionInfo();
+        PrintRule('=');
+        KorvexPrint("%s", "");
+        RemoteKorvexUsage();
+        KorvexPrint("%s", "");
+        PrintRule('-');
+        KorvexPrint("%s", "");
+        return 0;
+    }
+    if (StrEqual(word[0], "version")) {
+        KorvexPrint("%s", "");
+        KorvexShowVersionInfo();
+        KorvexPrint("%s", "");
+        return 0;
+    }
+
+    const char* host = nullptr;
+    uint16_t port = 0;
+    if (int status = ResolveAddress(o, &host, &port); status != 0) return status;
+
+    XMLHTTP_CONTEXT* ctx = xmlHttpInit();
+    if (!ctx) {
+        KorvexError("Failed to initialize transport");
+        return 1;
+    }
+    int status = Connect(ctx, host, port, o.flags);
+    if (status == 0) status = RunConnected(ctx, o, words, word);
+    xmlHttpLogout(ctx);
+    xmlHttpDisconnect(ctx);
+    xmlHttpUninit(ctx);
+    remoteEndpoint = nullptr;
+    return status;
+}

@@ -1,0 +1,407 @@
+#include "sslsocket.h"
+
+#include <arpa/inet.h>
+#include <dlfcn.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "../tryalloc.h"
+#include "../xmlhttp.h"
+#include "opensslconst.h"
+#include "strlib.h"
+#include "tracelog.h"
+
+OpenSslInterface openSslInterface;
+OpenSslExtInterface openSslExtInterface;
+void* pSslLib = nullptr;
+OpenSslInterface* pSsl = nullptr;
+
+namespace {
+
+// Certificate failure record and read-wait flag, process-wide.
+bool g_certFailed = false;
+long g_certErrorCode = 0;
+bool g_readWait = true;
+
+// OpenSSL 3 dropped these two; the table's slots then call OPENSSL_init_ssl.
+int CompatLibraryInit() { return openSslExtInterface.OPENSSL_init_ssl(0, nullptr); }
+void CompatLoadErrorStrings()
+{
+    openSslExtInterface.OPENSSL_init_ssl(OSSL_INIT_LOAD_SSL_STRINGS | OSSL_INIT_LOAD_CRYPTO_STRINGS, nullptr);
+}
+
+struct Binding {
+    const char* name;
+    const char* replacement;   // the OpenSSL 3 name to bind when `name` is missing
+    void* table;
+    size_t offset;
+};
+
+#define SLOT(field, repl) {#field, repl, &openSslInterface, offsetof(OpenSslInterface, field)}
+#define EXT(field) {#field, nullptr, &openSslExtInterface, offsetof(OpenSslExtInterface, field)}
+const Binding kBindings[] = {
+    SLOT(SSL_library_init, "OPENSSL_init_ssl"),
+    SLOT(SSL_CTX_new, nullptr),
+    SLOT(SSL_CTX_free, nullptr),
+    SLOT(SSL_CTX_use_certificate_chain_file, nullptr),
+    SLOT(SSL_CTX_set_default_passwd_cb, nullptr),
+    SLOT(SSL_CTX_use_PrivateKey_file, nullptr),
+    SLOT(SSL_CTX_load_verify_locations, nullptr),
+    SLOT(SSL_new, nullptr),
+    SLOT(SSL_free, nullptr),
+    SLOT(SSL_set_bio, nullptr),
+    SLOT(SSL_connect, nullptr),
+    SLOT(SSL_read, nullptr),
+    SLOT(SSL_write, nullptr),
+    SLOT(SSL_shutdown, nullptr),
+    SLOT(SSL_get_error, nullptr),
+    SLOT(ERR_get_error, nullptr),
+    SLOT(SSLv23_method, "TLS_method"),
+    SLOT(SSLv23_client_method, "TLS_client_method"),
+    SLOT(BIO_new_socket, nullptr),
+    SLOT(SSL_load_error_strings, "OPENSSL_init_ssl"),
+    SLOT(SSL_CTX_set_verify, nullptr),
+    SLOT(SSL_CTX_set_verify_depth, nullptr),
+    SLOT(X509_STORE_CTX_get_error, nullptr),
+    SLOT(X509_verify_cert_error_string, nullptr),
+    SLOT(X509_get_default_cert_file, nullptr),
+    EXT(SSL_CTX_ctrl),
+    EXT(SSL_ctrl),
+    EXT(SSL_get0_param),
+    EXT(X509_VERIFY_PARAM_set1_host),
+    EXT(X509_VERIFY_PARAM_set1_ip_asc),
+    EXT(X509_VERIFY_PARAM_set_hostflags),
+    EXT(X509_get_default_cert_file_env),
+};
+#undef SLOT
+#undef EXT
+static_assert(std::size(kBindings) == 25 + 7);
+
+// The library names tried in order; "libssl.so.3" is OpenSSL 3's.
+const char* const kLibraryNames[] = {"libssl.so.4",     "libssl.so.2",     "libssl.so.0.9.7", "libssl.so.6",
+                                     "libssl.so.0.9.8", "libssl.so.1.0.0", "libssl.so.3",     "libssl.so"};
+
+void StoreSymbol(const Binding& b, void* sym)
+{
+    // Function pointers of every type have the size of a data pointer here.
+    std::memcpy(static_cast<char*>(b.table) + b.offset, &sym, sizeof sym);
+}
+
+bool BindAll(void* lib)
+{
+    openSslInterface = {};
+    openSslExtInterface = {};
+    for (const Binding& b : kBindings) {
+        void* sym = dlsym(lib, b.name);
+        if (!sym && b.replacement) {
+            void* repl = dlsym(lib, b.replacement);
+            if (repl && std::strcmp(b.replacement, "OPENSSL_init_ssl") == 0) {
+                std::memcpy(&openSslExtInterface.OPENSSL_init_ssl, &repl, sizeof repl);
+                sym = reinterpret_cast<void*>(b.offset == offsetof(OpenSslInterface, SSL_library_init)
+                                                  ? reinterpret_cast<void (*)()>(CompatLibraryInit)
+                                                  : reinterpret_cast<void (*)()>(CompatLoadErrorStrings));
+            } else {
+                sym = repl;
+            }
+        }
+        if (!sym) {
+            TraceLogMessage(TRACE_LEVEL_ERROR, "ERROR: %s [%d]: SSL library lacks %s\n", TRACE_FILE, __LINE__, b.name);
+            return false;
+        }
+        StoreSymbol(b, sym);
+    }
+    return true;
+}
+
+bool IsIpAddress(const char* host)
+{
+    unsigned char buf[16];
+    return inet_pton(AF_INET, host, buf) == 1 || inet_pton(AF_INET6, host, buf) == 1;
+}
+
+void SetSocketTimeouts(int fd, uint32_t ms)
+{
+    timeval tv{static_cast<time_t>(ms / 1000), static_cast<suseconds_t>((ms % 1000) * 1000)};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+}
+
+// The trust file: OpenSSL's environment override (SSL_CERT_FILE) when set,
+// else the library's default certificate file.
+const char* TrustFile()
+{
+    const char* envName = openSslExtInterface.X509_get_default_cert_file_env();
+    const char* file = envName ? std::getenv(envName) : nullptr;
+    return (file && *file) ? file : pSsl->X509_get_default_cert_file();
+}
+
+void TraceErrorQueue()
+{
+    for (int i = 0; i < 16; ++i) {
+        unsigned long e = pSsl->ERR_get_error();
+        if (e == 0) break;
+        TraceLogMessage(TRACE_LEVEL_ERROR, "ERROR: %s [%d]: SSL error code 0x%lx\n", TRACE_FILE, __LINE__, e);
+    }
+}
+
+// Asks for the peer's certificate to match the host we connect to.
+bool RequireHostMatch(ssl_st* ssl, const char* host)
+{
+    X509_VERIFY_PARAM_st* param = openSslExtInterface.SSL_get0_param(ssl);
+    if (!param) return false;
+    openSslExtInterface.X509_VERIFY_PARAM_set_hostflags(param, OSSL_X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+    if (IsIpAddress(host)) return openSslExtInterface.X509_VERIFY_PARAM_set1_ip_asc(param, host) == 1;
+    if (openSslExtInterface.X509_VERIFY_PARAM_set1_host(param, host, 0) != 1) return false;
+    openSslExtInterface.SSL_ctrl(ssl, OSSL_SSL_CTRL_SET_TLSEXT_HOSTNAME, OSSL_TLSEXT_NAMETYPE_host_name,
+                                 const_cast<char*>(host));
+    return true;
+}
+
+}  // namespace
+
+int LoadSSLLibraryFrom(const char* const* names, size_t count)
+{
+    if (pSslLib) return pSsl ? 1 : 0;
+    for (size_t i = 0; i < count && !pSslLib; ++i) pSslLib = dlopen(names[i], RTLD_NOW);
+    if (!pSslLib) {
+        TraceLogMessage(TRACE_LEVEL_ERROR, "ERROR: %s [%d]: Failed to load SSL library: libssl.so\n", TRACE_FILE,
+                        __LINE__);
+        return 0;
+    }
+    if (!BindAll(pSslLib)) {
+        dlclose(pSslLib);
+        pSslLib = nullptr;
+        openSslInterface = {};
+        openSslExtInterface = {};
+        TraceLogMessage(TRACE_LEVEL_ERROR, "ERROR: %s [%d]: Failed to load SSL Library interface\n", TRACE_FILE,
+                        __LINE__);
+        return 0;
+    }
+    pSsl = &openSslInterface;
+    pSsl->SSL_library_init();
+    pSsl->SSL_load_error_strings();
+    return 1;
+}
+
+int LoadSSLLibrary() { return LoadSSLLibraryFrom(kLibraryNames, std::size(kLibraryNames)); }
+
+int UnloadSSLLibrary()
+{
+    if (pSslLib) dlclose(pSslLib);
+    pSslLib = nullptr;
+    pSsl = nullptr;
+    return 1;
+}
+
+SSL_SOCKET_CONTEXT* SSLSocketConnect(const char* host, uint16_t port, uint32_t timeoutMs)
+{
+    if (!host) {
+        TraceLogMessage(TRACE_LEVEL_ERROR, "ERROR: %s [%d]: Invalid IP Address\n", TRACE_FILE, __LINE__);
+        return nullptr;
+    }
+    if (std::strlen(host) > 256 || !pSsl) return nullptr;
+    pSsl->SSL_library_init();
+    TCP_SOCKET_CONTEXT* tcp = SocketConnect(host, port, timeoutMs);
+    if (!tcp) return nullptr;
+
+    ssl_ctx_st* ctx = pSsl->SSL_CTX_new(pSsl->SSLv23_client_method());
+    ssl_st* ssl = nullptr;
+    auto fail = [&](const char* why) -> SSL_SOCKET_CONTEXT* {
+        TraceLogMessage(TRACE_LEVEL_ERROR, "ERROR: %s [%d]: %s\n", TRACE_FILE, __LINE__, why);
+        TraceErrorQueue();
+        if (ssl) pSsl->SSL_free(ssl);   // frees the BIO too
+        if (ctx) pSsl->SSL_CTX_free(ctx);
+        SocketFree(tcp);
+        return nullptr;
+    };
+    if (!ctx) return fail("SSL_CTX_new failed");
+    if (openSslExtInterface.SSL_CTX_ctrl(ctx, OSSL_SSL_CTRL_SET_MIN_PROTO_VERSION, OSSL_TLS1_2_VERSION, nullptr) != 1)
+        return fail("cannot require TLS 1.2");
+    const char* trust = TrustFile();
+    if (pSsl->SSL_CTX_load_verify_locations(ctx, trust, nullptr) != 1) {
+        TraceLogMessage(TRACE_LEVEL_ERROR, "ERROR: %s [%d]: cannot load trust file %s\n", TRACE_FILE, __LINE__,
+                        trust ? trust : "(none)");
+        TraceErrorQueue();
+    }
+    bool verify = sslCertificateConfig(1, 0) == 0;
+    if (verify) pSsl->SSL_CTX_set_verify(ctx, OSSL_SSL_VERIFY_PEER, SSLSocketVerifyCallback);
+    else pSsl->SSL_CTX_set_verify(ctx, OSSL_SSL_VERIFY_NONE, nullptr);
+    pSsl->SSL_CTX_set_verify_depth(ctx, 10);
+
+    ssl = pSsl->SSL_new(ctx);
+    if (!ssl) return fail("SSL_new failed");
+    if (verify && !RequireHostMatch(ssl, host)) return fail("cannot set the host name check");
+    bio_st* bio = pSsl->BIO_new_socket(tcp->fd, OSSL_BIO_NOCLOSE);
+    if (!bio) return fail("BIO_new_socket failed");
+    pSsl->SSL_set_bio(ssl, bio, bio);
+    SetSocketTimeouts(tcp->fd, SSL_SOCKET_IO_TIMEOUT_MS);
+    if (pSsl->SSL_connect(ssl) < 1) return fail("Failed SSL connect operation");
+
+    auto sock = TryMakeUnique<SSL_SOCKET_CONTEXT>();
+    if (!sock) return fail("no memory for the socket context");
+    sock->bio = bio;
+    sock->ctx = ctx;
+    sock->ssl = ssl;
+    sock->port = port;
+    StrCopyBounded(sock->host, host);
+    sock->sock = tcp;
+    return sock.release();
+}
+
+void SSLSocketClose(SSL_SOCKET_CONTEXT* socket)
+{
+    if (!socket || !pSsl) return;
+    if (socket->ssl) pSsl->SSL_free(socket->ssl);
+    if (socket->ctx) pSsl->SSL_CTX_free(socket->ctx);
+    socket->ssl = nullptr;
+    socket->ctx = nullptr;
+    socket->bio = nullptr;
+    SocketFree(socket->sock);
+    socket->sock = nullptr;
+}
+
+void SSLSocketFree(SSL_SOCKET_CONTEXT* socket)
+{
+    std::unique_ptr<SSL_SOCKET_CONTEXT> owned(socket);
+    SSLSocketClose(socket);
+}
+
+int SSLSocketSetRequestInfo(SSL_SOCKET_CONTEXT* socket, const char* method, const char* uri, const char* version)
+{
+    if (!socket || !method || !uri || !version) return 0;
+    if (std::strlen(method) + std::strlen(uri) + std::strlen(version) + 3 >= 513) return 0;
+    char block[sizeof socket->headers];
+    bool ok = *uri ? StrFormatBounded(block, 510, "%s %s %s\r\n", method, uri, version)
+                   : StrFormatBounded(block, 510, "%s  %s\r\n", method, version);
+    ok = ok && StrAppendBounded(block, 510, "User-Agent: libkiv\r\n");
+    char hostLine[300];
+    ok = ok && StrFormatBounded(hostLine, sizeof hostLine, "Host: %s:%d\r\n", socket->host, socket->port);
+    ok = ok && StrAppendBounded(block, 510, hostLine);
+    if (!ok) return 0;
+    return StrCopyBounded(socket->headers, block) ? 1 : 0;
+}
+
+int SSLSocketAddRequestHeaders(SSL_SOCKET_CONTEXT* socket, const char* text)
+{
+    if (!socket || !text) return 0;
+    if (std::strlen(text) + 1 > 510 - std::strlen(socket->headers)) {
+        TraceLogMessage(TRACE_LEVEL_ERROR, "ERROR: %s [%d]: Header string too long\n", TRACE_FILE, __LINE__);
+        return 0;
+    }
+    return StrAppendBounded(socket->headers, text) ? 1 : 0;
+}
+
+uint32_t SSLSocketWrite(SSL_SOCKET_CONTEXT* socket, const char* body, uint32_t length)
+{
+    if (!socket || !pSsl || !socket->ssl || (length && !body)) return 0;
+    auto buf = TryMakeBuffer(SSL_SOCKET_SEND_BUFFER_SIZE);
+    if (!buf) return 0;
+    size_t head = 0;
+    if (socket->headers[0]) {
+        size_t n = std::strlen(socket->headers);
+        std::memcpy(buf.get(), socket->headers, n);
+        std::memcpy(buf.get() + n, "\r\n", 2);
+        head = n + 2;
+    }
+    if (head + length > SSL_SOCKET_SEND_BUFFER_SIZE) {
+        TraceLogMessage(TRACE_LEVEL_ERROR, "ERROR: %s [%d]: request too large to send\n", TRACE_FILE, __LINE__);
+        return 0;
+    }
+    if (length) std::memcpy(buf.get() + head, body, length);
+    int total = static_cast<int>(head + length);
+    int n = pSsl->SSL_write(socket->ssl, buf.get(), total);
+    int err = pSsl->SSL_get_error(socket->ssl, n);
+    if (err == OSSL_SSL_ERROR_NONE && n == total) return length;
+    if (err == OSSL_SSL_ERROR_SYSCALL && n <= 0) {
+        TraceLogMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]: peer closed the connection\n", TRACE_FILE, __LINE__);
+    } else {
+        TraceLogMessage(TRACE_LEVEL_ERROR, "ERROR: %s [%d]: SSL_write failed, error %d\n", TRACE_FILE, __LINE__, err);
+        TraceErrorQueue();
+    }
+    return 0;
+}
+
+uint32_t SSLSocketRead(SSL_SOCKET_CONTEXT* socket, char* buffer, uint32_t length, uint32_t timeoutMs)
+{
+    if (!socket || !buffer || length == 0 || !pSsl || !socket->ssl || !socket->sock) return 0;
+    std::memset(buffer, 0, length);
+    int fd = socket->sock->fd;
+    // A blocking SSL_read below is bounded by the same time-out.
+    SetSocketTimeouts(fd, timeoutMs ? timeoutMs : SSL_SOCKET_IO_TIMEOUT_MS);
+    uint32_t got = 0;
+    while (got < length) {
+        if (g_readWait) {
+            pollfd p{fd, POLLIN, 0};
+            int n = poll(&p, 1, static_cast<int>(timeoutMs));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                TraceLogMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]: read timed out\n", TRACE_FILE, __LINE__);
+                return got;
+            }
+        }
+        int n = pSsl->SSL_read(socket->ssl, buffer + got, static_cast<int>(length - got));
+        int err = pSsl->SSL_get_error(socket->ssl, n);
+        if (err == OSSL_SSL_ERROR_NONE && n > 0) {
+            got += static_cast<uint32_t>(n);
+            if (got == length) {
+                g_readWait = false;
+                return got;
+            }
+            continue;
+        }
+        if (err == OSSL_SSL_ERROR_ZERO_RETURN) {
+            g_readWait = true;
+            TraceLogMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]: peer closed the session\n", TRACE_FILE, __LINE__);
+        } else if (err == OSSL_SSL_ERROR_SYSCALL && n == 0) {
+            TraceLogMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]: peer closed the connection\n", TRACE_FILE, __LINE__);
+        } else {
+            TraceLogMessage(TRACE_LEVEL_ERROR, "ERROR: %s [%d]: SSL_read failed, error %d\n", TRACE_FILE, __LINE__,
+                            err);
+            TraceErrorQueue();
+        }
+        return got;
+    }
+    return got;
+}
+
+int SSLSocketReadHttpHeaders(SSL_SOCKET_CONTEXT* socket, char* buffer, uint32_t size)
+{
+    if (!socket || !buffer || size < 2) return 0;
+    std::memset(buffer, 0, size);
+    uint32_t held = 0;
+    while (held + 1 < size) {
+        if (SSLSocketRead(socket, buffer + held, 1, SSL_SOCKET_HEAD_READ_TIMEOUT_MS) != 1) {
+            TraceLogMessage(TRACE_LEVEL_ERROR,
+                            "ERROR: %s [%d]: Failed to read data for HTTP headers (possible timeout or server closed "
+                            "socket)\n",
+                            TRACE_FILE, __LINE__);
+            return 0;
+        }
+        ++held;
+        if (held >= 4 && std::memcmp(buffer + held - 4, "\r\n\r\n", 4) == 0) return 1;
+    }
+    TraceLogMessage(TRACE_LEVEL_ERROR, "ERROR: %s [%d]: Buffer overflow!\n", TRACE_FILE, __LINE__);
+    return 0;
+}
+
+const char* SSLCertErrorStr()
+{
+    if (!g_certFailed || !pSsl) return nullptr;
+    return pSsl->X509_verify_cert_error_string(g_certErrorCode);
+}
+
+int SSLSocketVerifyCallback(int preverify, x509_store_ctx_st* store)
+{
+    if (preverify == 1) return preverify;
+    g_certErrorCode = pSsl->X509_STORE_CTX_get_error(store);
+    g_certFailed = true;
+    sslCertificateError(0, -1);
+    TraceLogMessage(TRACE_LEVEL_ERROR, "ERROR: %s [%d]: certificate verification failed, code %ld\n", TRACE_FILE,
+                    __LINE__, g_certErrorCode);
+    return preverify;
+}

@@ -1,0 +1,491 @@
+// korvex -r against kivsimd's HTTPS pages: options and address forms, the
+// forwarded command, certificate checking, login failures, redirects and
+// transport faults, and what reaches the request log.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+
+#include <string>
+#include <vector>
+
+#include "kivsim_remote_fixture.hpp"
+#include "proc.hpp"
+
+using remotetest::Certificates;
+using remotetest::KivSim;
+using testsupport::RunResult;
+
+namespace {
+
+const std::string kRule79Eq(79, '=');
+const std::string kClear = "\r" + std::string(77, ' ') + "\r";
+
+struct KorvexRun {
+    std::map<std::string, std::string> env;
+    std::string input;
+};
+
+RunResult Korvex(const std::vector<std::string>& args, const KorvexRun& extra = {})
+{
+    std::vector<std::string> argv{testsupport::BinPath("korvex")};
+    argv.insert(argv.end(), args.begin(), args.end());
+    testsupport::RunOptions o;
+    o.env["SSL_CERT_FILE"] = Certificates::Get().caPem;
+    for (const auto& [k, v] : extra.env) o.env[k] = v;
+    o.unsetEnv = {"KIV_ACCEPT_UNVERIFIED_CERT"};
+    if (extra.env.count("KIV_ACCEPT_UNVERIFIED_CERT")) o.unsetEnv.clear();
+    o.input = extra.input;
+    o.timeout = std::chrono::milliseconds(60000);
+    return testsupport::Run(argv, o);
+}
+
+class RemoteE2E : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        sim_ = std::make_unique<KivSim>();
+        sim_->Ctl({"remote-user", "add", "root", "calvin"});
+        addr_ = "127.0.0.1:" + std::to_string(sim_->port());
+    }
+    RunResult Run(const std::vector<std::string>& words, const KorvexRun& extra = {})
+    {
+        std::vector<std::string> args{"-r", addr_, "-u", "root", "-p", "calvin"};
+        args.insert(args.end(), words.begin(), words.end());
+        return Korvex(args, extra);
+    }
+    std::unique_ptr<KivSim> sim_;
+    std::string addr_;
+};
+
+// ---- without connecting ------------------------------------------------
+
+TEST(RemoteNoConnection, NoRemoteOptionRunsLocalMode)
+{
+    auto r = Korvex({"getconfig", "-g", "cfgSerial"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "ERROR: local mode is not available in this build\n");
+}
+
+TEST(RemoteNoConnection, LoneVersionAndRemoteVersion)
+{
+    auto r = Korvex({"version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.out.starts_with("KORVEX version 8.4.0\n")) << r.out;
+    auto rv = Korvex({"-r", "127.0.0.1:1", "version"});
+    EXPECT_EQ(rv.status, 0);
+    EXPECT_EQ(rv.out, "\n" + r.out + "\n");
+}
+
+TEST(RemoteNoConnection, BannerAndUsageWithoutSubcommand)
+{
+    // Port 1 on loopback: nothing may connect there.
+    auto r = Korvex({"-r", "127.0.0.1:1"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.out.starts_with("\n" + kRule79Eq + "\nKORVEX version 8.4.0\n")) << r.out;
+    EXPECT_NE(r.out.find("Remote KORVEX usage syntax:\n\n korvex -r <KIV IP address> -u <username> -p <password> "
+                         "<subcommand> <options>\n"),
+              std::string::npos);
+    EXPECT_TRUE(r.out.ends_with(" korvex -r <KIV IP address> -u <username> -p <password> help <subcommand>\n\n" +
+                                std::string(79, '-') + "\n\n"))
+        << r.out;
+    EXPECT_EQ(r.err, "");
+}
+
+struct OptionCase {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+};
+
+TEST(RemoteNoConnection, RefusedOptionsAndAddresses)
+{
+    const std::string longHost(255, 'h');
+    const OptionCase cases[] = {
+        {{"-t", "5", "getsysinfo"}, 2, "ERROR: Invalid option -t specified\n"},
+        {{"-x"}, 2, "ERROR: Invalid option -x specified\n"},
+        {{"-r"}, 2, "ERROR: Option -r requires an argument\n"},
+        {{"-r", "127.0.0.1", "-u"}, 2, "ERROR: Option -u requires an argument\n"},
+        {{"-r", longHost, "getsysinfo"}, 2, "ERROR: Invalid IP Address\n"},
+        {{"-r", "127.0.0.1", "-P", "0", "getsysinfo"}, 2, "ERROR: -P port number specified is invalid\n"},
+        {{"-r", "127.0.0.1", "-P", "65536", "getsysinfo"}, 2, "ERROR: -P port number specified is invalid\n"},
+        {{"-r", "127.0.0.1", "-P", "12345678901234567", "getsysinfo"}, 2,
+         "ERROR: Invalid Port Number\nERROR: -P port number specified is invalid\n"},
+        {{"-r", "[::1]", "getsysinfo"}, 2, "ERROR: -r port number specified is invalid\n"},
+        {{"-r", "[::1]444", "getsysinfo"}, 2, "ERROR: -r port number specified is invalid\n"},
+        {{"-r", "[::1:444", "getsysinfo"}, 2, "ERROR: Invalid IP address specified\n"},
+        {{"-r", "127.0.0.1:", "getsysinfo"}, 2, "ERROR: -r port number specified is invalid\n"},
+        {{"-r", "127.0.0.1:0", "getsysinfo"}, 2, "ERROR: -r port number specified is invalid\n"},
+        {{"-r", "127.0.0.1:x1", "getsysinfo"}, 2, "ERROR: -r port number specified is invalid\n"},
+        {{"-r", ":444", "getsysinfo"}, 2, "ERROR: Invalid IP address specified\n"},
+    };
+    for (const auto& c : cases) {
+        auto r = Korvex(c.args);
+        std::string shown;
+        for (const auto& a : c.args) shown += a.substr(0, 20) + " ";
+        EXPECT_EQ(r.status, c.status) << shown;
+        EXPECT_EQ(r.err, c.err) << shown;
+        EXPECT_EQ(r.out, "") << shown;
+    }
+}
+
+// ---- forwarded commands ---------------------------------------------------
+
+TEST_F(RemoteE2E, ForwardedCommandPrintsOutputAndExitsWithItsCode)
+{
+    sim_->Ctl({"remote-exec", "set", "korvex getsysinfo", "5", "System <Information> 100%s\nline 2"});
+    auto r = Run({"getsysinfo"});
+    EXPECT_EQ(r.status, 5);
+    EXPECT_EQ(r.out, kClear + "System <Information> 100%s\nline 2\n");
+    EXPECT_EQ(r.err, "");
+    // One connection, one handshake, four requests.
+    EXPECT_EQ(sim_->Count("handshake"), 1);
+    EXPECT_EQ(sim_->Log().size(), 5u);
+    for (const char* op : {"discover", "login", "exec", "logout"}) EXPECT_EQ(sim_->Count(op), 1) << op;
+    EXPECT_NE(sim_->Log().back().find("\"session\":\"closed\""), std::string::npos);
+}
+
+TEST_F(RemoteE2E, JoinedCommandQuotesBlanksAndEmptyWords)
+{
+    sim_->Ctl({"remote-exec", "set", "korvex config -g cfgX -o \"a b\" \"\" -v x", "0", "done"});
+    auto r = Run({"config", "-g", "cfgX", "-o", "a b", "", "-v", "x"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, kClear + "done\n");
+}
+
+TEST_F(RemoteE2E, CodeWhoseLowByteIsZeroStillFails)
+{
+    sim_->Ctl({"remote-exec", "set", "korvex getkivtime", "256", ""});
+    auto r = Run({"getkivtime"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, kClear);
+}
+
+TEST_F(RemoteE2E, AddressFormsThatConnect)
+{
+    sim_->Ctl({"remote-exec", "set", "korvex getsysinfo", "0", "ok"});
+    const std::string p = std::to_string(sim_->port()), p6 = std::to_string(sim_->port6());
+    const std::vector<std::vector<std::string>> forms = {
+        {"-r", "127.0.0.1:" + p},
+        {"-r", "[::1]:" + p6},
+        {"-r", "127.0.0.1", "-P", p},
+        {"-r", "localhost:" + p},
+        {"-v", "3", "-l", "x", "-L", "y", "-r", "127.0.0.1:" + p},
+        {"-r127.0.0.1:" + p, "-S"},
+    };
+    for (const auto& f : forms) {
+        std::vector<std::string> args = f;
+        args.insert(args.end(), {"-u", "root", "-p", "calvin", "getsysinfo"});
+        auto r = Korvex(args);
+        EXPECT_EQ(r.status, 0) << f[1] << r.err;
+        EXPECT_EQ(r.out, kClear + "ok\n") << f[1];
+    }
+    EXPECT_EQ(sim_->Count("logout"), static_cast<int>(forms.size()));
+}
+
+TEST_F(RemoteE2E, PortOptionKeepsTheHostTextUnchanged)
+{
+    // -P wins; "127.0.0.1:1" is then a host name that cannot be resolved.
+    auto r = Korvex({"-r", "127.0.0.1:" + std::to_string(sim_->port()), "-P", std::to_string(sim_->port()), "-u",
+                     "root", "-p", "calvin", "getsysinfo"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "ERROR: Unable to connect to KIV at specified IP address.\n");
+    EXPECT_EQ(sim_->Count("handshake"), 0);
+}
+
+TEST_F(RemoteE2E, CommandLineThatDoesNotFitIsRefused)
+{
+    // Too long for the exec document: logged in and out, never sent.
+    auto r = Run({"config", std::string(2100, 'a')});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "ERROR: Command line too long\n");
+    EXPECT_EQ(sim_->Count("exec"), 0);
+    EXPECT_EQ(sim_->Count("logout"), 1);
+    // Too long to join: refused before the login.
+    std::vector<std::string> words(40, std::string(1000, 'b'));
+    r = Run(words);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "ERROR: Command line too long\n");
+    EXPECT_EQ(sim_->Count("login"), 1);
+}
+
+// ---- credentials and login --------------------------------------------------
+
+TEST_F(RemoteE2E, CredentialOptionsRequired)
+{
+    auto r = Korvex({"-r", addr_, "-u", "root", "getsysinfo"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "-r requires -u and -p or -i to be specified\n");
+    r = Korvex({"-r", addr_, "-i", "-u", "root", "getsysinfo"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "ERROR: -i may not be specified with -u or -p\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(sim_->Count("login"), 0);
+    EXPECT_EQ(sim_->Count("logout"), 0);
+}
+
+TEST_F(RemoteE2E, LoginFailuresByStatus)
+{
+    struct Case {
+        std::string rc;   // scripted login RC, empty: a wrong password
+        std::string err;
+    };
+    const Case cases[] = {
+        {"", "ERROR: Login failed - invalid username or password\n"},
+        {"0x140005", "ERROR: Login failed - invalid password or password\n"},
+        {"0x14000c", "ERROR: Login failed.\n"},
+        {"0x00140004", "ERROR: Unable to login to KIV using the specified address\n"},
+        {"junk", "ERROR: Unable to login to KIV using the specified address\n"},
+    };
+    for (const auto& c : cases) {
+        if (!c.rc.empty()) sim_->Ctl({"remote-fault", "add", "login", "1", "rc", c.rc});
+        auto r = Korvex({"-r", addr_, "-u", "root", "-p", c.rc.empty() ? "wrong" : "calvin", "getsysinfo"});
+        EXPECT_EQ(r.status, 1) << c.rc;
+        EXPECT_EQ(r.err, c.err) << c.rc;
+        EXPECT_EQ(r.out, kClear) << c.rc;
+    }
+    EXPECT_EQ(sim_->Count("exec"), 0);
+    EXPECT_EQ(sim_->Count("logout"), 0);
+}
+
+TEST_F(RemoteE2E, DirectoryUserNamesShowProgress)
+{
+    sim_->Ctl({"remote-user", "add", "ad\\kivadmin", "pw"});
+    sim_->Ctl({"remote-exec", "set", "korvex getsysinfo", "0", "ok"});
+    auto r = Korvex({"-r", addr_, "-u", "ad\\kivadmin", "-p", "pw", "getsysinfo"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "User authentication in progress.  Please wait..." + kClear + "ok\n");
+}
+
+TEST_F(RemoteE2E, EscapedCredentialsReachTheKiv)
+{
+    sim_->Ctl({"remote-user", "add", "a<b&c", "p'w\"<&>"});
+    sim_->Ctl({"remote-exec", "set", "korvex getsysinfo", "0", "ok"});
+    auto r = Korvex({"-r", addr_, "-u", "a<b&c", "-p", "p'w\"<&>", "getsysinfo"});
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+TEST_F(RemoteE2E, LoginRefreshIsFollowedOnTheSameHostOnly)
+{
+    sim_->Ctl({"remote-exec", "set", "korvex getsysinfo", "0", "ok"});
+    sim_->Ctl({"remote-fault", "add", "login", "1", "refresh"});
+    auto r = Run({"getsysinfo"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(sim_->Count("handshake"), 2);
+    EXPECT_EQ(sim_->Count("login"), 2);
+
+    sim_->Ctl({"remote-fault", "add", "login", "1", "refresh",
+               "https://127.0.0.2:" + std::to_string(sim_->port()) + "/cgi-bin/login"});
+    r = Run({"getsysinfo"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "ERROR: Unable to login to KIV using the specified address\n");
+    EXPECT_EQ(sim_->Count("handshake"), 3);
+
+    sim_->Ctl({"remote-fault", "add", "login", "6", "refresh"});
+    r = Run({"getsysinfo"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(sim_->Count("login"), 3 + 6);   // the first and five followed
+}
+
+// ---- -i through a pseudo-terminal -----------------------------------------
+
+// Runs korvex on a pseudo-terminal, answering each prompt when it appears.
+RunResult RunOnPty(const std::vector<std::string>& args, const std::vector<std::pair<std::string, std::string>>& dialog)
+{
+    RunResult r;
+    int master = -1;
+    std::vector<std::string> argv{testsupport::BinPath("korvex")};
+    argv.insert(argv.end(), args.begin(), args.end());
+    pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        setenv("SSL_CERT_FILE", Certificates::Get().caPem.c_str(), 1);
+        std::vector<char*> a;
+        for (auto& s : argv) a.push_back(s.data());
+        a.push_back(nullptr);
+        execv(a[0], a.data());
+        _exit(127);
+    }
+    size_t step = 0;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd p{master, POLLIN, 0};
+        if (poll(&p, 1, 100) > 0) {
+            char buf[4096];
+            ssize_t n = read(master, buf, sizeof buf);
+            if (n <= 0) break;
+            r.out.append(buf, static_cast<size_t>(n));
+        }
+        if (step < dialog.size() && r.out.ends_with(dialog[step].first)) {
+            // Let the program switch the terminal before the keys arrive.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            ssize_t w = write(master, dialog[step].second.data(), dialog[step].second.size());
+            (void)w;
+            ++step;
+        }
+    }
+    close(master);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    return r;
+}
+
+TEST_F(RemoteE2E, InteractivePromptsWithBackspace)
+{
+    sim_->Ctl({"remote-exec", "set", "korvex getsysinfo", "0", "ok"});
+    // "calvim", backspace, "n": the password is calvin, never echoed.
+    auto r = RunOnPty({"-r", addr_, "-i", "getsysinfo"}, {{"UserName: ", "root\n"}, {"Password: ", "calvim\bn\n"}});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("UserName: root\r\nPassword: \r\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("calvi"), std::string::npos);
+    EXPECT_TRUE(r.out.ends_with("ok\r\n")) << r.out;
+}
+
+TEST_F(RemoteE2E, InteractiveTooLongAnswers)
+{
+    auto r = RunOnPty({"-r", addr_, "-i", "getsysinfo"}, {{"UserName: ", std::string(255, 'u') + "\n"}});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("ERROR: Specified username is too long"), std::string::npos) << r.out;
+    r = RunOnPty({"-r", addr_, "-i", "getsysinfo"},
+                 {{"UserName: ", "root\n"}, {"Password: ", std::string(255, 'p') + "\n"}});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("ERROR: Specified password is too long"), std::string::npos) << r.out;
+    EXPECT_EQ(sim_->Count("login"), 0);
+}
+
+// ---- certificates ---------------------------------------------------------
+
+TEST_F(RemoteE2E, UntrustedCertificateStopsUnlessAccepted)
+{
+    sim_->Ctl({"remote-exec", "set", "korvex getsysinfo", "0", "ok"});
+    const std::string alert = "Security Alert: Certificate is invalid - unable to get local issuer certificate\n";
+    const KorvexRun otherCa{{{"SSL_CERT_FILE", Certificates::Get().otherCaPem}}, ""};
+
+    auto r = Run({"getsysinfo"}, otherCa);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, alert + "Korvex not continuing execution of the command.\n"
+                             "Set KIV_ACCEPT_UNVERIFIED_CERT=1 to continue with a certificate that fails verification.\n");
+    EXPECT_EQ(r.err, "ERROR: Unable to connect to KIV at specified IP address.\n");
+
+    r = Korvex({"-r", addr_, "-S", "-u", "root", "-p", "calvin", "getsysinfo"},
+               {{{"SSL_CERT_FILE", Certificates::Get().otherCaPem}, {"KIV_ACCEPT_UNVERIFIED_CERT", "1"}}, ""});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, alert + "Korvex not continuing execution of the command.\n");
+    EXPECT_EQ(r.err, "ERROR: Unable to connect to KIV at specified IP address.\n");
+    EXPECT_EQ(sim_->Count("discover"), 0);
+
+    r = Run({"getsysinfo"},
+            {{{"SSL_CERT_FILE", Certificates::Get().otherCaPem}, {"KIV_ACCEPT_UNVERIFIED_CERT", "1"}}, ""});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, alert +
+                         "Continuing execution. Use -S option for korvex to stop execution on certificate-related "
+                         "errors.\n" +
+                         kClear + kClear + "ok\n");
+    EXPECT_EQ(sim_->Count("logout"), 1);
+}
+
+TEST(RemoteCertificate, PeerMustBeTheHostConnectedTo)
+{
+    KivSim sim(/*mismatchedCertificate=*/true);
+    sim.Ctl({"remote-user", "add", "root", "calvin"});
+    auto r = Korvex({"-r", "127.0.0.1:" + std::to_string(sim.port()), "-u", "root", "-p", "calvin", "getsysinfo"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.out.starts_with("Security Alert: Certificate is invalid - IP address mismatch\n")) << r.out;
+    r = Korvex({"-r", "localhost:" + std::to_string(sim.port()), "-S", "-u", "root", "-p", "calvin", "getsysinfo"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.out.starts_with("Security Alert: Certificate is invalid - hostname mismatch\n")) << r.out;
+    EXPECT_EQ(sim.Count("discover"), 0);
+}
+
+// ---- transport faults -----------------------------------------------------
+
+TEST_F(RemoteE2E, ProxyAndHttpErrorsAtDiscovery)
+{
+    for (const char* code : {"403", "407"}) {
+        sim_->Ctl({"remote-fault", "add", "discover", "1", "http", code});
+        auto r = Run({"getsysinfo"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "ERROR: A proxy error occurred.  Please make sure your proxy is configured\ncorrectly and "
+                         "try again.\n");
+    }
+    for (const char* kind : {"http", "nolength", "short", "drop", "big"}) {
+        sim_->Ctl({"remote-fault", "add", "discover", "1", kind, "500"});
+        auto r = Run({"getsysinfo"});
+        EXPECT_EQ(r.status, 1) << kind;
+        EXPECT_EQ(r.err, "ERROR: Unable to connect to KIV at specified IP address.\n") << kind;
+    }
+    EXPECT_EQ(sim_->Count("login"), 0);
+}
+
+TEST_F(RemoteE2E, ExecFaultsFailAndStillLogOut)
+{
+    for (const char* kind : {"short", "drop", "nolength", "big", "http"}) {
+        sim_->Ctl({"remote-fault", "add", "exec", "1", kind, "500"});
+        auto r = Run({"getsysinfo"});
+        EXPECT_EQ(r.status, 1) << kind;
+        EXPECT_EQ(r.out, kClear) << kind;
+        EXPECT_EQ(r.err, "") << kind;
+    }
+    // Each lost connection was opened again for the logout.
+    EXPECT_EQ(sim_->Count("logout"), 5);
+    for (const auto& l : sim_->Log()) {
+        if (l.find("\"op\":\"logout\"") != std::string::npos) {
+            EXPECT_NE(l.find("\"session\":\"closed\""), std::string::npos);
+        }
+    }
+}
+
+TEST_F(RemoteE2E, RedirectsStayOnTheSameHostAndAreBounded)
+{
+    sim_->Ctl({"remote-exec", "set", "korvex getsysinfo", "0", "ok"});
+    sim_->Ctl({"remote-fault", "add", "exec", "2", "redirect"});
+    auto r = Run({"getsysinfo"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, kClear + "ok\n");
+    EXPECT_EQ(sim_->Count("handshake"), 3);
+
+    const std::string foreign = "https://127.0.0.2:" + std::to_string(sim_->port()) + "/cgi-bin/exec";
+    for (const std::string& target : {foreign, std::string("none"), std::string("http://127.0.0.1/x")}) {
+        sim_->Ctl({"remote-fault", "add", "exec", "1", "redirect", target});
+        r = Run({"getsysinfo"});
+        EXPECT_EQ(r.status, 1) << target;
+    }
+    sim_->Ctl({"remote-fault", "add", "exec", "6", "redirect"});
+    r = Run({"getsysinfo"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(sim_->Count("logout"), 5);
+}
+
+TEST_F(RemoteE2E, StalledHandshakeAndReadTimeOut)
+{
+    sim_->Ctl({"remote-exec", "set", "korvex getsysinfo", "0", "ok"});
+    // The first handshake never answers: it times out and the retry connects.
+    sim_->Ctl({"remote-fault", "add", "handshake", "1", "stall"});
+    auto r = Run({"getsysinfo"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    // A reply that never comes ends the command; the logout still goes out.
+    sim_->Ctl({"remote-fault", "add", "exec", "1", "stall"});
+    r = Run({"getsysinfo"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(sim_->Count("logout"), 2);
+}
+
+// ---- secrets ------------------------------------------------------------------
+
+TEST_F(RemoteE2E, TraceNeverShowsPasswordSessionOrLoginBody)
+{
+    sim_->Ctl({"remote-user", "add", "root", "S3cretPw"});
+    sim_->Ctl({"remote-exec", "set", "korvex getsysinfo", "0", "ok"});
+    auto r = Korvex({"-d", "-r", addr_, "-u", "root", "-p", "S3cretPw", "getsysinfo"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("DEBUG: "), std::string::npos);
+    EXPECT_NE(r.out.find("Set-Cookie: ***"), std::string::npos);
+    for (const char* secret : {"S3cretPw", "<PASSWORD>", "<LOGIN>", "sid=", "<SID>"}) {
+        EXPECT_EQ(r.out.find(secret), std::string::npos) << secret;
+    }
+    std::string log = testsupport::ReadFile(sim_->stateDir() + "/requests.log");
+    EXPECT_EQ(log.find("S3cretPw"), std::string::npos);
+    EXPECT_EQ(testsupport::ReadFile(sim_->stateDir() + "/remote_users").find("S3cretPw"), std::string::npos);
+}
+
+}  // namespace
