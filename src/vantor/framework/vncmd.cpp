@@ -175,23 +175,33 @@ s32 VNCmdSendCmd(VNCmdControl* pCtl, s32 numNVPair, astring** ppNVPair) {
         VNCmdControlAddErrorMssgf(pCtl, "cannot get dispatch table");
         return VNCMD_STATUS_FAILURE;
     }
-    const std::span<CDTEntry> rows(table, static_cast<size_t>(count));
     if (pCtl->flags & VNCMD_FLAG_LIST_CMDS) {
         VNCmdOutf(pCtl, "\nCOMMANDS:\n");
-        for (const CDTEntry& row : rows) VNCmdOutf(pCtl, "  command=%s\n", row.pCmdName);
+        for (const CDTEntry& row : std::span<CDTEntry>(table, static_cast<size_t>(count)))
+            VNCmdOutf(pCtl, "  command=%s\n", row.pCmdName);
         return SM_STATUS_SUCCESS;
     }
-    const auto it = std::lower_bound(rows.begin(), rows.end(), pCtl->command, [](const CDTEntry& row, const char* name) {
-        return std::strcmp(row.pCmdName, name) < 0;
-    });
-    if (it == rows.end() || std::strcmp(it->pCmdName, pCtl->command) != 0 || it->pfnCmdHandler == nullptr) {
+    const CDTEntry* row = vncmd::FindCommand(pCtl->command);
+    if (row == nullptr) {
         VNCmdControlAddErrorMssgf(pCtl, "command %s not found\n", pCtl->command);
         return SM_STATUS_BAD_PARAMETER;
     }
-    return it->pfnCmdHandler(pCtl, numNVPair, ppNVPair);
+    return row->pfnCmdHandler(pCtl, numNVPair, ppNVPair);
 }
 
 namespace vncmd {
+
+const CDTEntry* FindCommand(const char* name) {
+    s32 count = 0;
+    CDTEntry* table = NVPCmdGetCDT(&count);
+    if (table == nullptr || count < 0) return nullptr;
+    const std::span<CDTEntry> rows(table, static_cast<size_t>(count));
+    const auto it = std::lower_bound(rows.begin(), rows.end(), name, [](const CDTEntry& row, const char* key) {
+        return std::strcmp(row.pCmdName, key) < 0;
+    });
+    if (it == rows.end() || std::strcmp(it->pCmdName, name) != 0 || it->pfnCmdHandler == nullptr) return nullptr;
+    return &*it;
+}
 
 bool SortDispatchTable() {
     static bool sorted = false;

@@ -24,6 +24,9 @@ s32 WriteText(VNCmdControl* pCtl, bool toError, u32 mask, std::string_view text)
 // Sorts the tool's table by name, once per process; false without a table.
 bool SortDispatchTable();
 
+// The row of a command in the sorted table, or none.
+const CDTEntry* FindCommand(const char* name);
+
 // True in a worker thread whose group is being stopped.
 bool ThreadGroupStopping();
 

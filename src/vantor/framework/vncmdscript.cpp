@@ -168,7 +168,8 @@ s32 ModuleRunCmdLine(VNCmdControl* pCtl, s32 argc, astring** argv) {
         if (status == SM_STATUS_BAD_PARAMETER) {
             pCtl->flags |= VNCMD_FLAG_HELP;
             VNCmdPrintHelpHeaderUsage(pCtl);
-            VNCmdSendCmd(pCtl, pCtl->numParams, pCtl->ppParams);
+            // Once more, for the command's own help; an unknown command has none.
+            if (vncmd::FindCommand(pCtl->command) != nullptr) VNCmdSendCmd(pCtl, pCtl->numParams, pCtl->ppParams);
         } else if (status != SM_STATUS_SUCCESS) {
             VNCmdPrintParamErrMssg(pCtl);
         }
