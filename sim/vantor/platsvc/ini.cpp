@@ -210,55 +210,40 @@ s32 NamesOut(const std::vector<std::string>& names, void* pValue, u32* pValueSiz
     return platsvc::CopyOut(block.data(), block.size(), pValue, pValueSize);
 }
 
-s32 ValueText(u32 iniType, const void* pValue, u32 valueSize, std::string& out) {
-    char buf[32];
+// The conversion type of an INI type other than text.
+std::optional<u32> ConversionType(u32 iniType) {
     switch (iniType) {
-    case SM_INI_TYPE_ASTRING:
-        out.assign(static_cast<const char*>(pValue), strnlen(static_cast<const char*>(pValue), valueSize));
-        return SafeText(out) ? SM_STATUS_SUCCESS : SM_STATUS_BAD_PARAMETER;
-    case SM_INI_TYPE_BOOLN: {
-        if (valueSize < sizeof(booln)) return SM_STATUS_BAD_PARAMETER;
-        booln b;
-        std::memcpy(&b, pValue, sizeof b);
-        out = b ? "TRUE" : "FALSE";
-        return SM_STATUS_SUCCESS;
-    }
-    case SM_INI_TYPE_U32: {
-        if (valueSize < sizeof(u32)) return SM_STATUS_BAD_PARAMETER;
-        u32 v;
-        std::memcpy(&v, pValue, sizeof v);
-        std::snprintf(buf, sizeof buf, "%u", v);
-        out = buf;
-        return SM_STATUS_SUCCESS;
-    }
-    case SM_INI_TYPE_S32: {
-        if (valueSize < sizeof(s32)) return SM_STATUS_BAD_PARAMETER;
-        s32 v;
-        std::memcpy(&v, pValue, sizeof v);
-        std::snprintf(buf, sizeof buf, "%d", v);
-        out = buf;
-        return SM_STATUS_SUCCESS;
-    }
-    default:
-        return SM_STATUS_BAD_PARAMETER;
+    case SM_INI_TYPE_BOOLN: return SM_VT_BOOLN;
+    case SM_INI_TYPE_U32: return SM_VT_U32;
+    case SM_INI_TYPE_S32: return SM_VT_S32;
+    default: return std::nullopt;
     }
 }
 
+s32 ValueText(u32 iniType, const void* pValue, u32 valueSize, std::string& out) {
+    if (iniType == SM_INI_TYPE_ASTRING) {
+        out.assign(static_cast<const char*>(pValue), strnlen(static_cast<const char*>(pValue), valueSize));
+        return SafeText(out) ? SM_STATUS_SUCCESS : SM_STATUS_BAD_PARAMETER;
+    }
+    const auto type = ConversionType(iniType);
+    if (!type) return SM_STATUS_BAD_PARAMETER;
+    char buf[32];
+    u32 size = sizeof buf;
+    if (SMXLTTypeValueToUTF8(pValue, valueSize, buf, &size, *type) != SM_STATUS_SUCCESS) return SM_STATUS_BAD_PARAMETER;
+    out = buf;
+    return SM_STATUS_SUCCESS;
+}
+
 s32 TextOut(u32 iniType, std::string_view text, void* pValue, u32* pValueSize) {
-    switch (iniType) {
-    case SM_INI_TYPE_ASTRING:
-        return platsvc::CopyOutText(text, static_cast<astring*>(pValue), pValueSize);
-    case SM_INI_TYPE_BOOLN:
+    if (iniType == SM_INI_TYPE_ASTRING) return platsvc::CopyOutText(text, static_cast<astring*>(pValue), pValueSize);
+    const auto type = ConversionType(iniType);
+    if (!type) return SM_STATUS_BAD_PARAMETER;
+    if (*type == SM_VT_BOOLN) {
         if (EqualNoCase(text, "yes")) text = "TRUE";
         else if (EqualNoCase(text, "no")) text = "FALSE";
         return platsvc::TextToValue(text, pValue, pValueSize, SM_VT_BOOLN);
-    case SM_INI_TYPE_U32:
-        return platsvc::TextToValue(text, pValue, pValueSize, SM_VT_U32 | SM_VT_MOD_ANYBASE);
-    case SM_INI_TYPE_S32:
-        return platsvc::TextToValue(text, pValue, pValueSize, SM_VT_S32 | SM_VT_MOD_ANYBASE);
-    default:
-        return SM_STATUS_BAD_PARAMETER;
     }
+    return platsvc::TextToValue(text, pValue, pValueSize, *type | SM_VT_MOD_ANYBASE);
 }
 
 }  // namespace

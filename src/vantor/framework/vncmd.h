@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 
 #include "platsvc.h"
@@ -72,6 +73,13 @@ struct VNCmdModuleInfo {
 // ---- supplied by each tool ----
 CDTEntry* NVPCmdGetCDT(s32* pCount);
 const VNCmdModuleInfo* NVPCmdGetModuleInfo(void);
+
+// What a tool's NVPCmdGetCDT returns for its static table.
+template <size_t N>
+CDTEntry* VNCmdTableOf(CDTEntry (&table)[N], s32* pCount) {
+    if (pCount != nullptr) *pCount = static_cast<s32>(N);
+    return table;
+}
 
 // ---- the run ----
 s32 ModuleMain(s32 argc, astring** argv);

@@ -3,6 +3,7 @@
 // command stops at its next check and the framework finishes normally.
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -11,6 +12,9 @@
 #include "vncmdint.hpp"
 
 namespace {
+
+constexpr int kDetachWaitRounds = 1000;
+constexpr useconds_t kDetachWaitPauseUsec = 1000;
 
 struct GlobalContextData {
     void* pExitSem = nullptr;
@@ -111,7 +115,10 @@ void VNCmdModuleDetach(void) {
     pthread_sigmask(SIG_BLOCK, &block, &previous);
     gCD.active = 0;
     ReleaseWaiters();
-    for (int i = 0; i < 100000 && gCD.handlersRunning.load() != 0; ++i) SMThreadYield();
+    // Released waiters leave the semaphore before it is destroyed (bounded:
+    // a waiter that does not come back within a second is not waited for).
+    for (int i = 0; i < kDetachWaitRounds && (gCD.handlersRunning.load() != 0 || gCD.waiterCount.load() > 1); ++i)
+        usleep(kDetachWaitPauseUsec);
     GlobalContextDataDestroy();
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }

@@ -1,5 +1,4 @@
 // vaninst: configures the Vantor's instrumentation. Its command table.
-#include <iterator>
 
 #include "vncmd.h"
 
@@ -13,9 +12,6 @@ const VNCmdModuleInfo kModuleInfo = {"vaninst", "Vantor instrumentation configur
 
 }  // namespace
 
-CDTEntry* NVPCmdGetCDT(s32* pCount) {
-    if (pCount != nullptr) *pCount = static_cast<s32>(std::size(cdt));
-    return cdt;
-}
+CDTEntry* NVPCmdGetCDT(s32* pCount) { return VNCmdTableOf(cdt, pCount); }
 
 const VNCmdModuleInfo* NVPCmdGetModuleInfo(void) { return &kModuleInfo; }

@@ -152,9 +152,6 @@ const VNCmdModuleInfo kModuleInfo = {"vnfwprobe", "framework probe", "0.0.1"};
 
 }  // namespace
 
-CDTEntry* NVPCmdGetCDT(s32* pCount) {
-    if (pCount != nullptr) *pCount = static_cast<s32>(std::size(cdt));
-    return cdt;
-}
+CDTEntry* NVPCmdGetCDT(s32* pCount) { return VNCmdTableOf(cdt, pCount); }
 
 const VNCmdModuleInfo* NVPCmdGetModuleInfo(void) { return &kModuleInfo; }

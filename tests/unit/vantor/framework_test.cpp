@@ -278,4 +278,13 @@ TEST(VNCmdModule, EveryWaiterIsReleased) {
     EXPECT_EQ(VNCmdIsModuleExiting(), TRUE);
 }
 
+TEST(VNCmdModule, DetachReleasesWaiters) {
+    ASSERT_EQ(VNCmdModuleAttach(), TRUE);
+    std::thread waiter([] { VNCmdModExitListenerWait(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    VNCmdModuleDetach();
+    waiter.join();
+    EXPECT_EQ(VNCmdIsModuleExiting(), TRUE);
+}
+
 }  // namespace

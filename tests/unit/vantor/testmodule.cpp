@@ -1,5 +1,4 @@
 // The command table of the framework's unit tests.
-#include <iterator>
 
 #include "vncmd.h"
 
@@ -17,9 +16,6 @@ const VNCmdModuleInfo kInfo = {"unittool", "unit test module", "1.0"};
 
 }  // namespace
 
-CDTEntry* NVPCmdGetCDT(s32* pCount) {
-    if (pCount != nullptr) *pCount = static_cast<s32>(std::size(cdt));
-    return cdt;
-}
+CDTEntry* NVPCmdGetCDT(s32* pCount) { return VNCmdTableOf(cdt, pCount); }
 
 const VNCmdModuleInfo* NVPCmdGetModuleInfo(void) { return &kInfo; }
