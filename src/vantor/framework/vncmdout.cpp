@@ -75,15 +75,16 @@ s32 WriteText(VNCmdControl* pCtl, bool toError, u32 mask, std::string_view text)
         stream = once != nullptr ? once : (toError ? stderr : stdout);
     }
     std::string line;
+    line.reserve(text.size() + 32);
     if (((pCtl->flags >> 4) & (mask >> 4) & 0xF) != 0) {
         const time_t now = time(nullptr);
         char stamp[32] = {};
         if (ctime_r(&now, stamp) == nullptr) stamp[0] = '\0';
-        line = "[";
+        line.push_back('[');
         line.append(stamp, strnlen(stamp, 24));
-        line += "] ";
+        line.append("] ", 2);
     }
-    line += text;
+    line.append(text.data(), text.size());
     // One write per print, so that threads sharing the stream do not mix
     // their lines.
     const size_t written = std::fwrite(line.data(), 1, line.size(), stream);
