@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cslf.h"
+#include "strlib.h"
 #include "sdr_fixture.h"
 
 namespace {
@@ -410,7 +411,7 @@ TEST_F(Decoder, PartsAreOptional) {
     EXPECT_EQ(severity, 2) << "no message part: the severity stays normal";
 
     severity = 0xEE;
-    std::strcpy(message, "untouched");
+    StrCopyBounded(message, "untouched");
     EXPECT_EQ(CSLFSELEntryToStr(nullptr, nullptr, time, &timeSize, message, &messageSize, &severity, &repo_), 0);
     EXPECT_EQ(severity, 2);
     EXPECT_STREQ(message, "untouched");

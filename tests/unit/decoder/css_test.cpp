@@ -164,7 +164,7 @@ TEST(CssProbeName, RecordKindsAndLimits) {
     EXPECT_EQ(ProbeName(controller, 128, &rc), "BMC");
     Bytes oem = selfixture::Blank(kSdrTypeOem);
     oem[4] = 3 + 4;
-    std::memcpy(&oem[10], "OEM1XXXX", 8);
+    std::string_view("OEM1XXXX").copy(reinterpret_cast<char*>(&oem[10]), 8);
     EXPECT_EQ(ProbeName(oem, 128, &rc), "OEM1");
     EXPECT_EQ(rc, 0);
     oem[4] = 2;  // shorter than its manufacturer id: no name

@@ -1,6 +1,8 @@
 // SEL record decoder.
 #include "cslf.h"
 
+#include "strlib.h"
+
 #include <array>
 #include <cstring>
 #include <string>
@@ -75,7 +77,7 @@ public:
         for (size_t n = 0; sdr != nullptr && n < kMaxSdrRecords; ++n) {
             SdrBytes copy{};
             if (cb.convertSdr == nullptr) {
-                std::memcpy(copy.data(), sdr, copy.size());
+                MemCopyBounded(copy.data(), copy.size(), sdr, kSdrRecordSize);
                 Add(copy);
             } else if (cb.convertSdr(sdr, copy.data()) == 0) {
                 Add(copy);
@@ -164,11 +166,8 @@ void AppendPadded(std::string& out, uint32_t value, size_t width) {
 }
 
 // Copies a constant text whole into the caller's buffer; 2 when it does not fit.
-int PutText(char* buffer, uint16_t size, const char* text) {
-    const size_t len = std::strlen(text);
-    if (len >= size) return 2;
-    std::memcpy(buffer, text, len + 1);
-    return 0;
+int PutText(char* buffer, uint16_t size, std::string_view text) {
+    return StrCopyBounded(buffer, size, text) ? 0 : 2;
 }
 
 // --- time stamp --------------------------------------------------------
@@ -214,7 +213,7 @@ int FormatTimeStamp(const SelEventRecord& rec, char* buffer, uint16_t size) {
     if (State().method.bytes[kDecodingTimeByteOrder] != 1) raw = __builtin_bswap32(raw);
     const int32_t seconds = static_cast<int32_t>(raw);
     if (seconds <= kSelTimeBootLimit) return PutText(buffer, size, "System Boot");
-    return PutText(buffer, size, SelTimeText(seconds).c_str());
+    return PutText(buffer, size, SelTimeText(seconds));
 }
 
 // --- names of the sensor ---------------------------------------------------
@@ -573,7 +572,7 @@ int CSLFSELEntryToStr(const uint8_t* record, void* /*ignored*/, char* timeBuffer
         return 0;
     }
     SelEventRecord rec;
-    std::memcpy(&rec, record, sizeof rec);
+    MemCopyBounded(&rec, sizeof rec, record, kSelRecordSize);
     uint8_t result = kSelSeverityNormal;
     if (timeBuffer != nullptr && timeSize != nullptr) {
         int rc = FormatTimeStamp(rec, timeBuffer, *timeSize);

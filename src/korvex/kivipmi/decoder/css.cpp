@@ -1,6 +1,8 @@
 // Names, SDR fields and text routines of the SEL record decoder.
 #include "css.h"
 
+#include "strlib.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -307,13 +309,12 @@ int CSSGetProbeName(const uint8_t* record, void* /*unused*/, char* buffer, uint1
     // The ID string may carry a terminator of its own before its length.
     const char* id = reinterpret_cast<const char*>(sdr.data() + start);
     std::string name(id, strnlen(id, length));
-    std::memcpy(buffer, name.data(), name.size());
-    buffer[name.size()] = '\0';
+    StrCopyBounded(buffer, size, name);
     if (name.size() > kMaxProbeName) return 2;
+    // A cleaned name that grew too long leaves the name as it was.
     std::string cleaned = CleanProbeName(std::move(name));
     if (cleaned.size() >= size) return 2;
-    std::memcpy(buffer, cleaned.data(), cleaned.size());
-    buffer[cleaned.size()] = '\0';
+    StrCopyBounded(buffer, size, cleaned);
     return 0;
 }
 
