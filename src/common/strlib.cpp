@@ -285,29 +285,23 @@ uint32_t StrFind(const char* text, const char* part)
     return std::strstr(text, part) != nullptr ? 1 : 0;
 }
 
-uint32_t StrToUpper(char* text)
+namespace {
+uint32_t MapInPlace(char* text, char (*map)(char))
 {
     if (text == nullptr) {
         TRACE_ASSERT_FAILED();
         return 0;
     }
     for (; *text != '\0'; ++text) {
-        *text = AsciiUpper(*text);
+        *text = map(*text);
     }
     return 1;
 }
+}  // namespace
 
-uint32_t StrToLower(char* text)
-{
-    if (text == nullptr) {
-        TRACE_ASSERT_FAILED();
-        return 0;
-    }
-    for (; *text != '\0'; ++text) {
-        *text = AsciiLower(*text);
-    }
-    return 1;
-}
+uint32_t StrToUpper(char* text) { return MapInPlace(text, AsciiUpper); }
+
+uint32_t StrToLower(char* text) { return MapInPlace(text, AsciiLower); }
 
 uint32_t StrTrimLeft(char* text)
 {

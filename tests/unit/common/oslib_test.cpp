@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 #include "oslib.h"
@@ -134,12 +135,27 @@ TEST(Getch, TerminalModeOnlyForTheReadAndRestoredAfterwards)
     termios before{};
     ASSERT_EQ(tcgetattr(slave, &before), 0);
     ASSERT_NE(before.c_lflag & ICANON, 0u);
-    ASSERT_EQ(write(master, "k", 1), 1);  // no line end: only a raw read returns it
-    WithStdin(slave, [&] { EXPECT_EQ(getch(), 'k'); });
+    // The key arrives only once getch has switched the terminal: no line end
+    // is needed and nothing is echoed.
+    int key = 0;
+    WithStdin(slave, [&] {
+        std::thread reader([&] { key = getch(); });
+        termios during{};
+        for (int i = 0; i < 2000; ++i) {
+            tcgetattr(slave, &during);
+            if ((during.c_lflag & ECHO) == 0) {
+                break;
+            }
+            usleep(1000);
+        }
+        EXPECT_EQ(during.c_lflag & (ECHO | ICANON), 0u);
+        EXPECT_EQ(write(master, "k", 1), 1);
+        reader.join();
+    });
+    EXPECT_EQ(key, 'k');
     termios after{};
     ASSERT_EQ(tcgetattr(slave, &after), 0);
     EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
-    // No echo came back to the terminal.
     fcntl(master, F_SETFL, O_NONBLOCK);
     char echo = 0;
     EXPECT_LT(read(master, &echo, 1), 1);
