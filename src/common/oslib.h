@@ -1,0 +1,49 @@
+// Thin layer over the operating system: privilege check, sleep and ticks,
+// raw key reading, file existence, process execution and lookup, shutdown
+// and restart, time-zone queries and semaphore locks.
+#pragma once
+
+#include <cstdint>
+#include <sys/sem.h>
+
+uint32_t OSIsAdmin();                         // 1 when the effective uid is 0
+// 0 when the whole time was slept; an interrupted sleep resumes with the time
+// remaining at most 10 times, after which (or on another failure) non-zero.
+uint32_t OSSleep(uint32_t milliseconds);
+uint32_t OSGetTickCount();                    // same clock as GetTickCount
+uint32_t OSGetTimeDiff(uint32_t start);       // now - start, modulo 2^32
+// One character from standard input with canonical mode and echo off for
+// that read only; -1 (EOF) at the end of input. Terminal settings are restored.
+int getch();
+uint32_t OSFileExists(const char* path);      // 1 when it opens for reading
+
+int32_t OSGetDaylightOffset();                // 60 when the zone observes DST, else 0
+int32_t OSGetTimezoneOffset();                // minutes east of UTC
+
+// Program execution without a shell: argv[0] is the program's path (no
+// search of PATH), argv ends with a null pointer; the environment is kept.
+// With output: standard output is read into output[size] (at most size-1
+// bytes, the rest is discarded), 0 once the program has ended, 1 when it
+// could not be started. Without output: wait 0 starts the program and
+// answers 1 (no status known); otherwise its exit code 0..255, or 1 when it
+// could not be started, was killed by a signal or stopped.
+int32_t OSExecuteCommand(const char* const argv[], uint32_t wait, char* output, int32_t size);
+constexpr int32_t OS_EXEC_CHILD_FAILED = 127;  // exit code of a child whose exec failed
+
+uint32_t OSProcessRunning(const char* processName);   // name occurs in the ps listing
+uint32_t OSRestartSystem();                   // 0 when "shutdown -r now" succeeded
+uint32_t OSShutdownSystem();                  // 0 when "shutdown -h now" succeeded
+
+// Process-level lock on a private one-semaphore set, mode 0600.
+constexpr uint32_t OSLOCK_MAGIC = 0x13517537u;
+constexpr uint32_t OSLOCK_NAME_SIZE = 256;
+struct OSLock {
+    int32_t semId;                  // semaphore set of this lock
+    char name[OSLOCK_NAME_SIZE];
+    struct sembuf op;
+    uint32_t magic;                 // OSLOCK_MAGIC
+};
+OSLock* OSLockInit(const char* name);         // name may be null; null on failure
+uint32_t OSLockAcquire(OSLock* lock);         // 1 or 0
+uint32_t OSLockRelease(OSLock* lock);         // 1 or 0
+uint32_t OSLockUninit(OSLock* lock);          // 1 or 0; frees the record
