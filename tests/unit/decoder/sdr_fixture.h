@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -103,6 +104,18 @@ inline Bytes Sel(const Event& e) {
     r[15] = e.ed3;
     return r;
 }
+
+// Lower-case hex text of bytes, as kivctl takes records.
+inline std::string HexText(const uint8_t* data, size_t size) {
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (size_t i = 0; i < size; ++i) {
+        text += digits[data[i] >> 4];
+        text += digits[data[i] & 0x0F];
+    }
+    return text;
+}
+inline std::string HexText(const Bytes& b) { return HexText(b.data(), b.size()); }
 
 // Hands its records out through the walk callbacks; counts the walks.
 class Repository {
