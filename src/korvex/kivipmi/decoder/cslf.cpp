@@ -54,6 +54,13 @@ CSLFDecodingMethod DefaultDecodingMethod() {
     return m;
 }
 
+// Sensors a record stands for: 1 for a full record, the share count of a
+// compact one (a count of 0 is read as 1, as for a record of one sensor).
+uint32_t SensorCount(const uint8_t* sdr) {
+    const uint32_t count = CSSSDRGetAttribute(sdr, kSdrAttrShareCount, nullptr);
+    return count == 0 ? 1 : count;
+}
+
 // The SDR repository, walked once and looked up by owner and sensor number
 // (sensor records) or by entity id and instance (FRU device locators). The
 // first record of the walk wins, as a linear search would find it.
@@ -121,15 +128,6 @@ private:
         }
     }
 
-public:
-    // Sensors a record stands for: 1 for a full record, the share count of
-    // a compact one (a count of 0 is read as 1).
-    static uint32_t SensorCount(const uint8_t* sdr) {
-        const uint32_t count = CSSSDRGetAttribute(sdr, kSdrAttrShareCount, nullptr);
-        return count == 0 ? 1 : count;
-    }
-
-private:
     bool built_ = false;
     std::vector<SdrBytes> records_;
     std::unordered_map<uint16_t, size_t> sensors_;
@@ -234,7 +232,7 @@ int NameSensor(const uint8_t* sdr, const SelEventRecord& rec, SensorNames* names
     names->haveRecord = true;
     int rc = CSSGetProbeName(sdr, nullptr, names->probe, sizeof names->probe, nullptr);
     if (rc != 0) return rc;
-    if (SdrIndex::SensorCount(sdr) > 1) {
+    if (SensorCount(sdr) > 1) {
         names->haveSensorInstance = true;
         names->sensorInstance = rec.sensorNumber - CSSSDRGetAttribute(sdr, kSdrAttrSensorNumber, nullptr);
     }
