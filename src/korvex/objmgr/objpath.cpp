@@ -24,7 +24,9 @@ public:
             return 0;
         }
         uint32_t at = next_;
-        memcpy(base_ + at, text.data(), text.size());
+        if (!text.empty()) {
+            memcpy(base_ + at, text.data(), text.size());
+        }
         base_[at + text.size()] = '\0';
         next_ += static_cast<uint32_t>(text.size()) + 1;
         return at;
