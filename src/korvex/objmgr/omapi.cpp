@@ -143,54 +143,48 @@ const char* StoreText(ObjMgr* manager, const char* text)
     return copy;
 }
 
-// Appends a zeroed record of the kind to a list; null when exhausted.
-template <typename Record>
-Record* AppendRecord(ListObject** list, PoolKind kind)
-{
-    return static_cast<Record*>(ListAllocateObject(list, kElementSize[kind]));
-}
-
 // Takes back the record just appended (its text did not fit).
 void DropLast(ListObject** list)
 {
-    ListObject* last = ListGetLast(*list);
-    if (last != nullptr && ListFreeObject(list, last) != 0) {
+    if (ListFreeObject(list, ListGetLast(*list)) != 0) {
         TRACE_ASSERT_FAILED();
     }
 }
 
-ListObject* FindClassNode(ObjMgr* manager, const char* className)
+// Appends a zeroed record of the kind to a list with its name copied into
+// the string block; null, with nothing appended, when either is exhausted.
+template <typename Record>
+Record* AppendNamed(ObjMgr* manager, ListObject** list, PoolKind kind, const char* name)
 {
-    for (ListObject* node = ListGetFirst(manager->classes); node != nullptr;
-         node = ListGetNext(node)) {
-        if (SameName(static_cast<ClassObject*>(node->data)->name, className)) {
+    auto* record = static_cast<Record*>(ListAllocateObject(list, kElementSize[kind]));
+    if (record == nullptr) {
+        return nullptr;
+    }
+    record->name = StoreText(manager, name);
+    if (record->name == nullptr) {
+        DropLast(list);
+        return nullptr;
+    }
+    return record;
+}
+
+// The first node of a list whose record has exactly that name.
+template <typename Record>
+ListObject* FindNamed(ListObject* head, const char* name)
+{
+    for (ListObject* node = ListGetFirst(head); node != nullptr; node = ListGetNext(node)) {
+        if (SameName(static_cast<Record*>(node->data)->name, name)) {
             return node;
         }
     }
     return nullptr;
 }
 
-ListObject* FindProviderNode(ObjMgr* manager, const char* className)
+template <typename Record>
+Record* FindNamedRecord(ListObject* head, const char* name)
 {
-    for (ListObject* node = ListGetFirst(manager->providers); node != nullptr;
-         node = ListGetNext(node)) {
-        if (SameName(static_cast<ProviderRecord*>(node->data)->name, className)) {
-            return node;
-        }
-    }
-    return nullptr;
-}
-
-PropertyObject* FindProperty(ClassObject* cls, const char* propertyName)
-{
-    for (ListObject* node = ListGetFirst(cls->properties); node != nullptr;
-         node = ListGetNext(node)) {
-        auto* property = static_cast<PropertyObject*>(node->data);
-        if (SameName(property->name, propertyName)) {
-            return property;
-        }
-    }
-    return nullptr;
+    ListObject* node = FindNamed<Record>(head, name);
+    return node != nullptr ? static_cast<Record*>(node->data) : nullptr;
 }
 
 // The class of a registered name, created from the managed-system table on
@@ -210,19 +204,19 @@ PropertyObject* FindPropertyObject(const char* className, const char* propertyNa
         return nullptr;
     }
     ClassObject* cls = FindOrCreateClass(className);
-    return cls != nullptr ? FindProperty(cls, propertyName) : nullptr;
+    return cls != nullptr ? FindNamedRecord<PropertyObject>(cls->properties, propertyName)
+                          : nullptr;
 }
 
 QualifierObject* AppendQualifier(ObjMgr* manager, ListObject** list, const char* name,
                                  uint32_t type, const char* value, uint32_t flag1, uint32_t flag2)
 {
-    auto* qualifier = AppendRecord<QualifierObject>(list, POOL_QUALIFIER);
+    auto* qualifier = AppendNamed<QualifierObject>(manager, list, POOL_QUALIFIER, name);
     if (qualifier == nullptr) {
         return nullptr;
     }
-    qualifier->name = StoreText(manager, name);
     qualifier->value = StoreText(manager, value);
-    if (qualifier->name == nullptr || qualifier->value == nullptr) {
+    if (qualifier->value == nullptr) {
         DropLast(list);
         return nullptr;
     }
@@ -318,13 +312,12 @@ ClassObject* ObjMgrFindClass(const char* className)
         return nullptr;
     }
     RegistryLock lock;
-    ListObject* node = FindClassNode(manager, className);
-    if (node == nullptr) {
-        return nullptr;
+    auto* cls = FindNamedRecord<ClassObject>(manager->classes, className);
+    if (cls != nullptr) {
+        TraceLogMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]: MATCH FOUND: %s\n", TRACE_FILE,
+                        __LINE__, className);
     }
-    TraceLogMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]: MATCH FOUND: %s\n", TRACE_FILE, __LINE__,
-                    className);
-    return static_cast<ClassObject*>(node->data);
+    return cls;
 }
 
 ProviderRecord* ObjMgrGetProviderObject(const char* className, uint8_t mask)
@@ -375,14 +368,7 @@ const QualifierObject* ObjMgrGetPropertyQualifier(const char* className, const c
         return nullptr;
     }
     RegistryLock lock;
-    for (ListObject* node = ListGetFirst(property->qualifiers); node != nullptr;
-         node = ListGetNext(node)) {
-        auto* qualifier = static_cast<QualifierObject*>(node->data);
-        if (SameName(qualifier->name, qualifierName)) {
-            return qualifier;
-        }
-    }
-    return nullptr;
+    return FindNamedRecord<QualifierObject>(property->qualifiers, qualifierName);
 }
 
 CIM_STATUS ObjMgrCreateClass(const char* className, const char* superclassName)
@@ -408,14 +394,8 @@ CIM_STATUS ObjMgrCreateClass(const char* className, const char* superclassName)
         }
     }
     RegistryLock lock;
-    auto* cls = AppendRecord<ClassObject>(&manager->classes, POOL_CLASS);
+    auto* cls = AppendNamed<ClassObject>(manager, &manager->classes, POOL_CLASS, className);
     if (cls == nullptr) {
-        TRACE_ASSERT_FAILED();
-        return CIM_OUT_OF_MEMORY;
-    }
-    cls->name = StoreText(manager, className);
-    if (cls->name == nullptr) {
-        DropLast(&manager->classes);
         TRACE_ASSERT_FAILED();
         return CIM_OUT_OF_MEMORY;
     }
@@ -433,7 +413,7 @@ CIM_STATUS ObjMgrDeleteClass(const char* className)
         return CIM_FAILED;
     }
     RegistryLock lock;
-    ListObject* node = FindClassNode(manager, className);
+    ListObject* node = FindNamed<ClassObject>(manager->classes, className);
     if (node == nullptr) {
         return CIM_FAILED;
     }
@@ -453,14 +433,9 @@ CIM_STATUS ObjMgrAddProperty(const char* className, const char* propertyName, ui
         return CIM_INVALID_CLASS;
     }
     RegistryLock lock;
-    auto* property = AppendRecord<PropertyObject>(&cls->properties, POOL_PROPERTY);
+    auto* property =
+        AppendNamed<PropertyObject>(manager, &cls->properties, POOL_PROPERTY, propertyName);
     if (property == nullptr) {
-        TRACE_ASSERT_FAILED();
-        return CIM_OUT_OF_MEMORY;
-    }
-    property->name = StoreText(manager, propertyName);
-    if (property->name == nullptr) {
-        DropLast(&cls->properties);
         TRACE_ASSERT_FAILED();
         return CIM_OUT_OF_MEMORY;
     }
@@ -567,10 +542,11 @@ CIM_STATUS ObjMgrRegisterProvider(const char* className, const ProviderRecord* r
         return CIM_INVALID_CLASS;
     }
     RegistryLock lock;
-    if (FindProviderNode(manager, className) != nullptr) {
+    if (FindNamed<ProviderRecord>(manager->providers, className) != nullptr) {
         return CIM_PROVIDER_EXISTS;
     }
-    auto* copy = AppendRecord<ProviderRecord>(&manager->providers, POOL_PROVIDER);
+    auto* copy = static_cast<ProviderRecord*>(
+        ListAllocateObject(&manager->providers, kElementSize[POOL_PROVIDER]));
     if (copy == nullptr) {
         TRACE_ASSERT_FAILED();
         return CIM_OUT_OF_MEMORY;
@@ -590,7 +566,7 @@ CIM_STATUS ObjMgrUnregisterProvider(const char* className)
         return CIM_NO_PROVIDER;
     }
     RegistryLock lock;
-    ListObject* node = FindProviderNode(manager, className);
+    ListObject* node = FindNamed<ProviderRecord>(manager->providers, className);
     if (node == nullptr) {
         return CIM_NO_PROVIDER;
     }
@@ -789,165 +765,137 @@ CIM_STATUS ObjMgrGetInstance(ObjMgrHandle* handle, const char* path, const char*
     return BindCaller(call, handle)->getInstance(call.record, path, filter, instance);
 }
 
-CIM_STATUS ObjMgrCreateInstance(ObjMgrHandle* handle, const char* path)
+namespace {
+
+constexpr auto kNoSteps = [](const ClientCall&) -> CIM_STATUS { return CIM_OK; };
+
+// Steps of every instance, property and method operation: the handle, the
+// class and its provider (created on first use), the provider's operation,
+// the operation's own checks (`steps`), then the call with the caller's
+// authority bound. The first failing step gives the result.
+template <typename Slot, typename Steps, typename... Args>
+CIM_STATUS ClientOperation(ObjMgrHandle* handle, const char* pathOrClass, bool isPath,
+                           Slot ProviderRecord::*slot, Steps steps, Args... args)
 {
     if (!HandleValid(handle)) {
         return CIM_INVALID_PARAMETER;
     }
     ClientCall call;
-    if (CIM_STATUS status = ClientFindProvider(path, true, &call); status != CIM_OK) {
+    if (CIM_STATUS status = ClientFindProvider(pathOrClass, isPath, &call); status != CIM_OK) {
         return status;
     }
-    if (call.record->createInstance == nullptr) {
+    if (call.record->*slot == nullptr) {
         return CIM_NOT_SUPPORTED;
     }
-    return BindCaller(call, handle)->createInstance(call.record, path);
+    if (CIM_STATUS status = steps(call); status != CIM_OK) {
+        return status;
+    }
+    return (BindCaller(call, handle)->*slot)(call.record, args...);
+}
+
+}  // namespace
+
+CIM_STATUS ObjMgrCreateInstance(ObjMgrHandle* handle, const char* path)
+{
+    return ClientOperation(handle, path, true, &ProviderRecord::createInstance, kNoSteps, path);
 }
 
 CIM_STATUS ObjMgrDeleteInstance(ObjMgrHandle* handle, const char* path)
 {
-    if (!HandleValid(handle)) {
-        return CIM_INVALID_PARAMETER;
-    }
-    ClientCall call;
-    if (CIM_STATUS status = ClientFindProvider(path, true, &call); status != CIM_OK) {
-        return status;
-    }
-    if (call.record->deleteInstance == nullptr) {
-        return CIM_NOT_SUPPORTED;
-    }
-    return BindCaller(call, handle)->deleteInstance(call.record, path);
+    return ClientOperation(handle, path, true, &ProviderRecord::deleteInstance, kNoSteps, path);
 }
 
 CIM_STATUS ObjMgrModifyInstance(ObjMgrHandle* handle, const char* path, const char* list)
 {
-    if (!HandleValid(handle)) {
-        return CIM_INVALID_PARAMETER;
-    }
-    ClientCall call;
-    if (CIM_STATUS status = ClientFindProvider(path, true, &call); status != CIM_OK) {
-        return status;
-    }
-    if (call.record->modifyInstance == nullptr) {
-        return CIM_NOT_SUPPORTED;
-    }
     // Every entry is validated before the provider writes any of them; an
     // entry that cannot be read makes the whole list invalid.
-    for (uint32_t index = 0; index <= UINT16_MAX; ++index) {
-        char name[OBJMGR_MAX_NAME];
-        uint32_t found = NvPairListGetName(list, static_cast<uint16_t>(index), sizeof name, name);
-        if (found == NVPAIR_NO_ENTRY || found == NVPAIR_END || found == NVPAIR_MALFORMED) {
-            break;
+    auto validateEntries = [list](const ClientCall& call) -> CIM_STATUS {
+        for (uint32_t index = 0; index <= UINT16_MAX; ++index) {
+            char name[OBJMGR_MAX_NAME];
+            uint32_t found =
+                NvPairListGetName(list, static_cast<uint16_t>(index), sizeof name, name);
+            if (found == NVPAIR_NO_ENTRY || found == NVPAIR_END || found == NVPAIR_MALFORMED) {
+                break;
+            }
+            char value[OBJMGR_MAX_VALUE + 1];
+            if (found != NVPAIR_OK || NvPairListGetValue(list, name, sizeof value, value) != 0) {
+                return CIM_INVALID_PARAMETER;
+            }
+            if (CIM_STATUS status = ObjMgrValidateProperty(call.className, name, value);
+                status != CIM_OK) {
+                return status;
+            }
         }
-        char value[OBJMGR_MAX_VALUE + 1];
-        if (found != NVPAIR_OK || NvPairListGetValue(list, name, sizeof value, value) != 0) {
-            return CIM_INVALID_PARAMETER;
-        }
-        if (CIM_STATUS status = ObjMgrValidateProperty(call.className, name, value);
-            status != CIM_OK) {
-            return status;
-        }
-    }
-    return BindCaller(call, handle)->modifyInstance(call.record, path, list);
+        return CIM_OK;
+    };
+    return ClientOperation(handle, path, true, &ProviderRecord::modifyInstance, validateEntries,
+                           path, list);
 }
 
 CIM_STATUS ObjMgrEnumerateInstances(ObjMgrHandle* handle, const char* className, uint32_t flags,
                                     ObjMgrInstanceList* list)
 {
-    if (!HandleValid(handle) || list == nullptr || list->magic != OBJMGR_INSTANCE_LIST_MAGIC) {
+    if (list == nullptr || list->magic != OBJMGR_INSTANCE_LIST_MAGIC) {
         return CIM_INVALID_PARAMETER;
     }
-    ClientCall call;
-    if (CIM_STATUS status = ClientFindProvider(className, false, &call); status != CIM_OK) {
-        return status;
-    }
-    if (call.record->enumerateInstances == nullptr) {
-        return CIM_NOT_SUPPORTED;
-    }
-    return BindCaller(call, handle)->enumerateInstances(call.record, className, flags, list);
+    return ClientOperation(handle, className, false, &ProviderRecord::enumerateInstances,
+                           kNoSteps, className, flags, list);
 }
 
 CIM_STATUS ObjMgrEnumerateInstanceNames(ObjMgrHandle* handle, const char* className,
                                         ObjMgrNameList* list)
 {
-    if (!HandleValid(handle) || list == nullptr || list->magic != OBJMGR_NAME_LIST_MAGIC) {
+    if (list == nullptr || list->magic != OBJMGR_NAME_LIST_MAGIC) {
         return CIM_INVALID_PARAMETER;
     }
-    ClientCall call;
-    if (CIM_STATUS status = ClientFindProvider(className, false, &call); status != CIM_OK) {
-        return status;
-    }
-    if (call.record->enumerateInstanceNames == nullptr) {
-        return CIM_NOT_SUPPORTED;
-    }
-    return BindCaller(call, handle)->enumerateInstanceNames(call.record, className, list);
+    return ClientOperation(handle, className, false, &ProviderRecord::enumerateInstanceNames,
+                           kNoSteps, className, list);
 }
 
 CIM_STATUS ObjMgrGetProperty(ObjMgrHandle* handle, const char* path, const char* propertyName,
                              uint16_t size, char* out)
 {
-    if (!HandleValid(handle)) {
-        return CIM_INVALID_PARAMETER;
-    }
-    ClientCall call;
-    if (CIM_STATUS status = ClientFindProvider(path, true, &call); status != CIM_OK) {
-        return status;
-    }
-    if (call.record->getProperty == nullptr) {
-        return CIM_NOT_SUPPORTED;
-    }
-    if (out == nullptr) {
-        return CIM_INVALID_PARAMETER;
-    }
-    memset(out, 0, size);
-    return BindCaller(call, handle)->getProperty(call.record, path, propertyName, size, out);
+    auto clearOutput = [size, out](const ClientCall&) -> CIM_STATUS {
+        if (out == nullptr) {
+            return CIM_INVALID_PARAMETER;
+        }
+        memset(out, 0, size);
+        return CIM_OK;
+    };
+    return ClientOperation(handle, path, true, &ProviderRecord::getProperty, clearOutput, path,
+                           propertyName, size, out);
 }
 
 CIM_STATUS ObjMgrSetProperty(ObjMgrHandle* handle, const char* path, const char* propertyName,
                              const char* value)
 {
-    if (!HandleValid(handle)) {
-        return CIM_INVALID_PARAMETER;
-    }
-    ClientCall call;
-    if (CIM_STATUS status = ClientFindProvider(path, true, &call); status != CIM_OK) {
-        return status;
-    }
-    if (call.record->setProperty == nullptr) {
-        return CIM_NOT_SUPPORTED;
-    }
-    if (value == nullptr || !ShorterThan(value, OBJMGR_MAX_VALUE + 1)) {
-        return CIM_INVALID_PARAMETER;
-    }
-    if (CIM_STATUS status = ObjMgrValidateProperty(call.className, propertyName, value);
-        status != CIM_OK) {
-        return status;
-    }
-    const PropertyObject* property = ObjMgrGetPropertyObject(call.className, propertyName);
-    if (property == nullptr) {
-        return CIM_NO_SUCH_PROPERTY;
-    }
-    char normalised[OBJMGR_MAX_VALUE + 1];
-    NormaliseNumber(property->type, value, normalised);
-    return BindCaller(call, handle)->setProperty(call.record, path, propertyName, normalised);
+    char normalised[OBJMGR_MAX_VALUE + 1] = {};
+    auto validate = [propertyName, value, &normalised](const ClientCall& call) -> CIM_STATUS {
+        if (value == nullptr || !ShorterThan(value, OBJMGR_MAX_VALUE + 1)) {
+            return CIM_INVALID_PARAMETER;
+        }
+        if (CIM_STATUS status = ObjMgrValidateProperty(call.className, propertyName, value);
+            status != CIM_OK) {
+            return status;
+        }
+        const PropertyObject* property = ObjMgrGetPropertyObject(call.className, propertyName);
+        if (property == nullptr) {
+            return CIM_NO_SUCH_PROPERTY;
+        }
+        NormaliseNumber(property->type, value, normalised);
+        return CIM_OK;
+    };
+    const char* received = normalised;   // filled in by the steps
+    return ClientOperation(handle, path, true, &ProviderRecord::setProperty, validate, path,
+                           propertyName, received);
 }
 
 CIM_STATUS ObjMgrInvokeMethod(ObjMgrHandle* handle, const char* path, const char* methodName,
                               const char* input, uint32_t outSize, char* out,
                               uint32_t* methodStatus, const ObjMgrMethodMemory* memory)
 {
-    if (!HandleValid(handle)) {
-        return CIM_INVALID_PARAMETER;
-    }
-    ClientCall call;
-    if (CIM_STATUS status = ClientFindProvider(path, true, &call); status != CIM_OK) {
-        return status;
-    }
-    if (call.record->invokeMethod == nullptr) {
-        return CIM_NOT_SUPPORTED;
-    }
-    return BindCaller(call, handle)->invokeMethod(call.record, path, methodName, input, outSize,
-                                                   out, methodStatus, memory);
+    return ClientOperation(handle, path, true, &ProviderRecord::invokeMethod, kNoSteps, path,
+                           methodName, input, outSize, out, methodStatus, memory);
 }
 
 CIM_STATUS ObjMgrClientStub()
