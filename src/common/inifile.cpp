@@ -60,6 +60,38 @@ void FreeTree(IniFile* file)
     DeleteRecord(file);
 }
 
+// The records are singly linked through `next`.
+template <typename T>
+T* Nth(T* first, uint32_t index)
+{
+    T* item = first;
+    for (uint32_t i = 0; item != nullptr && i < index; ++i) {
+        item = item->next;
+    }
+    return item;
+}
+
+template <typename T>
+T* Named(T* first, const char* name)
+{
+    for (T* item = first; item != nullptr; item = item->next) {
+        if (std::strcmp(item->name, name) == 0) {
+            return item;
+        }
+    }
+    return nullptr;
+}
+
+template <typename T>
+void AppendTo(T** first, T* item)
+{
+    T** link = first;
+    while (*link != nullptr) {
+        link = &(*link)->next;
+    }
+    *link = item;
+}
+
 std::string_view TrimBlanks(std::string_view text)
 {
     while (!text.empty() && text.front() == ' ') {
@@ -83,11 +115,7 @@ IniSection* AppendSection(IniFile* file, std::string_view name, uint32_t lineNum
     section->magic = INISECTION_MAGIC;
     StrCopyBounded(section->name, name);
     section->lineNumber = lineNumber;
-    IniSection** link = &file->firstSection;
-    while (*link != nullptr) {
-        link = &(*link)->next;
-    }
-    *link = section;
+    AppendTo(&file->firstSection, section);
     ++file->sectionCount;
     return section;
 }
@@ -102,11 +130,7 @@ IniKey* AppendKey(IniSection* section, std::string_view name, std::string_view v
     StrCopyBounded(key->name, name);
     StrCopyBounded(key->value, value);
     key->lineNumber = lineNumber;
-    IniKey** link = &section->firstKey;
-    while (*link != nullptr) {
-        link = &(*link)->next;
-    }
-    *link = key;
+    AppendTo(&section->firstKey, key);
     ++section->keyCount;
     return key;
 }
@@ -304,27 +328,12 @@ uint32_t inifileClose(IniFile* file)
 
 IniSection* inifileGetSection(IniFile* file, uint32_t index)
 {
-    if (!ValidFile(file)) {
-        return nullptr;
-    }
-    IniSection* s = file->firstSection;
-    for (uint32_t i = 0; s != nullptr && i < index; ++i) {
-        s = s->next;
-    }
-    return s;
+    return ValidFile(file) ? Nth(file->firstSection, index) : nullptr;
 }
 
 IniSection* inifileGetSectionByName(IniFile* file, const char* name)
 {
-    if (!ValidFile(file) || name == nullptr) {
-        return nullptr;
-    }
-    for (IniSection* s = file->firstSection; s != nullptr; s = s->next) {
-        if (std::strcmp(s->name, name) == 0) {
-            return s;
-        }
-    }
-    return nullptr;
+    return (ValidFile(file) && name != nullptr) ? Named(file->firstSection, name) : nullptr;
 }
 
 const char* inifileGetSectionName(const IniSection* section)
@@ -341,27 +350,12 @@ uint32_t inifileGetNumKeys(const IniSection* section) { return ValidSection(sect
 
 IniKey* inifileGetKey(IniSection* section, uint32_t index)
 {
-    if (!ValidSection(section)) {
-        return nullptr;
-    }
-    IniKey* k = section->firstKey;
-    for (uint32_t i = 0; k != nullptr && i < index; ++i) {
-        k = k->next;
-    }
-    return k;
+    return ValidSection(section) ? Nth(section->firstKey, index) : nullptr;
 }
 
 IniKey* inifileGetKeyByName(IniSection* section, const char* name)
 {
-    if (!ValidSection(section) || name == nullptr) {
-        return nullptr;
-    }
-    for (IniKey* k = section->firstKey; k != nullptr; k = k->next) {
-        if (std::strcmp(k->name, name) == 0) {
-            return k;
-        }
-    }
-    return nullptr;
+    return (ValidSection(section) && name != nullptr) ? Named(section->firstKey, name) : nullptr;
 }
 
 const char* inifileGetKeyName(const IniKey* key) { return ValidKey(key) ? key->name : nullptr; }

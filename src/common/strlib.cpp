@@ -285,29 +285,23 @@ uint32_t StrFind(const char* text, const char* part)
     return std::strstr(text, part) != nullptr ? 1 : 0;
 }
 
-uint32_t StrToUpper(char* text)
+namespace {
+uint32_t MapInPlace(char* text, char (*map)(char))
 {
     if (text == nullptr) {
         TRACE_ASSERT_FAILED();
         return 0;
     }
     for (; *text != '\0'; ++text) {
-        *text = AsciiUpper(*text);
+        *text = map(*text);
     }
     return 1;
 }
+}  // namespace
 
-uint32_t StrToLower(char* text)
-{
-    if (text == nullptr) {
-        TRACE_ASSERT_FAILED();
-        return 0;
-    }
-    for (; *text != '\0'; ++text) {
-        *text = AsciiLower(*text);
-    }
-    return 1;
-}
+uint32_t StrToUpper(char* text) { return MapInPlace(text, AsciiUpper); }
+
+uint32_t StrToLower(char* text) { return MapInPlace(text, AsciiLower); }
 
 uint32_t StrTrimLeft(char* text)
 {
@@ -469,20 +463,35 @@ uint32_t StrValidateType(const char* text, uint32_t type)
     if (StrIsNumeric(text) == 0 && StrIsHexValue(text) == 0) {
         return 0;
     }
+    // The check reads the text exactly as the conversion of its type does, so
+    // a checked value converts to the same number; a reading that saturates
+    // is out of range for every code.
+    const int base = NumberBase(text);
     bool overflow = false;
-    const uint32_t value = ReadUnsigned32(text, NumberBase(text), &overflow);
-    const auto signedValue = static_cast<int32_t>(value);
     switch (type) {
     case kTypeUint8:
-        return value <= 0xFFu ? 1 : 0;
-    case kTypeSint8:
-        return (signedValue >= -128 && signedValue <= 127) ? 1 : 0;
+        return (ReadUnsigned32(text, base, &overflow) <= 0xFFu && !overflow) ? 1 : 0;
     case kTypeUint16:
-        return value <= 0xFFFFu ? 1 : 0;
-    case kTypeSint16:
-        return (signedValue >= -32768 && signedValue <= 32767) ? 1 : 0;
+        return (ReadUnsigned32(text, base, &overflow) <= 0xFFFFu && !overflow) ? 1 : 0;
+    case kTypeUint32:
+        ReadUnsigned32(text, base, &overflow);
+        return overflow ? 0 : 1;
+    case kTypeSint8: {
+        const int32_t value = ReadSigned32(text, base, &overflow);
+        return (value >= -128 && value <= 127 && !overflow) ? 1 : 0;
+    }
+    case kTypeSint16: {
+        const int32_t value = ReadSigned32(text, base, &overflow);
+        return (value >= -32768 && value <= 32767 && !overflow) ? 1 : 0;
+    }
     default:
-        return 1;  // 32-bit codes take any number text
+        // Signed 32-bit: hexadecimal reads unsigned (0xFFFFFFFF is -1).
+        if (base == 16) {
+            ReadUnsigned32(text, base, &overflow);
+        } else {
+            ReadSigned32(text, base, &overflow);
+        }
+        return overflow ? 0 : 1;
     }
 }
 

@@ -85,7 +85,9 @@ uint32_t StrIsBoolean(const char* text);     // exactly "1" or "0"
 // 8/9 u64/s64 never valid, 10 boolean, 14 IPv4 address). A number text is at
 // most 10 characters and passes StrIsNumeric or StrIsHexValue; it is read as
 // hexadecimal after "0x" and as decimal otherwise (a leading zero is decimal),
-// exactly as the conversions below read it.
+// exactly as the conversion of that type reads it, and must lie in the type's
+// range without saturating. The unsigned codes take a minus as the C library
+// does (modulo 2^32): "-1" is a valid 32-bit unsigned text for 4294967295.
 uint32_t StrValidateType(const char* text, uint32_t type);
 
 uint32_t StrIsUINT8(const char* text);

@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "inifile.h"
+#include "proc.hpp"
+
+namespace {
+
+class IniFileTest : public testing::Test {
+protected:
+    // Writes content to a file of the temporary directory and opens it.
+    uint32_t Open(const std::string& content, IniFile** out)
+    {
+        const std::string path = dir_.file("in.ini");
+        testsupport::WriteFile(path, content);
+        return inifileOpen(path.c_str(), out);
+    }
+    IniFile* OpenOk(const std::string& content)
+    {
+        IniFile* file = nullptr;
+        EXPECT_EQ(Open(content, &file), INI_OK);
+        return file;
+    }
+    static std::vector<std::string> Keys(IniSection* s)
+    {
+        std::vector<std::string> keys;
+        for (uint32_t i = 0; IniKey* k = inifileGetKey(s, i); ++i) {
+            keys.push_back(std::string(inifileGetKeyName(k)) + "=" + inifileGetKeyValue(k) + "@" +
+                           std::to_string(inifileGetKeyLineNumber(k)));
+        }
+        return keys;
+    }
+    testsupport::TempDir dir_;
+};
+
+TEST_F(IniFileTest, SectionsKeysCommentsAndLineNumbers)
+{
+    IniFile* f = OpenOk("[cfgLanNetworking]\ncfgNicEnable = 1\ncfgDNSDomainName=abc ; note\n");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->sectionCount, 1u);
+    IniSection* s = inifileGetSection(f, 0);
+    EXPECT_STREQ(inifileGetSectionName(s), "cfgLanNetworking");
+    EXPECT_EQ(inifileGetSectionLineNumber(s), 1);
+    EXPECT_EQ(Keys(s), (std::vector<std::string>{"cfgNicEnable=1@2", "cfgDNSDomainName=abc@3"}));
+    EXPECT_EQ(inifileGetNumKeys(s), 2u);
+    EXPECT_STREQ(inifileGetKeyValueByName(f, "cfgLanNetworking", "cfgDNSDomainName"), "abc");
+    EXPECT_EQ(inifileGetKeyValueByName(f, "cfglannetworking", "cfgDNSDomainName"), nullptr);
+    EXPECT_EQ(inifileClose(f), INI_OK);
+}
+
+TEST_F(IniFileTest, WhatTheReaderSkipsDropsAndKeeps)
+{
+    IniFile* f = OpenOk(
+        "orphan=1\n"                  // before the first section: dropped
+        "  [  A b  ] trailing\n"       // name trimmed, rest ignored
+        "# comment=1\n"
+        "   ; comment=2\n"
+        "x = a\tb = c \r\n"            // TAB removed, '=' kept in the value
+        "no equals here\n"
+        "\n"
+        "y=\n"
+        "[A b]\n"
+        "z= 1 2 \n");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->sectionCount, 2u);
+    IniSection* first = inifileGetSection(f, 0);
+    EXPECT_STREQ(inifileGetSectionName(first), "A b");
+    EXPECT_EQ(inifileGetSectionLineNumber(first), 2);
+    EXPECT_EQ(Keys(first), (std::vector<std::string>{"x=ab = c@5", "y=@8"}));
+    // Duplicate sections stay apart; the lookup finds the first.
+    EXPECT_EQ(inifileGetSectionByName(f, "A b"), first);
+    EXPECT_EQ(Keys(inifileGetSection(f, 1)), (std::vector<std::string>{"z=1 2@10"}));
+    EXPECT_EQ(inifileGetSection(f, 2), nullptr);
+    inifileClose(f);
+}
+
+TEST_F(IniFileTest, CrLfFileParsesLikeLfFile)
+{
+    IniFile* lf = OpenOk("[s]\na=1\nb = 2\n");
+    IniFile* crlf = OpenOk("[s]\r\na=1\r\nb = 2\r\n");
+    ASSERT_TRUE(lf && crlf);
+    EXPECT_EQ(Keys(inifileGetSection(lf, 0)), Keys(inifileGetSection(crlf, 0)));
+    inifileClose(lf);
+    inifileClose(crlf);
+}
+
+TEST_F(IniFileTest, OverLongLineOrNulByteIsRefused)
+{
+    const std::string longest(INI_MAX_TEXT - 2, 'v');
+    IniFile* f = OpenOk("[s]\na=" + longest + "\r\n");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(std::string(inifileGetKeyValue(inifileGetKey(inifileGetSection(f, 0), 0))), longest);
+    inifileClose(f);
+
+    IniFile* out = reinterpret_cast<IniFile*>(&out);
+    EXPECT_EQ(Open("[s]\na=" + longest + "v\nb=1\n", &out), INI_ERR_LINE_TOO_LONG);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(Open("[s]\n; " + std::string(5000, 'c') + "\n", &out), INI_ERR_LINE_TOO_LONG);
+    EXPECT_EQ(Open(std::string("[s]\na=1\0b\n", 11), &out), INI_ERR_LINE_TOO_LONG);
+    EXPECT_EQ(out, nullptr);
+}
+
+TEST_F(IniFileTest, OpenErrors)
+{
+    IniFile* out = nullptr;
+    EXPECT_EQ(inifileOpen(nullptr, &out), INI_ERR_OPEN);
+    EXPECT_EQ(inifileOpen(dir_.file("missing").c_str(), &out), INI_ERR_OPEN);
+    EXPECT_EQ(inifileOpen(("/" + std::string(255, 'p')).c_str(), &out), INI_ERR_OPEN);
+    testsupport::WriteFile(dir_.file("x"), "[s]\n");
+    EXPECT_EQ(inifileOpen(dir_.file("x").c_str(), nullptr), INI_ERR_OPEN);
+    // A directory opens but cannot be read whole.
+    EXPECT_EQ(inifileOpen(dir_.path().c_str(), &out), INI_ERR_READ);
+    EXPECT_EQ(out, nullptr);
+    // An empty file is an empty tree.
+    IniFile* empty = OpenOk("");
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->sectionCount, 0u);
+    inifileClose(empty);
+}
+
+TEST_F(IniFileTest, SaveFormatSkipsEmptyNames)
+{
+    IniFile* f = inifileCreate();
+    ASSERT_NE(f, nullptr);
+    IniSection* a = inifileAddNewSection(f, "A");
+    inifileSetKeyValueByHandle(a, "a", "1");
+    inifileSetKeyValueByHandle(a, "", "hidden");
+    inifileSetKeyValueByHandle(a, "b", "x=y");
+    inifileAddNewSection(f, "");
+    IniSection* b = inifileAddNewSection(f, "B");
+    inifileSetKeyValueByHandle(b, "c", "");
+    EXPECT_EQ(inifileGetSectionLineNumber(b), 0);
+    const std::string path = dir_.file("out.ini");
+    EXPECT_EQ(inifileSave(f, path.c_str()), INI_OK);
+    EXPECT_EQ(testsupport::ReadFile(path), "[A]\na=1\nb=x=y\n\n\n[B]\nc=\n");
+    struct stat st{};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // Saved and read back, the named entries come back.
+    IniFile* again = nullptr;
+    ASSERT_EQ(inifileOpen(path.c_str(), &again), INI_OK);
+    EXPECT_EQ(again->sectionCount, 2u);
+    EXPECT_STREQ(inifileGetKeyValueByName(again, "A", "b"), "x=y");
+    inifileClose(again);
+
+    // A symlink is not written through; an unwritable path is status 11.
+    testsupport::WriteFile(dir_.file("victim"), "keep");
+    ASSERT_EQ(symlink(dir_.file("victim").c_str(), dir_.file("link").c_str()), 0);
+    EXPECT_EQ(inifileSave(f, dir_.file("link").c_str()), INI_ERR_WRITE);
+    EXPECT_EQ(testsupport::ReadFile(dir_.file("victim")), "keep");
+    EXPECT_EQ(inifileSave(f, dir_.file("no/such/dir").c_str()), INI_ERR_WRITE);
+    EXPECT_EQ(inifileSave(nullptr, path.c_str()), INI_ERR_NULL);
+    inifileClose(f);
+}
+
+TEST_F(IniFileTest, SetKeyReplacesOrAppendsAndBoundsLengths)
+{
+    IniFile* f = inifileCreate();
+    IniSection* s = inifileAddNewSection(f, "s");
+    EXPECT_EQ(inifileSetKeyValueByHandle(s, "k", "1"), INI_OK);
+    EXPECT_EQ(inifileSetKeyValueByHandle(s, "k", "2"), INI_OK);
+    EXPECT_EQ(s->keyCount, 1u);
+    EXPECT_STREQ(inifileGetKeyValue(inifileGetKeyByName(s, "k")), "2");
+
+    const std::string max(INI_MAX_TEXT, 'm');
+    const std::string over(INI_MAX_TEXT + 1, 'o');
+    EXPECT_EQ(inifileSetKeyValueByHandle(s, max.c_str(), max.c_str()), INI_OK);
+    EXPECT_EQ(inifileSetKeyValueByHandle(s, over.c_str(), "v"), INI_ERR_KEY_NAME);
+    EXPECT_EQ(inifileSetKeyValueByHandle(s, "k", over.c_str()), INI_ERR_VALUE);
+    EXPECT_STREQ(inifileGetKeyValue(inifileGetKeyByName(s, "k")), "2");
+    EXPECT_EQ(inifileSetKeyValueByHandle(s, nullptr, "v"), INI_ERR_NULL);
+    EXPECT_EQ(inifileSetKeyValueByHandle(s, "k", nullptr), INI_ERR_NULL);
+    EXPECT_EQ(inifileSetKeyValueByHandle(nullptr, "k", "v"), INI_ERR_MAGIC);
+
+    EXPECT_EQ(inifileAddNewSection(f, over.c_str()), nullptr);
+    EXPECT_NE(inifileAddNewSection(f, max.c_str()), nullptr);
+    EXPECT_NE(inifileAddNewSection(f, "s"), nullptr);  // repeated names stay separate
+    EXPECT_EQ(f->sectionCount, 3u);
+
+    EXPECT_EQ(inifileSetKeyValueByName(f, "new", "a", "1"), INI_OK);
+    EXPECT_EQ(inifileSetKeyValueByName(f, "s", "k", "3"), INI_OK);
+    EXPECT_STREQ(inifileGetKeyValueByName(f, "s", "k"), "3");
+    EXPECT_EQ(f->sectionCount, 4u);
+    EXPECT_EQ(inifileSetKeyValueByName(f, over.c_str(), "a", "1"), INI_ERR_SECTION_NAME);
+    EXPECT_EQ(inifileSetKeyValueByName(f, "t", over.c_str(), "1"), INI_ERR_KEY_NAME);
+    EXPECT_EQ(inifileSetKeyValueByName(f, "t", "a", over.c_str()), INI_ERR_VALUE);
+    EXPECT_EQ(f->sectionCount, 4u);
+    EXPECT_EQ(inifileSetKeyValueByName(nullptr, "t", "a", "1"), INI_ERR_NULL);
+    inifileClose(f);
+}
+
+TEST_F(IniFileTest, RemoveKeyRelinks)
+{
+    IniFile* f = OpenOk("[s]\na=1\nb=2\nc=3\n[t]\nd=4\n");
+    IniSection* s = inifileGetSection(f, 0);
+    IniSection* t = inifileGetSection(f, 1);
+    EXPECT_EQ(inifileRemoveKey(t, inifileGetKey(s, 0)), 1u);  // not a key of t
+    EXPECT_EQ(inifileRemoveKey(s, inifileGetKey(s, 1)), 0u);
+    EXPECT_EQ(Keys(s), (std::vector<std::string>{"a=1@2", "c=3@4"}));
+    EXPECT_EQ(s->keyCount, 2u);
+    EXPECT_EQ(inifileRemoveKey(s, nullptr), 1u);
+    inifileClose(f);
+    IniFile* created = inifileCreate();
+    IniSection* empty = inifileAddNewSection(created, "e");
+    IniKey stray{};
+    stray.magic = INIKEY_MAGIC;
+    EXPECT_EQ(inifileRemoveKey(empty, &stray), 1u);
+    inifileClose(created);
+}
+
+TEST_F(IniFileTest, WrongRecordKindIsTreatedAsMissing)
+{
+    IniFile* f = inifileCreate();
+    IniSection* s = inifileAddNewSection(f, "s");
+    inifileSetKeyValueByHandle(s, "k", "v");
+    IniKey* k = inifileGetKey(s, 0);
+    auto* sectionAsFile = reinterpret_cast<IniFile*>(s);
+    auto* keyAsSection = reinterpret_cast<IniSection*>(k);
+    EXPECT_EQ(inifileClose(sectionAsFile), INI_ERR_MAGIC);
+    EXPECT_EQ(inifileSave(sectionAsFile, dir_.file("x").c_str()), INI_ERR_MAGIC);
+    EXPECT_EQ(inifileGetSection(sectionAsFile, 0), nullptr);
+    EXPECT_EQ(inifileGetSectionName(keyAsSection), nullptr);
+    EXPECT_EQ(inifileGetSectionLineNumber(keyAsSection), -1);
+    EXPECT_EQ(inifileGetNumKeys(keyAsSection), 0u);
+    EXPECT_EQ(inifileSetKeyValueByHandle(keyAsSection, "a", "b"), INI_ERR_MAGIC);
+    EXPECT_EQ(inifileGetKeyName(reinterpret_cast<IniKey*>(s)), nullptr);
+    EXPECT_EQ(inifileGetKeyLineNumber(nullptr), -1);
+    EXPECT_EQ(inifileAddNewSection(sectionAsFile, "x"), nullptr);
+    EXPECT_EQ(inifileClose(nullptr), INI_ERR_NULL);
+    EXPECT_EQ(inifileClose(f), INI_OK);
+}
+
+TEST(IniTextHelpers, StripAndTrim)
+{
+    char text[] = "\ta\tb\t";
+    inifileStripChar(text, '\t');
+    EXPECT_STREQ(text, "ab");
+    char left[] = "   x y ";
+    inifileTrimLeft(left);
+    EXPECT_STREQ(left, "x y ");
+    inifileTrimRight(left);
+    EXPECT_STREQ(left, "x y");
+    char blanks[] = "   ";
+    inifileTrimRight(blanks);
+    EXPECT_STREQ(blanks, "");
+    char tabs[] = "\tx\t";
+    inifileTrimRight(tabs);  // only blanks are trimmed
+    EXPECT_STREQ(tabs, "\tx\t");
+    inifileStripChar(nullptr, 'a');
+    inifileTrimLeft(nullptr);
+    inifileTrimRight(nullptr);
+}
+
+}  // namespace
