@@ -257,14 +257,15 @@ Answer ChannelKeys(Txn& t, unsigned ch, unsigned operation, unsigned keyId, cons
 // ---- Users -------------------------------------------------------------------
 
 Bytes PasswordDigest(bool form20, const Bytes& password20) {
-    Bytes input{static_cast<uint8_t>(form20 ? 20 : 16)};
-    Bytes pw = Pad(password20, 20);
-    input.insert(input.end(), pw.begin(), pw.end());
+    // The form byte, then the password buffer of 20 bytes.
+    Bytes input(21, 0);
+    input[0] = static_cast<uint8_t>(form20 ? 20 : 16);
+    for (size_t i = 0; i < 20 && i < password20.size(); ++i) input[i + 1] = password20[i];
     unsigned char md[EVP_MAX_MD_SIZE];
     unsigned int mdlen = 0;
     EVP_Digest(input.data(), input.size(), md, &mdlen, EVP_sha256(), nullptr);
-    Bytes out{input[0]};
-    out.insert(out.end(), md, md + mdlen);
+    Bytes out(1 + mdlen, input[0]);
+    for (unsigned i = 0; i < mdlen; ++i) out[i + 1] = md[i];
     return out;
 }
 

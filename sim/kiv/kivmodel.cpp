@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <array>
 #include <cstring>
@@ -171,22 +174,55 @@ Area& Txn::area(AreaId id) {
     return c.area;
 }
 
+namespace {
+
+// Rewrites an area's file in place. Every access to the model holds the state
+// lock, so no reader sees a half-written file, and rewriting in place spares
+// the rename that an atomic replacement costs on each change. A fine-grained
+// time stamp tells the other processes that the file changed even when two
+// writes fall into one clock tick.
+bool WriteArea(AreaId id, const std::string& content, FileSeen& seen) {
+    // No O_TRUNC: the file system would flush a file truncated to nothing and
+    // rewritten; the tail is cut afterwards instead.
+    int fd = open(StatePath(AreaFile(id)).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return false;
+    size_t off = 0;
+    bool ok = true;
+    while (off < content.size()) {
+        ssize_t n = pwrite(fd, content.data() + off, content.size() - off, static_cast<off_t>(off));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        off += static_cast<size_t>(n);
+    }
+    if (ok && ftruncate(fd, static_cast<off_t>(content.size())) != 0) ok = false;
+    struct timespec times[2];
+    clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[1] = times[0];
+    futimens(fd, times);
+    struct stat st {};
+    if (ok && fstat(fd, &st) == 0) {
+        seen.exists = true;
+        seen.ino = st.st_ino;
+        seen.size = st.st_size;
+        seen.mtime = st.st_mtim;
+    } else {
+        ok = false;
+    }
+    close(fd);
+    return ok;
+}
+
+}  // namespace
+
 void Txn::Commit() {
     for (size_t i = 0; i < Cache().size(); ++i) {
         Cached& c = Cache()[i];
         if (!impl_->checked[i] || !c.area.dirty_) continue;
         auto id = static_cast<AreaId>(i);
-        if (WriteStateFile(AreaFile(id), Serialise(id, c.area))) {
-            // A fine-grained time stamp tells the other processes that the
-            // file changed even when two writes fall into one clock tick.
-            struct timespec times[2];
-            clock_gettime(CLOCK_REALTIME, &times[0]);
-            times[1] = times[0];
-            utimensat(AT_FDCWD, StatePath(AreaFile(id)).c_str(), times, 0);
-            c.seen = Look(id);
-        } else {
-            c.loaded = false;  // reload next time rather than trust memory
-        }
+        if (!WriteArea(id, Serialise(id, c.area), c.seen)) c.loaded = false;  // reload rather than trust memory
         c.area.dirty_ = false;
     }
 }
