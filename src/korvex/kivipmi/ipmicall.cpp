@@ -121,6 +121,17 @@ uint32_t IpmiCfgWrite(const IpmiCfgFamily& f, KivIpmiPrivateData* priv, uint8_t 
     return status == KIVIPMI_SUCCESS ? status : KivIpmiTraceFailure(TULO_SITE, f.setHelper, status);
 }
 
+uint32_t IpmiCfgSetField(const IpmiCfgFamily& family, TraceSite site, const char* name, KivIpmi* t,
+                         const IpmiCfgField& field, uint8_t value, bool argsOk)
+{
+    return IpmiOperation(site, name, t, argsOk, [&](KivIpmiPrivateData* priv) {
+        return IpmiCfgChange(family, priv, field.parameter, field.length, [&](IpmiParamData& data) {
+            data[field.byte] = static_cast<uint8_t>((data[field.byte] & ~field.mask) | (value & field.mask));
+            return static_cast<uint32_t>(KIVIPMI_SUCCESS);
+        });
+    });
+}
+
 // ---- Channel access ------------------------------------------------------------------
 
 namespace {

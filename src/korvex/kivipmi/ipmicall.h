@@ -116,6 +116,33 @@ uint32_t IpmiCfgChange(const IpmiCfgFamily& family, KivIpmiPrivateData* priv, ui
     });
 }
 
+// A field within one byte of a configuration parameter.
+struct IpmiCfgField {
+    uint8_t parameter;
+    uint8_t length;   // the parameter's data length
+    uint8_t byte;
+    uint8_t mask;
+};
+
+// The operation `name` that reads a field: *out = (byte AND mask) >> shift.
+template <class Out>
+uint32_t IpmiCfgGetField(const IpmiCfgFamily& family, TraceSite site, const char* name, KivIpmi* t,
+                         const IpmiCfgField& field, Out* out, unsigned shift = 0)
+{
+    return IpmiOperation(site, name, t, out != nullptr, [&](KivIpmiPrivateData* priv) {
+        return IpmiCfgUse(family, priv, field.parameter, field.length, [&](IpmiParamData& data) {
+            *out = static_cast<Out>((data[field.byte] & field.mask) >> shift);
+            return static_cast<uint32_t>(KIVIPMI_SUCCESS);
+        });
+    });
+}
+
+// The operation `name` that replaces a field with `value`, masked to the
+// field, and keeps the rest of the parameter; 4 without a request when
+// `argsOk` is false.
+uint32_t IpmiCfgSetField(const IpmiCfgFamily& family, TraceSite site, const char* name, KivIpmi* t,
+                         const IpmiCfgField& field, uint8_t value, bool argsOk = true);
+
 // ---- Channel access ------------------------------------------------------------
 
 // Get Channel Access for the non-volatile settings: the access byte and the

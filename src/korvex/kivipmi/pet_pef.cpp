@@ -88,6 +88,16 @@ uint32_t WithEntry(KivIpmi* t, const char* name, bool argsOk, uint8_t parameter,
 
 constexpr uint32_t kOk = KIVIPMI_SUCCESS;
 
+// Reads entry `number` and gives *out = (entry[byte] AND mask) >> shift.
+uint32_t GetEntryField(KivIpmi* t, const char* name, uint8_t parameter, uint8_t number, size_t byte, uint8_t mask,
+                       unsigned shift, uint32_t* out)
+{
+    return WithEntry(t, name, out != nullptr, parameter, number, [&](const TuloTable*, const Entry& e, uint8_t) {
+        *out = static_cast<uint32_t>(e[byte] & mask) >> shift;
+        return kOk;
+    });
+}
+
 }  // namespace
 
 extern "C" {
@@ -114,11 +124,8 @@ uint32_t setPefTblEntryAction(KivIpmi* t, uint8_t filter, uint8_t action)
 
 uint32_t getPefTblEntryAction(KivIpmi* t, uint8_t filter, uint32_t* action)
 {
-    return WithEntry(t, "getPefTblEntryAction", action != nullptr, kEventFilterTable, filter,
-                     [&](const TuloTable*, const Entry& e, uint8_t) {
-                         *action = e[kFilterActionByte] & kActionMask;
-                         return kOk;
-                     });
+    return GetEntryField(t, "getPefTblEntryAction", kEventFilterTable, filter, kFilterActionByte, kActionMask, 0,
+                         action);
 }
 
 uint32_t setPefTblEntryState(KivIpmi* t, uint8_t filter, uint32_t state)
@@ -136,11 +143,8 @@ uint32_t setPefTblEntryState(KivIpmi* t, uint8_t filter, uint32_t state)
 
 uint32_t getPefTblEntryState(KivIpmi* t, uint8_t filter, uint32_t* state)
 {
-    return WithEntry(t, "getPefTblEntryState", state != nullptr, kEventFilterTable, filter,
-                     [&](const TuloTable*, const Entry& e, uint8_t) {
-                         *state = e[kFilterActionByte] & kActionAlert;
-                         return kOk;
-                     });
+    return GetEntryField(t, "getPefTblEntryState", kEventFilterTable, filter, kFilterActionByte, kActionAlert, 0,
+                         state);
 }
 
 uint32_t setPefAlertPolicyTblEntryState(KivIpmi* t, uint8_t entry, uint32_t state)
@@ -157,11 +161,8 @@ uint32_t setPefAlertPolicyTblEntryState(KivIpmi* t, uint8_t entry, uint32_t stat
 
 uint32_t getPefAlertPolicyTblEntryState(KivIpmi* t, uint8_t entry, uint32_t* state)
 {
-    return WithEntry(t, "getPefAlertPolicyTblEntryState", state != nullptr, kAlertPolicyTable, entry,
-                     [&](const TuloTable*, const Entry& e, uint8_t) {
-                         *state = (e[kPolicyByte] & kPolicyEnabled) ? 1 : 0;
-                         return kOk;
-                     });
+    return GetEntryField(t, "getPefAlertPolicyTblEntryState", kAlertPolicyTable, entry, kPolicyByte, kPolicyEnabled,
+                         3, state);
 }
 
 uint32_t initiatePetAlertImmed(KivIpmi* t, uint8_t destination, uint8_t alertString)

@@ -38,6 +38,10 @@ constexpr uint8_t kPrivilegeMask = 0x0F;
 
 using ParamData = IpmiParamData;
 
+constexpr IpmiCfgField kModeField{kConnectionMode, kModeLength, 0, kModeMask};
+constexpr IpmiCfgField kFlowField{kMessagingComm, kParamLength, 0, kFlowMask};
+constexpr IpmiCfgField kInputNewlineField{kTerminalMode, kParamLength, 1, kNibble};
+
 template <class Use>
 uint32_t ReadParam(KivIpmiPrivateData* priv, uint8_t parameter, uint8_t length, Use use)
 {
@@ -191,12 +195,7 @@ uint32_t getSerialBaudRate(KivIpmi* t, uint32_t* rate)
 
 uint32_t setSerialConnectMode(KivIpmi* t, uint8_t mode)
 {
-    return IpmiOperation(TULO_SITE, "setSerialConnectMode", t, true, [&](KivIpmiPrivateData* priv) {
-        return ChangeParam(priv, kConnectionMode, kModeLength, [&](ParamData& data) {
-            data[0] = static_cast<uint8_t>((data[0] & ~kModeMask) | (mode & kModeMask));
-            return static_cast<uint32_t>(KIVIPMI_SUCCESS);
-        });
-    });
+    return IpmiCfgSetField(kIpmiSerialCfg, TULO_SITE, "setSerialConnectMode", t, kModeField, mode);
 }
 
 uint32_t getSerialConnectMode(KivIpmi* t, uint32_t* mode)
@@ -213,42 +212,23 @@ uint32_t getSerialConnectMode(KivIpmi* t, uint32_t* mode)
 
 uint32_t setSerialFlowCtrl(KivIpmi* t, uint8_t flow)
 {
-    return IpmiOperation(TULO_SITE, "setSerialFlowCtrl", t, true, [&](KivIpmiPrivateData* priv) {
-        return ChangeParam(priv, kMessagingComm, kParamLength, [&](ParamData& data) {
-            data[0] = static_cast<uint8_t>((data[0] & ~kFlowMask) | (flow & kFlowMask));
-            return static_cast<uint32_t>(KIVIPMI_SUCCESS);
-        });
-    });
+    // The flow bits are passed in place (0x00, 0x40, 0x80).
+    return IpmiCfgSetField(kIpmiSerialCfg, TULO_SITE, "setSerialFlowCtrl", t, kFlowField, flow);
 }
 
 uint32_t getSerialFlowCtrl(KivIpmi* t, uint32_t* flow)
 {
-    return IpmiOperation(TULO_SITE, "getSerialFlowCtrl", t, flow != nullptr, [&](KivIpmiPrivateData* priv) {
-        return ReadParam(priv, kMessagingComm, kParamLength, [&](ParamData& data) {
-            *flow = data[0] & kFlowMask;
-            return static_cast<uint32_t>(KIVIPMI_SUCCESS);
-        });
-    });
+    return IpmiCfgGetField(kIpmiSerialCfg, TULO_SITE, "getSerialFlowCtrl", t, kFlowField, flow);
 }
 
 uint32_t setSerialInputNewLineSeq(KivIpmi* t, uint8_t code)
 {
-    return IpmiOperation(TULO_SITE, "setSerialInputNewLineSeq", t, true, [&](KivIpmiPrivateData* priv) {
-        return ChangeParam(priv, kTerminalMode, kParamLength, [&](ParamData& data) {
-            data[1] = static_cast<uint8_t>((data[1] & ~kNibble) | (code & kNibble));
-            return static_cast<uint32_t>(KIVIPMI_SUCCESS);
-        });
-    });
+    return IpmiCfgSetField(kIpmiSerialCfg, TULO_SITE, "setSerialInputNewLineSeq", t, kInputNewlineField, code);
 }
 
 uint32_t getSerialInputNewLineSeq(KivIpmi* t, uint32_t* code)
 {
-    return IpmiOperation(TULO_SITE, "getSerialInputNewLineSeq", t, code != nullptr, [&](KivIpmiPrivateData* priv) {
-        return ReadParam(priv, kTerminalMode, kParamLength, [&](ParamData& data) {
-            *code = data[1] & kNibble;
-            return static_cast<uint32_t>(KIVIPMI_SUCCESS);
-        });
-    });
+    return IpmiCfgGetField(kIpmiSerialCfg, TULO_SITE, "getSerialInputNewLineSeq", t, kInputNewlineField, code);
 }
 
 uint32_t setSerialNewLineSeq(KivIpmi* t, uint32_t code)

@@ -20,38 +20,11 @@ constexpr uint8_t kPrivilegeMask = 0x0F;
 
 constexpr uint32_t kOk = KIVIPMI_SUCCESS;
 
-template <class Use>
-uint32_t ReadParam(KivIpmiPrivateData* priv, uint8_t parameter, uint8_t length, Use use)
-{
-    return IpmiCfgUse(kIpmiSolCfg, priv, parameter, length, use);
-}
-
-template <class Change>
-uint32_t ChangeParam(KivIpmiPrivateData* priv, uint8_t parameter, uint8_t length, Change change)
-{
-    return IpmiCfgChange(kIpmiSolCfg, priv, parameter, length, change);
-}
-
-// One byte of parameter 3 (0 the accumulate interval, 1 the send threshold).
-uint32_t SetCharacters(KivIpmi* t, const char* name, size_t byte, uint8_t value)
-{
-    return IpmiOperation(TULO_SITE, name, t, value != 0, [&](KivIpmiPrivateData* priv) {
-        return ChangeParam(priv, kSolCharacters, kCharactersLength, [&](IpmiParamData& data) {
-            data[byte] = value;
-            return kOk;
-        });
-    });
-}
-
-uint32_t GetCharacters(KivIpmi* t, const char* name, size_t byte, uint8_t* value)
-{
-    return IpmiOperation(TULO_SITE, name, t, value != nullptr, [&](KivIpmiPrivateData* priv) {
-        return ReadParam(priv, kSolCharacters, kCharactersLength, [&](IpmiParamData& data) {
-            *value = data[byte];
-            return kOk;
-        });
-    });
-}
+constexpr IpmiCfgField kEnableField{kSolEnable, kByteLength, 0, kEnableBit};
+constexpr IpmiCfgField kPrivilegeField{kSolAuthentication, kByteLength, 0, kPrivilegeMask};
+// Parameter 3: byte 0 the accumulate interval, byte 1 the send threshold.
+constexpr IpmiCfgField kIntervalField{kSolCharacters, kCharactersLength, 0, 0xFF};
+constexpr IpmiCfgField kThresholdField{kSolCharacters, kCharactersLength, 1, 0xFF};
 
 }  // namespace
 
@@ -70,29 +43,18 @@ extern "C" {
 
 uint32_t setSolState(KivIpmi* t, int32_t state)
 {
-    return IpmiOperation(TULO_SITE, "setSolState", t, true, [&](KivIpmiPrivateData* priv) {
-        return ChangeParam(priv, kSolEnable, kByteLength, [&](IpmiParamData& data) {
-            data[0] = static_cast<uint8_t>(data[0] & ~kEnableBit);
-            if (state == 1) data[0] |= kEnableBit;
-            return kOk;
-        });
-    });
+    return IpmiCfgSetField(kIpmiSolCfg, TULO_SITE, "setSolState", t, kEnableField, state == 1 ? kEnableBit : 0);
 }
 
 uint32_t getSolState(KivIpmi* t, uint32_t* state)
 {
-    return IpmiOperation(TULO_SITE, "getSolState", t, state != nullptr, [&](KivIpmiPrivateData* priv) {
-        return ReadParam(priv, kSolEnable, kByteLength, [&](IpmiParamData& data) {
-            *state = data[0] & kEnableBit;
-            return kOk;
-        });
-    });
+    return IpmiCfgGetField(kIpmiSolCfg, TULO_SITE, "getSolState", t, kEnableField, state);
 }
 
 uint32_t setSolMinReqPriv(KivIpmi* t, int32_t privilege)
 {
     return IpmiOperation(TULO_SITE, "setSolMinReqPriv", t, true, [&](KivIpmiPrivateData* priv) {
-        return ChangeParam(priv, kSolAuthentication, kByteLength, [&](IpmiParamData& data) {
+        return IpmiCfgChange(kIpmiSolCfg, priv, kSolAuthentication, kByteLength, [&](IpmiParamData& data) {
             if (privilege < 2 || privilege > 4) return static_cast<uint32_t>(KIVIPMI_INVALID_PARAMETER);
             // Forced encryption and authentication (bits 7:4) stay as they are.
             data[0] = static_cast<uint8_t>((data[0] & ~kPrivilegeMask) | (privilege & kPrivilegeMask));
@@ -103,32 +65,28 @@ uint32_t setSolMinReqPriv(KivIpmi* t, int32_t privilege)
 
 uint32_t getSolMinReqPriv(KivIpmi* t, uint32_t* privilege)
 {
-    return IpmiOperation(TULO_SITE, "getSolMinReqPriv", t, privilege != nullptr, [&](KivIpmiPrivateData* priv) {
-        return ReadParam(priv, kSolAuthentication, kByteLength, [&](IpmiParamData& data) {
-            *privilege = data[0] & kPrivilegeMask;
-            return kOk;
-        });
-    });
+    return IpmiCfgGetField(kIpmiSolCfg, TULO_SITE, "getSolMinReqPriv", t, kPrivilegeField, privilege);
 }
 
+// An interval or threshold of 0 is refused before anything is sent.
 uint32_t setSolAccumInterval(KivIpmi* t, uint8_t interval)
 {
-    return SetCharacters(t, "setSolAccumInterval", 0, interval);
+    return IpmiCfgSetField(kIpmiSolCfg, TULO_SITE, "setSolAccumInterval", t, kIntervalField, interval, interval != 0);
 }
 
 uint32_t getSolAccumInterval(KivIpmi* t, uint8_t* interval)
 {
-    return GetCharacters(t, "getSolAccumInterval", 0, interval);
+    return IpmiCfgGetField(kIpmiSolCfg, TULO_SITE, "getSolAccumInterval", t, kIntervalField, interval);
 }
 
 uint32_t setSolSendThld(KivIpmi* t, uint8_t threshold)
 {
-    return SetCharacters(t, "setSolSendThld", 1, threshold);
+    return IpmiCfgSetField(kIpmiSolCfg, TULO_SITE, "setSolSendThld", t, kThresholdField, threshold, threshold != 0);
 }
 
 uint32_t getSolSendThld(KivIpmi* t, uint8_t* threshold)
 {
-    return GetCharacters(t, "getSolSendThld", 1, threshold);
+    return IpmiCfgGetField(kIpmiSolCfg, TULO_SITE, "getSolSendThld", t, kThresholdField, threshold);
 }
 
 uint32_t setSolBaudRate(KivIpmi* t, uint32_t rate)
@@ -146,7 +104,7 @@ uint32_t setSolBaudRate(KivIpmi* t, uint32_t rate)
 uint32_t getSolBaudRate(KivIpmi* t, uint32_t* rate)
 {
     return IpmiOperation(TULO_SITE, "getSolBaudRate", t, rate != nullptr, [&](KivIpmiPrivateData* priv) {
-        return ReadParam(priv, kSolBitRate, kByteLength, [&](IpmiParamData& data) {
+        return IpmiCfgUse(kIpmiSolCfg, priv, kSolBitRate, kByteLength, [&](IpmiParamData& data) {
             return IpmiBitRateOfCode(data[0], true, rate) ? kOk
                                                           : static_cast<uint32_t>(KIVIPMI_INVALID_DATA_FORMAT);
         });

@@ -12,17 +12,6 @@ class ChassisTest : public FamilyTest {};
 
 #define OP(name) KIVIPMI_OP(T(), name)
 
-std::string Hex(const uint8_t* p, size_t n)
-{
-    static const char* hex = "0123456789abcdef";
-    std::string out;
-    for (size_t i = 0; i < n; ++i) {
-        out += hex[p[i] >> 4];
-        out += hex[p[i] & 15];
-    }
-    return out;
-}
-
 TEST_F(ChassisTest, RepliesAreCopiedWhole)
 {
     Seed("bmc.watchdog", "0401000058022c01");
@@ -31,11 +20,11 @@ TEST_F(ChassisTest, RepliesAreCopiedWhole)
     EXPECT_EQ(OP(getBmcInfo)(T(), id), 0u);
     EXPECT_EQ(OP(getWatchdogTimer)(T(), dog), 0u);
     EXPECT_EQ(OP(getChassisStatus)(T(), chassis), 0u);
-    EXPECT_EQ(Hex(id, sizeof id), "20010115029f112200000100000000");   // firmware 1.15, IPMI 2.0
-    EXPECT_EQ(Hex(dog, sizeof dog), "0401000058022c01");
+    EXPECT_EQ(HexOf(id, sizeof id), "20010115029f112200000100000000");   // firmware 1.15, IPMI 2.0
+    EXPECT_EQ(HexOf(dog, sizeof dog), "0401000058022c01");
     EXPECT_EQ(dog[4] | dog[5] << 8, 600);   // initial countdown, 100 ms units
     EXPECT_EQ(dog[6] | dog[7] << 8, 300);
-    EXPECT_EQ(Hex(chassis, sizeof chassis), "21104008");
+    EXPECT_EQ(HexOf(chassis, sizeof chassis), "21104008");
     auto ids = Calls("HBRIDGEGetDeviceID");
     ASSERT_EQ(ids.size(), 1u);
     EXPECT_EQ(ids[0]["slave"], "20");
@@ -87,7 +76,7 @@ TEST_F(ChassisTest, AStatusThatKeepsTimingOutFailsAfterFourAttempts)
                          "Device specific (OEM) completion code\n\n"),
               std::string::npos);
     EXPECT_NE(trace.find("\nKivIpmi::getChassisStatus Return Code: 11 -- Command failed\n\n"), std::string::npos);
-    EXPECT_EQ(Hex(chassis, sizeof chassis), "eeeeeeee");   // untouched
+    EXPECT_EQ(HexOf(chassis, sizeof chassis), "eeeeeeee");   // untouched
 }
 
 TEST_F(ChassisTest, NullOutputsSendNothing)

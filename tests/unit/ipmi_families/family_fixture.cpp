@@ -150,6 +150,26 @@ std::string FamilyTest::RawLog() const
     return testsupport::ReadFile(g_stateDir + "/requests.log");
 }
 
+std::vector<std::string> FamilyTest::Values(const std::string& op, std::initializer_list<const char*> keys) const
+{
+    std::vector<std::string> out;
+    for (const Call& c : Calls(op)) {
+        std::string joined;
+        for (const char* key : keys) joined += (joined.empty() ? "" : "/") + c[key];
+        out.push_back(joined);
+    }
+    return out;
+}
+
+std::vector<std::string> FamilyTest::Written(const std::string& op, const std::string& param) const
+{
+    std::vector<std::string> out;
+    for (const Call& c : Calls(op)) {
+        if (c["param"] == param) out.push_back(c["data"]);
+    }
+    return out;
+}
+
 void FamilyTest::ClearLog()
 {
     testsupport::WriteFile(g_stateDir + "/requests.log", "");
@@ -165,6 +185,17 @@ std::string FamilyTest::Trace(const std::function<void()>& body)
     std::fflush(stdout);
     std::string out = testing::internal::GetCapturedStdout();
     TraceLogResetSettings();
+    return out;
+}
+
+std::string HexOf(const std::string& bytes)
+{
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += hex[c >> 4];
+        out += hex[c & 15];
+    }
     return out;
 }
 

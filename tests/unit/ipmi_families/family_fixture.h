@@ -53,6 +53,10 @@ protected:
     std::vector<Call> Calls(const std::string& op = {}) const;
     // The `data` argument of the i-th call of `op`.
     std::string Data(const std::string& op, size_t i = 0) const;
+    // Per call of `op`: the arguments `keys`, joined with '/' ("60/04").
+    std::vector<std::string> Values(const std::string& op, std::initializer_list<const char*> keys) const;
+    // The `data` of every call of `op` that wrote `param`.
+    std::vector<std::string> Written(const std::string& op, const std::string& param) const;
     void ClearLog();
     std::string RawLog() const;
 
@@ -67,5 +71,8 @@ private:
 };
 
 size_t Count(const std::string& hay, const std::string& needle);
+// Bytes as the request log writes them ("0a1bff").
+std::string HexOf(const std::string& bytes);
+inline std::string HexOf(const uint8_t* data, size_t n) { return HexOf(std::string(reinterpret_cast<const char*>(data), n)); }
 
 }  // namespace families

@@ -8,39 +8,14 @@
 namespace families {
 namespace {
 
-std::string Hex(const std::string& bytes)
-{
-    static const char* hex = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += hex[c >> 4];
-        out += hex[c & 15];
-    }
-    return out;
-}
-
 class Ipv6AlertTest : public FamilyTest {
 protected:
-    // (length, data) of every block written.
-    std::vector<std::pair<std::string, std::string>> Blocks()
+    // "length/data" of every block written.
+    std::vector<std::string> Blocks() const { return Values("HBRIDGESetSystemInfoParameter", {"length", "data"}); }
+    // "set selector/block selector/reply length" of every read.
+    std::vector<std::string> Reads() const
     {
-        std::vector<std::pair<std::string, std::string>> out;
-        for (const Call& c : Calls("HBRIDGESetSystemInfoParameter")) {
-            EXPECT_EQ(c["param"], "f0");
-            out.emplace_back(c["length"], c["data"]);
-        }
-        return out;
-    }
-
-    // (set selector, block selector, reply length) of every read.
-    std::vector<std::string> Reads()
-    {
-        std::vector<std::string> out;
-        for (const Call& c : Calls("HBRIDGEGetSystemInfoParameter")) {
-            EXPECT_EQ(c["param"], "f0");
-            out.push_back(c["set"] + "/" + c["block"] + "/" + c["length"]);
-        }
-        return out;
+        return Values("HBRIDGEGetSystemInfoParameter", {"set", "block", "length"});
     }
 
     std::string Read(uint8_t destination, uint32_t status = 0)
@@ -54,7 +29,7 @@ protected:
     }
 };
 
-using Blocks_t = std::vector<std::pair<std::string, std::string>>;
+using Blocks_t = std::vector<std::string>;
 
 #define OP(name) KIVIPMI_OP(T(), name)
 
@@ -65,18 +40,18 @@ TEST_F(Ipv6AlertTest, TextsAreWrittenInBlocksOfTheirExactLength)
         std::string text;
         Blocks_t blocks;
     } cases[] = {
-        {1, "fe80::1:2:3", {{"12", "0001000e000000" + Hex("fe80::1:2:3")}}},
-        {2, "fe80::1:2:34", {{"12", "0002000f000000" + Hex("fe80::1:2:3")}, {"03", "0102" + Hex("4")}}},
+        {1, "fe80::1:2:3", {"12/0001000e000000" + HexOf("fe80::1:2:3")}},
+        {2, "fe80::1:2:34", {"12/0002000f000000" + HexOf("fe80::1:2:3"), "03/0102" + HexOf("4")}},
         {3, "2001:0db8:0000:0000:0000:0000:0000:0001",
-         {{"12", "0003002a000000" + Hex("2001:0db8:0")},
-          {"12", "0103" + Hex("000:0000:0000:00")},
-          {"0e", "0203" + Hex("00:0000:0001")}}},
-        {4, "", {{"07", "00040003000000"}}},
+         {"12/0003002a000000" + HexOf("2001:0db8:0"), "12/0103" + HexOf("000:0000:0000:00"),
+          "0e/0203" + HexOf("00:0000:0001")}},
+        {4, "", {"07/00040003000000"}},
     };
     for (const Case& c : cases) {
         ClearLog();
         EXPECT_EQ(OP(setPetIpv6AlertDest)(T(), c.destination, c.text.c_str()), 0u) << c.text;
         EXPECT_EQ(Blocks(), c.blocks) << c.text;
+        for (const std::string& p : Values("HBRIDGESetSystemInfoParameter", {"param"})) EXPECT_EQ(p, "f0");
         ClearLog();
         EXPECT_EQ(Read(c.destination), c.text);
     }
@@ -94,7 +69,7 @@ TEST_F(Ipv6AlertTest, TextsAreWrittenInBlocksOfTheirExactLength)
 TEST_F(Ipv6AlertTest, ALengthByteBelowThreeIsAnEmptyText)
 {
     for (const char* length : {"00", "01", "02"}) {
-        Seed("sysinfo.240.0.2", std::string("000200") + length + "000000" + Hex("fe80::9"));
+        Seed("sysinfo.240.0.2", std::string("000200") + length + "000000" + HexOf("fe80::9"));
         ClearLog();
         EXPECT_EQ(Read(2), "") << length;
         EXPECT_EQ(Reads().size(), 1u);
@@ -107,7 +82,7 @@ TEST_F(Ipv6AlertTest, TheOutputHoldsAtMost39Characters)
     for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + i % 26);
     EXPECT_EQ(OP(setPetIpv6AlertDest)(T(), 1, text.c_str()), 0u);
     EXPECT_EQ(Blocks().size(), 17u);
-    EXPECT_EQ(Blocks()[0].second.substr(0, 8), "000100ff");
+    EXPECT_EQ(Blocks()[0].substr(0, 11), "12/000100ff");
     EXPECT_EQ(Read(1), text.substr(0, 39));
     // A text the length byte cannot describe is refused.
     ClearLog();

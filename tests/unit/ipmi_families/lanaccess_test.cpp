@@ -10,19 +10,15 @@ namespace {
 
 class LanAccessTest : public FamilyTest {
 protected:
-    // (access byte, privilege byte) of every Set Channel Access, in order.
-    std::vector<std::pair<std::string, std::string>> Writes()
+    // "access/privilege" of every Set Channel Access, in order (all on channel 1).
+    std::vector<std::string> Writes() const
     {
-        std::vector<std::pair<std::string, std::string>> out;
-        for (const Call& c : Calls("HBRIDGESetChannelAccessInfo")) {
-            EXPECT_EQ(c["channel"], "01");
-            out.emplace_back(c["access"], c["privilege"]);
-        }
-        return out;
+        for (const std::string& ch : Values("HBRIDGESetChannelAccessInfo", {"channel"})) EXPECT_EQ(ch, "01");
+        return Values("HBRIDGESetChannelAccessInfo", {"access", "privilege"});
     }
 };
 
-using Writes_t = std::vector<std::pair<std::string, std::string>>;
+using Writes_t = std::vector<std::string>;
 
 #define OP(name) KIVIPMI_OP(T(), name)
 
@@ -33,15 +29,15 @@ TEST_F(LanAccessTest, EachSetterChangesOneFieldAndWritesBothSettings)
         std::function<uint32_t(KivIpmi*)> op;
         Writes_t writes;
     } cases[] = {
-        {"disable", [](KivIpmi* t) { return KIVIPMI_OP(t, setLanChanState)(t, 0); }, {{"60", "04"}, {"a0", "04"}}},
-        {"enable", [](KivIpmi* t) { return KIVIPMI_OP(t, setLanChanState)(t, 1); }, {{"62", "04"}, {"a2", "04"}}},
-        {"enable 7", [](KivIpmi* t) { return KIVIPMI_OP(t, setLanChanState)(t, 7); }, {{"62", "04"}, {"a2", "04"}}},
-        {"alerts on", [](KivIpmi* t) { return KIVIPMI_OP(t, setPetState)(t, 1); }, {{"42", "04"}, {"82", "04"}}},
-        {"alerts off", [](KivIpmi* t) { return KIVIPMI_OP(t, setPetState)(t, 0); }, {{"62", "04"}, {"a2", "04"}}},
-        {"limit 4", [](KivIpmi* t) { return KIVIPMI_OP(t, setLanChanPrivLimit)(t, 4); }, {{"22", "44"}, {"22", "84"}}},
+        {"disable", [](KivIpmi* t) { return KIVIPMI_OP(t, setLanChanState)(t, 0); }, {"60/04", "a0/04"}},
+        {"enable", [](KivIpmi* t) { return KIVIPMI_OP(t, setLanChanState)(t, 1); }, {"62/04", "a2/04"}},
+        {"enable 7", [](KivIpmi* t) { return KIVIPMI_OP(t, setLanChanState)(t, 7); }, {"62/04", "a2/04"}},
+        {"alerts on", [](KivIpmi* t) { return KIVIPMI_OP(t, setPetState)(t, 1); }, {"42/04", "82/04"}},
+        {"alerts off", [](KivIpmi* t) { return KIVIPMI_OP(t, setPetState)(t, 0); }, {"62/04", "a2/04"}},
+        {"limit 4", [](KivIpmi* t) { return KIVIPMI_OP(t, setLanChanPrivLimit)(t, 4); }, {"22/44", "22/84"}},
         // The limit is masked to its 4-bit field.
         {"limit 0x13", [](KivIpmi* t) { return KIVIPMI_OP(t, setLanChanPrivLimit)(t, 0x13); },
-         {{"22", "43"}, {"22", "83"}}},
+         {"22/43", "22/83"}},
     };
     for (const Case& c : cases) {
         Seed("chan.1.access.nv", "2204");

@@ -10,13 +10,9 @@ namespace {
 
 class PefTest : public FamilyTest {
 protected:
-    std::vector<std::string> Written(const char* param)
+    std::vector<std::string> Written(const char* param) const
     {
-        std::vector<std::string> out;
-        for (const Call& c : Calls("HBRIDGESetPEFConfiguration")) {
-            if (c["param"] == param) out.push_back(c["data"]);
-        }
-        return out;
+        return FamilyTest::Written("HBRIDGESetPEFConfiguration", param);
     }
 };
 

@@ -10,14 +10,12 @@ namespace {
 
 class SerialTest : public FamilyTest {
 protected:
-    std::vector<std::string> Written(const char* param)
+    // The data written to a parameter, in order (all on the serial channel).
+    std::vector<std::string> Written(const char* param) const
     {
-        std::vector<std::string> out;
-        for (const Call& c : Calls("HBRIDGESetSerialConfigurationParameter")) {
-            EXPECT_EQ(c["channel"], "02");
-            if (c["param"] == param) out.push_back(c["data"]);
-        }
-        return out;
+        for (const std::string& ch : Values("HBRIDGESetSerialConfigurationParameter", {"channel"}))
+            EXPECT_EQ(ch, "02");
+        return FamilyTest::Written("HBRIDGESetSerialConfigurationParameter", param);
     }
 };
 

@@ -9,17 +9,13 @@ namespace {
 
 class SolTest : public FamilyTest {
 protected:
-    // (parameter, data) of every write, in order.
-    std::vector<std::pair<std::string, std::string>> Writes()
+    // "parameter/data" of every write, in order (all on the LAN channel).
+    std::vector<std::string> Writes() const
     {
-        std::vector<std::pair<std::string, std::string>> out;
-        for (const Call& c : Calls("HBRIDGESetSOLConfigurationParameter")) {
-            EXPECT_EQ(c["channel"], "01");
-            out.emplace_back(c["param"], c["data"]);
-        }
-        return out;
+        for (const std::string& ch : Values("HBRIDGESetSOLConfigurationParameter", {"channel"})) EXPECT_EQ(ch, "01");
+        return Values("HBRIDGESetSOLConfigurationParameter", {"param", "data"});
     }
-    using Writes_t = std::vector<std::pair<std::string, std::string>>;
+    using Writes_t = std::vector<std::string>;
 };
 
 #define OP(name) KIVIPMI_OP(T(), name)
@@ -31,10 +27,10 @@ TEST_F(SolTest, BitRateGoesToBothParametersWithoutARead)
         uint32_t status;
         Writes_t writes;
     } cases[] = {
-        {0, 0, {{"05", "00"}, {"06", "00"}}},
-        {9600, 0, {{"05", "06"}, {"06", "06"}}},
-        {57600, 0, {{"05", "09"}, {"06", "09"}}},
-        {115200, 0, {{"05", "0a"}, {"06", "0a"}}},
+        {0, 0, {"05/00", "06/00"}},
+        {9600, 0, {"05/06", "06/06"}},
+        {57600, 0, {"05/09", "06/09"}},
+        {115200, 0, {"05/0a", "06/0a"}},
         {300, 4, {}},
         {19201, 4, {}},
     };
@@ -73,7 +69,7 @@ TEST_F(SolTest, MinimumPrivilegeKeepsForcedEncryptionAndAuthentication)
 {
     Seed("sol.1.2.0", "c2");
     EXPECT_EQ(OP(setSolMinReqPriv)(T(), 3), 0u);
-    EXPECT_EQ(Writes(), (Writes_t{{"02", "c3"}}));
+    EXPECT_EQ(Writes(), (Writes_t{"02/c3"}));
     uint32_t priv = 0;
     EXPECT_EQ(OP(getSolMinReqPriv)(T(), &priv), 0u);
     EXPECT_EQ(priv, 3u);
@@ -98,7 +94,7 @@ TEST_F(SolTest, AccumulateIntervalAndSendThresholdShareParameter3)
     Seed("sol.1.3.0", "0c10");
     EXPECT_EQ(OP(setSolSendThld)(T(), 60), 0u);
     EXPECT_EQ(OP(setSolAccumInterval)(T(), 5), 0u);
-    EXPECT_EQ(Writes(), (Writes_t{{"03", "0c3c"}, {"03", "053c"}}));
+    EXPECT_EQ(Writes(), (Writes_t{"03/0c3c", "03/053c"}));
     uint8_t interval = 0, threshold = 0;
     EXPECT_EQ(OP(getSolAccumInterval)(T(), &interval), 0u);
     EXPECT_EQ(OP(getSolSendThld)(T(), &threshold), 0u);
@@ -123,7 +119,7 @@ TEST_F(SolTest, EnableBit)
         Seed("sol.1.1.0", c.stored);
         ClearLog();
         EXPECT_EQ(OP(setSolState)(T(), c.state), 0u);
-        EXPECT_EQ(Writes(), (Writes_t{{"01", c.written}})) << c.stored << " " << c.state;
+        EXPECT_EQ(Writes(), (Writes_t{std::string("01/") + c.written})) << c.stored << " " << c.state;
         uint32_t on = 7;
         EXPECT_EQ(OP(getSolState)(T(), &on), 0u);
         EXPECT_EQ(on, c.state == 1 ? 1u : 0u);

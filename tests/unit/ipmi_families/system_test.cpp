@@ -9,17 +9,6 @@
 namespace families {
 namespace {
 
-std::string Hex(const std::string& bytes)
-{
-    static const char* hex = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += hex[c >> 4];
-        out += hex[c & 15];
-    }
-    return out;
-}
-
 std::string Byte(unsigned v) { return std::string(1, static_cast<char>(v)); }
 
 class SystemTest : public FamilyTest {
@@ -33,11 +22,11 @@ protected:
         std::string set0 = Byte(0) + Byte(encoding) + Byte(declared < 0 ? text.size() : unsigned(declared)) +
                            text.substr(0, 14);
         set0.resize(17, '\0');
-        Seed(key + "0.0", Hex(set0));
+        Seed(key + "0.0", HexOf(set0));
         for (unsigned set = 1; 14 + 16 * (set - 1) < text.size(); ++set) {
             std::string data = Byte(set) + text.substr(14 + 16 * (set - 1), 16);
             data.resize(17, '\0');
-            Seed(key + std::to_string(set) + ".0", Hex(data));
+            Seed(key + std::to_string(set) + ".0", HexOf(data));
         }
     }
 

@@ -13,17 +13,6 @@ class UserTest : public FamilyTest {};
 
 std::string Repeat(char c, size_t n) { return std::string(n, c); }
 
-std::string HexOf(const std::string& text)
-{
-    static const char* hex = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : text) {
-        out += hex[c >> 4];
-        out += hex[c & 15];
-    }
-    return out;
-}
-
 TEST_F(UserTest, SessionCountsAreMaskedToSixBits)
 {
     Seed("session.active", "c5");
