@@ -1,6 +1,7 @@
 # korvex_unit_test(NAME SOURCES... LIBS ... [LABELS ...]): a GoogleTest binary,
 # each test case registered with ctest.
 include(GoogleTest)
+enable_testing()
 
 function(korvex_unit_test name)
   if(NOT KORVEX_TESTS)

@@ -21,7 +21,8 @@ int BlockImage::Execute(IUSB_SCSI_PACKET* request, IUSB_SCSI_PACKET* reply, unsi
     *dataLength = 0;
     const uint8_t* cdb = scsireply::Cdb(request);
     int code = 0;
-    int fd = open_ ? open(path_.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    bool write = cdb[0] == 0x2A && writable_;
+    int fd = open_ ? open(path_.c_str(), (write ? O_RDWR : O_RDONLY) | O_CLOEXEC) : -1;
     if (fd < 0) {
         code = -5;
     } else {
@@ -43,6 +44,16 @@ int BlockImage::Execute(IUSB_SCSI_PACKET* request, IUSB_SCSI_PACKET* reply, unsi
                 ssize_t n = pread(fd, iusb::Data(reply), size_t(count * blockSize_), off_t(lba * blockSize_));
                 if (n != ssize_t(count * blockSize_)) { code = -4; break; }
                 *dataLength = count * blockSize_;
+                break;
+            }
+            case 0x2A: {
+                if (!write) { code = -9; break; }
+                uint64_t lba = iusb::GetBE32(cdb + 2), count = iusb::GetBE16(cdb + 7);
+                size_t need = size_t(count * blockSize_);
+                // The data must be in the packet, and the blocks on the medium.
+                if (need > iusb::kMaxData || need > scsireply::CarriedData(request)) { code = -6; break; }
+                if (lba + count > blocks) { code = -1; break; }
+                if (pwrite(fd, iusb::Data(request), need, off_t(lba * blockSize_)) != ssize_t(need)) code = -4;
                 break;
             }
             default:

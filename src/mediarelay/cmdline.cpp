@@ -103,6 +103,7 @@ std::string ParseAddressArg(const std::string& arg, std::string& address, int& p
         address = arg;
     } else {
         size_t colon = arg.find(':');
+        if (colon != arg.rfind(':')) return " Invalid IP address";   // neither IPv6 nor address:port
         if (colon == std::string::npos) {
             address = arg;
         } else {
@@ -365,6 +366,7 @@ void AskFloppy(RelaySettings& s) {
     std::printf("Floppy Path:");
     bool tooLong = false;
     std::string word = ReadWordOrQuit(kMaxPath, tooLong);
+    console::DiscardLine();  // the menus that follow read whole lines
     if (tooLong) PrintErr(kErrInput, " Floppy path is too long ");
     ClassifyMedia(word, true, s.FdImgIso, s.IsFloppyImg);
     s.m_redirectFloppy = true;
@@ -374,6 +376,7 @@ void AskCd(RelaySettings& s) {
     std::printf("CD/DVD Path:");
     bool tooLong = false;
     std::string word = ReadWordOrQuit(kMaxPath, tooLong);
+    console::DiscardLine();
     if (tooLong) PrintErr(kErrInput, " Cd path is too long ");
     ClassifyMedia(word, false, s.CdImgIso, s.IsCDImg);
     struct stat st;

@@ -114,7 +114,8 @@ void ProcessRequests(const Medium& m, Reader& reader, int sock, int sslFlag, CSs
         }
         bool ejected = false;
         if (IsEject(request->CommandPkt.Cdb) && m.image) {
-            Say(m.eject, "");
+            std::printf("%s\n", m.eject);
+            std::fflush(stdout);
             m_HandleEjectCmd = 1;
             m.killer = 1;
             ejected = true;

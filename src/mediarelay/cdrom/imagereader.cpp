@@ -9,7 +9,7 @@ public:
     int ListCDROMDrives(std::vector<std::string>&) override { return 0; }
     const char* GetVersion() override { return "1.8"; }
 private:
-    BlockImage image_{2048};
+    BlockImage image_{2048, false};
 };
 
 class CLinuxMediaReader : public CCDROMReader {
@@ -20,7 +20,7 @@ public:
     int ListCDROMDrives(std::vector<std::string>&) override { return 0; }
     const char* GetVersion() override { return "1.8"; }
 private:
-    BlockImage image_{2048};
+    BlockImage image_{2048, false};
 };
 
 std::unique_ptr<CCDROMReader> NewCDROMImgFileReader() { return std::make_unique<CCDROMImgFileReader>(); }

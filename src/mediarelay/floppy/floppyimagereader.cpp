@@ -11,7 +11,7 @@ public:
     int LoadFromImage(const char*) override { return -9; }
     const char* GetVersion() override { return "1.9"; }
 private:
-    BlockImage image_{512};
+    BlockImage image_{512, true};
 };
 
 class CLinuxFloppyReader : public CFloppyReader {
@@ -24,7 +24,7 @@ public:
     int LoadFromImage(const char*) override { return -9; }
     const char* GetVersion() override { return "1.9"; }
 private:
-    BlockImage image_{512};
+    BlockImage image_{512, true};
 };
 
 std::unique_ptr<CFloppyReader> NewFloppyImgFileReader() { return std::make_unique<CFloppyImgFileReader>(); }
