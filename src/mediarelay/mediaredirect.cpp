@@ -78,69 +78,79 @@ bool MediaRedirect::StartThread(void (*body)(REDIRECT_PARAMS*)) {
     return true;
 }
 
-int FDRedirect::StartRedirection() {
-    floppyimage = 0;
-    if (gFloppyReader) { gFloppyReader->CloseDevice(); gFloppyReader.reset(); }
-    if (m_imageFlag) {
-        std::printf("Redirecting Image... %s \n", m_mediaPath);
-        gFloppyReader = NewFloppyImgFileReader();
-        floppyimage = 1;
+// What the start and stop of a medium differ in.
+struct MediumSpec {
+    std::atomic<int>& killer;
+    std::atomic<int>& image;
+    std::atomic<int>& phase;
+    std::atomic<int>& failed;
+    const char* driveText;
+    const char* connectFailure;
+    const char* stopText;
+};
+
+const MediumSpec kFdSpec{floppykiller, floppyimage, fdSessionPhase, fdSessionFailed,
+                         "Redirecting Floppy/USB drive.. %s \n", "Floppy Redirection:Unable to connect to Floppy Server",
+                         "Stop Floppy/USB Redirection received "};
+const MediumSpec kCdSpec{cdromkiller, cdromimage, cdSessionPhase, cdSessionFailed,
+                         "Redirecting CD/DVD Drive.. %s \n", "CDROM Redirection:Unable to connect to CDROM Server",
+                         "Stop CD/DVD Redirection received... "};
+
+namespace {
+
+// Makes the medium's reader: the image reader or the drive reader.
+template <class Reader>
+void NewReader(std::unique_ptr<Reader>& reader, const MediumSpec& m, const char* path, int imageFlag,
+               std::unique_ptr<Reader> (*image)(), std::unique_ptr<Reader> (*drive)()) {
+    m.image = 0;
+    if (reader) { reader->CloseDevice(); reader.reset(); }
+    if (imageFlag) {
+        std::printf("Redirecting Image... %s \n", path);
+        reader = image();
+        m.image = 1;
     } else {
-        std::printf("Redirecting Floppy/USB drive.. %s \n", m_mediaPath);
-        gFloppyReader = NewLinuxFloppyReader();
+        std::printf(m.driveText, path);
+        reader = drive();
     }
     std::fflush(stdout);
+}
+
+}  // namespace
+
+int MediaRedirect::Start(const MediumSpec& m, void (*body)(REDIRECT_PARAMS*), void (*releaseReader)()) {
     if (!ConnectChannel()) {
-        floppykiller = 1;
-        fdSessionFailed = 1;
-        Say("Floppy Redirection:Unable to connect to Floppy Server");
-        gFloppyReader.reset();
+        m.killer = 1;
+        m.failed = 1;
+        Say(m.connectFailure);
+        releaseReader();
         return 1;
     }
-    fdSessionPhase = kPhaseAuthenticating;
-    if (!StartThread(FloppyRedir)) fdSessionPhase = kPhaseEnded;
+    m.phase = kPhaseAuthenticating;
+    if (!StartThread(body)) m.phase = kPhaseEnded;
     return 0;
 }
 
-int FDRedirect::StopRedirection() {
-    Say("Stop Floppy/USB Redirection received ");
-    floppykiller = 1;
-    floppyimage = 0;
+int MediaRedirect::Stop(const MediumSpec& m) {
+    Say(m.stopText);
+    m.killer = 1;
+    m.image = 0;
     WakeChannel();
     return 0;
 }
+
+int FDRedirect::StartRedirection() {
+    NewReader(gFloppyReader, kFdSpec, m_mediaPath, m_imageFlag, NewFloppyImgFileReader, NewLinuxFloppyReader);
+    return Start(kFdSpec, FloppyRedir, [] { gFloppyReader.reset(); });
+}
+
+int FDRedirect::StopRedirection() { return Stop(kFdSpec); }
 
 int CDRedirect::StartRedirection() {
-    cdromimage = 0;
-    if (gCDROMReader) { gCDROMReader->CloseDevice(); gCDROMReader.reset(); }
-    if (m_imageFlag) {
-        std::printf("Redirecting Image... %s \n", m_mediaPath);
-        gCDROMReader = NewCDROMImgFileReader();
-        cdromimage = 1;
-    } else {
-        std::printf("Redirecting CD/DVD Drive.. %s \n", m_mediaPath);
-        gCDROMReader = NewLinuxMediaReader();
-    }
-    std::fflush(stdout);
-    if (!ConnectChannel()) {
-        cdromkiller = 1;
-        cdSessionFailed = 1;
-        Say("CDROM Redirection:Unable to connect to CDROM Server");
-        gCDROMReader.reset();
-        return 1;
-    }
-    cdSessionPhase = kPhaseAuthenticating;
-    if (!StartThread(CDRedir)) cdSessionPhase = kPhaseEnded;
-    return 0;
+    NewReader(gCDROMReader, kCdSpec, m_mediaPath, m_imageFlag, NewCDROMImgFileReader, NewLinuxMediaReader);
+    return Start(kCdSpec, CDRedir, [] { gCDROMReader.reset(); });
 }
 
-int CDRedirect::StopRedirection() {
-    Say("Stop CD/DVD Redirection received... ");
-    cdromkiller = 1;
-    cdromimage = 0;
-    WakeChannel();
-    return 0;
-}
+int CDRedirect::StopRedirection() { return Stop(kCdSpec); }
 
 namespace {
 

@@ -10,6 +10,8 @@
 #include "redirprotocol.hpp"
 #include "sslsocket.hpp"
 
+struct MediumSpec;
+
 class MediaRedirect {
 public:
     MediaRedirect(int sslFlag, const char* mediaPath, const char* address, const char* token, int port, int imageFlag);
@@ -26,6 +28,9 @@ protected:
     // Ends the channel's blocking receive; the session thread does the rest.
     void WakeChannel();
     bool StartThread(void (*body)(REDIRECT_PARAMS*));
+    // The shared steps of StartRedirection and StopRedirection.
+    int Start(const MediumSpec& m, void (*body)(REDIRECT_PARAMS*), void (*releaseReader)());
+    int Stop(const MediumSpec& m);
 
     const char* m_mediaPath;
     int m_sslFlag;
