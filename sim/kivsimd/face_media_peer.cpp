@@ -234,7 +234,7 @@ void LogAnswer(Channel& ch, const std::string& op, const std::vector<uint8_t>& r
     char sense[16];
     std::snprintf(sense, sizeof sense, "%02x/%02x/%02x", r[54], r[55], r[56]);
     std::string data = check != "ok" ? std::string()
-                       : len <= 64 ? kivsim::HexBytes(r + kHead, len) : "sha256:" + Sha256(r + kHead, len);
+                       : len <= 1024 ? kivsim::HexBytes(r + kHead, len) : "sha256:" + Sha256(r + kHead, len);
     kivsim::LogRequest("media", op,
                        {{"channel", ch.name}, {"cdb", req.size() > 52 ? kivsim::HexBytes(&req[41], 12) : ""},
                         {"check", check}, {"status", check == "ok" ? std::to_string(r[53]) : ""},

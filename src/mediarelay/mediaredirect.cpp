@@ -3,7 +3,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstdio>
 #include <cstring>
 #include <system_error>
@@ -154,6 +158,14 @@ int CDRedirect::StopRedirection() { return Stop(kCdSpec); }
 
 namespace {
 
+// The end of the program, decided by the main thread or the eject watcher.
+std::mutex g_endMutex;
+std::condition_variable g_endCv;
+bool g_ending = false;              // the main thread is leaving the menu
+std::atomic<int> g_watcherEnded{0};  // the watcher stopped the last medium
+int g_wake[2] = {-1, -1};           // wakes the main thread's menu read
+std::thread g_watcher;
+
 // Waits up to 3 seconds for the sessions to authenticate and report.
 void WaitForSessions() {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
@@ -185,10 +197,53 @@ void StopAll() {
     if (pCdRedir && !cdromkiller) pCdRedir->StopRedirection();
 }
 
+bool BothStopped() { return floppykiller && cdromkiller; }
+
 }  // namespace
+
+void NotifyEjectWatcher() {
+    std::lock_guard<std::mutex> lock(g_endMutex);
+    g_endCv.notify_all();
+}
+
+void HandleEjectCommand() {
+    bool ended = false;
+    while (!BothStopped()) {
+        // No image left to eject: nothing to watch. (The menu ends the
+        // program when the user stopped the last medium.)
+        if (!floppyimage && !cdromimage) return;
+        {
+            std::unique_lock<std::mutex> lock(g_endMutex);
+            while (!m_HandleEjectCmd && !g_ending) {
+                std::fflush(stdout);
+                g_endCv.wait_for(lock, std::chrono::seconds(1));
+            }
+            if (g_ending) return;
+        }
+        if (floppykiller && floppyimage) {
+            if (pFdRedir) pFdRedir->StopRedirection();
+            floppyimage = 0;
+        } else if (cdromkiller && cdromimage) {
+            if (pCdRedir) pCdRedir->StopRedirection();
+            cdromimage = 0;
+        }
+        if (BothStopped()) { ended = true; break; }
+        m_HandleEjectCmd = 0;
+        m_stopcd = 0;
+        m_stopfd = 0;
+        PrintStopMenu("%d.Floppy/USB \n");
+    }
+    if (!ended) return;
+    // The last medium is gone: the main thread ends the program with status 1.
+    g_watcherEnded = 1;
+    char b = 1;
+    ssize_t w = write(g_wake[1], &b, 1);
+    (void)w;
+}
 
 int RunRedirections(const RelaySettings& s) {
     bool requested = s.m_redirectCd || s.m_redirectFloppy;
+    if (pipe2(g_wake, O_CLOEXEC) != 0) g_wake[0] = g_wake[1] = -1;
     if (s.m_redirectCd) {
         pCdRedir = std::make_unique<CDRedirect>(s.sslFlag, s.CdImgIso.c_str(), s.m_ipaddr.c_str(),
                                                 s.m_session_token.c_str(), s.m_CDPortNum, s.IsCDImg);
@@ -207,7 +262,7 @@ int RunRedirections(const RelaySettings& s) {
 
     int status = 0;
     for (;;) {
-        if (floppykiller && cdromkiller) {
+        if (BothStopped()) {
             Say("No media is redirected...Quiting... ");
             break;
         }
@@ -215,7 +270,18 @@ int RunRedirections(const RelaySettings& s) {
         m_stopcd = 0;
         m_stopfd = 0;
         PrintStopMenu("%d.Floppy/USB  \n");
-        int choice = get_choice();
+        if ((floppyimage || cdromimage) && !g_watcher.joinable()) {
+            try {
+                g_watcher = std::thread(HandleEjectCommand);
+            } catch (const std::system_error&) {
+                Say("Error creating thread");
+            }
+        }
+        int choice = get_choice(g_wake[0]);
+        if (choice == kChoiceWake && g_watcherEnded) {
+            status = 1;
+            break;
+        }
         if (choice == kChoiceEof) {
             std::printf("\nEnd of input. Exiting.\n");
             StopAll();
@@ -226,9 +292,21 @@ int RunRedirections(const RelaySettings& s) {
         else if (choice == m_stopcd && !cdromkiller) pCdRedir->StopRedirection();
         else Say("Invalid choice");
     }
+    {
+        std::lock_guard<std::mutex> lock(g_endMutex);
+        g_ending = true;
+        g_endCv.notify_all();
+    }
+    if (g_watcher.joinable()) g_watcher.join();
+    StopAll();
+    // Each object joins its session thread before it goes.
     pFdRedir.reset();
     pCdRedir.reset();
-    if (!requested || cdSessionFailed || fdSessionFailed) status = 1;
+    for (int& fd : g_wake) {
+        if (fd >= 0) close(fd);
+        fd = -1;
+    }
+    if (!requested || cdSessionFailed || fdSessionFailed || g_watcherEnded) status = 1;
     std::fflush(stdout);
     return status;
 }

@@ -62,6 +62,10 @@ extern std::unique_ptr<CDRedirect> pCdRedir;
 extern std::unique_ptr<FDRedirect> pFdRedir;
 extern std::atomic<int> m_stopcd, m_stopfd;
 
+// The eject watcher: stops an image medium the server ejected; ends the
+// program (status 1) when that was the last medium.
+void HandleEjectCommand();
+
 // Creates and starts the sessions, runs the stop menu until no medium is
 // left, joins every thread; the program's exit status.
 int RunRedirections(const RelaySettings& s);

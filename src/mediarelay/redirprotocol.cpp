@@ -116,8 +116,9 @@ void ProcessRequests(const Medium& m, Reader& reader, int sock, int sslFlag, CSs
         if (IsEject(request->CommandPkt.Cdb) && m.image) {
             std::printf("%s\n", m.eject);
             std::fflush(stdout);
-            m_HandleEjectCmd = 1;
             m.killer = 1;
+            m_HandleEjectCmd = 1;
+            NotifyEjectWatcher();
             ejected = true;
         }
         iusb::BuildReplyHeader(request->Header, reply->Header, uint32_t(dataLength));

@@ -16,6 +16,9 @@ extern std::atomic<int> cdromkiller, floppykiller;   // the medium's redirection
 extern std::atomic<int> cdromimage, floppyimage;     // the medium is an image file
 extern std::atomic<int> m_HandleEjectCmd;            // an eject waits for the watcher
 
+// Tells the eject watcher that m_HandleEjectCmd was set.
+void NotifyEjectWatcher();
+
 // Where a medium's session stands, for the start-up wait and the end status.
 enum SessionPhase { kPhaseIdle = 0, kPhaseAuthenticating, kPhaseServing, kPhaseEnded };
 extern std::atomic<int> cdSessionPhase, fdSessionPhase;

@@ -107,7 +107,7 @@ TEST(MediarelayInteractive, FullDialogueThenStop) {
     Kivsim kiv;
     kiv.AddUser("alice", "s3cret pw");
     testsupport::TempDir dir;
-    std::string iso = MakeFile(dir.file("cd.iso"), 1 << 20);
+    std::string iso = MakeIso(dir, "cd.iso");
     // Interactive mode has no -S: the default trust store holds the test CA here.
     auto p = Relay({"-i"}, {{"SSL_CERT_FILE", Certs::Get().ca}});
     p->Send("1\n127.0.0.1\n" + std::to_string(kiv.Port("media-https")) + "\nalice\ns3cret pw\n2\n" + iso + "\n");

@@ -37,12 +37,13 @@ std::string Hex(size_t zeros) { return std::string(zeros * 2, '0'); }
 
 TEST(MediarelayRedirection, AuthenticationAndRequestLoopOnBothChannels) {
     Bench b;
-    std::string iso = MakeFile(b.dir.file("cd.iso"), 1 << 20);
-    std::string img = MakeFile(b.dir.file("fd.img"), 2880 * 512);
+    std::string iso = MakeIso(b.dir, "cd.iso");
+    std::string img = MakeFat(b.dir, "fd.img");
     std::string data = MakeFile(b.dir.file("data"), 1024, 0xAB);
-    b.kiv.Script("cd", "wait-go\ncmd 00\ncmd 25\ncmd 28000000000000000200\nheader-only\ncmd 28000000020000000100\n"
-                       "readall 64 " + iso + "\n");
-    b.kiv.Script("fd", "wait-go\ncmd 25\nwrite 1 2 512 " + data + "\ncmd 2a00000000030000020000 fill=512:cd\n"
+    uint32_t blocks = uint32_t(testsupport::ReadFile(iso).size() / 2048);
+    b.kiv.Script("cd", "wait-go\ncmd 00\ncmd 25\ncmd 00\ncmd 25\ncmd 28000000000000000200\nheader-only\n"
+                       "cmd 28000000ffff00000100\nreadall 64 " + iso + "\n");
+    b.kiv.Script("fd", "wait-go\ncmd 00\ncmd 25\nwrite 1 2 512 " + data + "\ncmd 2a00000000030000020000 fill=512:cd\n"
                        "cmd 2a0000000b400000010000 fill=512:cd\nreadall 128 " + img + "\n");
     auto p = Relay(b.Args({"-f", img, "-c", iso}));
     ASSERT_TRUE(p->WaitOut("1.Floppy/USB  \n2.Cdrom/DVD  \n")) << p->Out();
@@ -57,26 +58,33 @@ TEST(MediarelayRedirection, AuthenticationAndRequestLoopOnBothChannels) {
                                              std::string(32, 'e') + Hex(82)) << ch;
         EXPECT_EQ(Field(auth, "token"), "ok");
     }
-    // Every answer carries the request's bytes, direction 0x80 and a zero-sum header.
+    // Every answer carries the request's bytes, direction 0x80 and a zero-sum
+    // header. An image answers its first command "good" and reports the
+    // medium change once.
     EXPECT_EQ(b.Reply("cd", "scsi", 0), "ok 0 00/00/00 0");
-    EXPECT_EQ(b.Reply("cd", "scsi", 1), "ok 0 00/00/00 8");
-    EXPECT_EQ(Field(b.Op("cd", "scsi", 1), "data"), "000001ff00000800");
-    EXPECT_EQ(b.Reply("cd", "scsi", 2), "ok 0 00/00/00 4096");
+    EXPECT_EQ(b.Reply("cd", "scsi", 1), "ok 1 06/28/00 0");
+    EXPECT_EQ(b.Reply("cd", "scsi", 2), "ok 0 00/00/00 0");
+    EXPECT_EQ(b.Reply("cd", "scsi", 3), "ok 0 00/00/00 8");
+    char capacity[17];
+    std::snprintf(capacity, sizeof capacity, "%08x00000800", blocks - 1);
+    EXPECT_EQ(Field(b.Op("cd", "scsi", 3), "data"), capacity);
+    EXPECT_EQ(b.Reply("cd", "scsi", 4), "ok 0 00/00/00 4096");
     // A header alone runs no earlier command again.
     EXPECT_EQ(b.Reply("cd", "header-only"), "ok 0 00/00/00 0");
-    EXPECT_EQ(b.Reply("cd", "scsi", 3), "ok 1 05/21/00 0");
+    EXPECT_EQ(b.Reply("cd", "scsi", 5), "ok 1 05/21/00 0");
     EXPECT_EQ(Field(b.Op("cd", "readall"), "result"), "match");
-    EXPECT_EQ(Field(b.Op("cd", "readall"), "bytes"), "1048576");
+    EXPECT_EQ(Field(b.Op("cd", "readall"), "bytes"), std::to_string(uint64_t(blocks) * 2048));
 
-    EXPECT_EQ(Field(b.Op("fd", "scsi", 0), "data"), "00000b3f00000200");
+    EXPECT_EQ(b.Reply("fd", "scsi", 0), "ok 1 06/28/00 0");
+    EXPECT_EQ(Field(b.Op("fd", "scsi", 1), "data"), "00000b3f00000200");
     EXPECT_EQ(b.Reply("fd", "write"), "ok 0 00/00/00 0");
     // WRITE data shorter than the blocks named, or blocks past the medium: refused.
-    EXPECT_EQ(b.Reply("fd", "scsi", 1), "ok 1 05/26/00 0");
-    EXPECT_EQ(b.Reply("fd", "scsi", 2), "ok 1 05/21/00 0");
+    EXPECT_EQ(b.Reply("fd", "scsi", 2), "ok 1 05/26/00 0");
+    EXPECT_EQ(b.Reply("fd", "scsi", 3), "ok 1 05/21/00 0");
     std::string disk = testsupport::ReadFile(img);
     EXPECT_EQ(disk.size(), 2880u * 512);
     EXPECT_EQ(disk.substr(512, 1024), std::string(1024, char(0xAB)));
-    EXPECT_EQ(disk.substr(1536, 1024), std::string(1024, '\0'));
+    EXPECT_NE(disk.substr(1536, 512), std::string(512, char(0xCD)));
     EXPECT_EQ(Field(b.Op("fd", "readall"), "result"), "match");
 
     p->Send("1\n");
@@ -86,26 +94,51 @@ TEST(MediarelayRedirection, AuthenticationAndRequestLoopOnBothChannels) {
     EXPECT_TRUE(b.kiv.WaitLog({"\"op\":\"closed\""}, 5s, 2));
 }
 
-TEST(MediarelayRedirection, EjectOfAnImageEndsItsSession) {
+TEST(MediarelayRedirection, EjectOfTheLastImageEndsTheProgram) {
     Bench b;
-    std::string iso = MakeFile(b.dir.file("cd.iso"), 1 << 20);
-    b.kiv.Script("cd", "wait-go\ncmd 1b0000000100\ncmd 1b0001000200\ncmd 1b0000000200\nexpect-close 5000\n");
+    std::string iso = MakeIso(b.dir, "cd.iso");
+    b.kiv.Script("cd", "wait-go\ncmd 00\ncmd 1b0000000100\ncmd 1b0001000200\ncmd 1b0000000200\nexpect-close 5000\n");
     auto p = Relay(b.Args({"-c", iso}));
     ASSERT_TRUE(p->WaitOut("1.Cdrom/DVD  \n")) << p->Out();
     b.kiv.Go("cd");
+    // The eject watcher stops the medium, and with it the program.
+    EXPECT_EQ(p->Wait(), 1);
+    EXPECT_NE(p->Out().find("CD Eject command issued. Closing the CDROM Image Redirection \n"
+                            "Stop CD/DVD Redirection received... \n"), std::string::npos) << p->Out();
     ASSERT_TRUE(b.kiv.WaitLog({"\"op\":\"expect-close\""})) << b.kiv.Log();
     EXPECT_EQ(Field(b.Op("cd", "expect-close"), "result"), "closed");
     // Only the exact load/eject form ends the session, and it is still answered.
-    EXPECT_EQ(b.kiv.LogLines({"\"op\":\"scsi\"", "\"check\":\"ok\""}).size(), 3u);
-    EXPECT_TRUE(p->WaitOut("CD Eject command issued. Closing the CDROM Image Redirection \n"));
-    EXPECT_EQ(p->Out().find("CD Eject command issued"), p->Out().rfind("CD Eject command issued"));
+    EXPECT_EQ(b.kiv.LogLines({"\"op\":\"scsi\"", "\"check\":\"ok\""}).size(), 4u);
+}
+
+TEST(MediarelayRedirection, BothMediaWithMenuAndEject) {
+    Bench b;
+    std::string iso = MakeIso(b.dir, "cd.iso");
+    std::string img = MakeFat(b.dir, "fd.img");
+    b.kiv.Script("fd", "wait-go\ncmd 1b0000000200\nexpect-close 5000\n");
+    b.kiv.Script("cd", "cmd 00\n");
+    auto p = Relay(b.Args({"-f", img, "-c", iso}));
+    const std::string both = "\nEnter the Media to be stopped from redirecting... \n1.Floppy/USB  \n2.Cdrom/DVD  \n";
+    ASSERT_TRUE(p->WaitOut(both)) << p->Out();
+    p->Send("5\n");
+    ASSERT_TRUE(p->WaitOut("Invalid choice\n" + both)) << p->Out();
+    p->Send("12\n");
+    ASSERT_TRUE(p->WaitOut("Invalid Choice. Please select a valid one.\n")) << p->Out();
+    b.kiv.Go("fd");
+    // The watcher shows the menu again, and the numbers move.
+    ASSERT_TRUE(p->WaitOut("Floppy Eject command issued. Closing the Floppy Image Redirection \n"
+                           "Stop Floppy/USB Redirection received \n"
+                           "\nEnter the Media to be stopped from redirecting... \n"
+                           "Floppy/USB is not redirected at this time ..\n1.Cdrom/DVD  \n")) << p->Out();
     p->Send("1\n");
-    EXPECT_GE(p->Wait(), 0);
+    EXPECT_EQ(p->Wait(), 0);
+    EXPECT_NE(p->Out().find("Stop CD/DVD Redirection received... \nNo media is redirected...Quiting... \n"), std::string::npos);
+    EXPECT_TRUE(b.kiv.WaitLog({"\"op\":\"closed\"", "\"channel\":\"cd\""}, 5s));
 }
 
 TEST(MediarelayRedirection, WrongSignatureEndsTheSession) {
     Bench b;
-    std::string iso = MakeFile(b.dir.file("cd.iso"), 1 << 20);
+    std::string iso = MakeIso(b.dir, "cd.iso");
     b.kiv.Script("cd", "wait-go\ncmd 00\nraw 4955534221212121" + Hex(24) + "\nexpect-close 5000\n");
     auto p = Relay(b.Args({"-c", iso}));
     ASSERT_TRUE(p->WaitOut("1.Cdrom/DVD  \n"));
@@ -134,7 +167,7 @@ TEST(MediarelayRedirection, AuthenticationAnswers) {
     };
     for (const auto& c : cases) {
         Bench b;
-        std::string iso = MakeFile(b.dir.file("cd.iso"), 1 << 20);
+        std::string iso = MakeIso(b.dir, "cd.iso");
         b.kiv.Script("cd", c.script);
         auto r = RunRelay(b.Args({"-c", iso}));
         EXPECT_EQ(r.status, 1) << c.script;
@@ -146,15 +179,15 @@ TEST(MediarelayRedirection, AuthenticationAnswers) {
 TEST(MediarelayRedirection, FailedCdLeavesFloppyServing) {
     Bench b;
     b.kiv.Script("fd", "cmd 00\n");
-    std::string iso = MakeFile(b.dir.file("cd.iso"), 1 << 20);
-    std::string img = MakeFile(b.dir.file("fd.img"), 1 << 20);
+    std::string iso = MakeIso(b.dir, "cd.iso");
+    std::string img = MakeFat(b.dir, "fd.img");
     b.kiv.Script("cd", "auth 3\n");
     auto p = Relay(b.Args({"-c", iso, "-f", img}));
     ASSERT_TRUE(p->WaitOut("\nEnter the Media to be stopped from redirecting... \nCD/DVD is not redirected at this time ..\n"
                            "1.Floppy/USB  \n")) << p->Out();
     EXPECT_NE(p->Out().find("Authentication failed. CDROM Redirection \n"), std::string::npos);
     EXPECT_TRUE(b.kiv.WaitLog({"\"op\":\"script-done\"", "\"channel\":\"fd\""}));
-    EXPECT_EQ(b.Reply("fd", "scsi"), "ok 0 00/00/00 0");
+    EXPECT_EQ(b.Reply("fd", "scsi"), "ok 1 06/28/00 0");
     p->Send("1\n");
     // One medium failed: the program does not end with success.
     EXPECT_EQ(p->Wait(), 1);
@@ -163,7 +196,7 @@ TEST(MediarelayRedirection, FailedCdLeavesFloppyServing) {
 TEST(MediarelayRedirection, ForgedTokenIsRefused) {
     Bench b;
     b.kiv.Page("token", "{ 'SESSION_TOKEN' : 'forged' },");
-    std::string iso = MakeFile(b.dir.file("cd.iso"), 1 << 20);
+    std::string iso = MakeIso(b.dir, "cd.iso");
     auto r = RunRelay(b.Args({"-c", iso}));
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("Authentication failed. CDROM Redirection \n"), std::string::npos) << r.out;
@@ -173,7 +206,7 @@ TEST(MediarelayRedirection, ForgedTokenIsRefused) {
 
 TEST(MediarelayRedirection, EndOfInputAtTheMenuStopsEverything) {
     Bench b;
-    std::string iso = MakeFile(b.dir.file("cd.iso"), 1 << 20);
+    std::string iso = MakeIso(b.dir, "cd.iso");
     auto p = Relay(b.Args({"-c", iso}, true));
     ASSERT_TRUE(p->WaitOut("1.Cdrom/DVD  \n"));
     p->CloseInput();

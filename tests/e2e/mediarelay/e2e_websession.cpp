@@ -31,7 +31,7 @@ TEST(MediarelayWebSession, LoginTokenPortsLogoutWithAwkwardPassword) {
     const std::string password = "p&w=x %+;";
     kiv.AddUser("alice", password);
     testsupport::TempDir dir;
-    Session s{kiv, MakeFile(dir.file("cd.iso"), 1 << 20)};
+    Session s{kiv, MakeIso(dir, "cd.iso")};
     auto p = Relay(s.Args(password, {"-S", Certs::Get().ca}));
     ASSERT_TRUE(p->WaitOut(kMenuCd)) << p->Out();
     // The password is gone from the process's arguments.
@@ -74,7 +74,7 @@ TEST(MediarelayWebSession, PageFailures) {
         {"vmedia", std::string(1025, 'x'), 200, true, 122, "Error (5): Buffer over flow during VMedia Configurations file read\n"},
     };
     testsupport::TempDir dir;
-    std::string iso = MakeFile(dir.file("cd.iso"), 1 << 20);
+    std::string iso = MakeIso(dir, "cd.iso");
     for (const auto& c : cases) {
         Kivsim kiv;
         kiv.AddUser("alice", "pw");
@@ -89,7 +89,7 @@ TEST(MediarelayWebSession, WrongPasswordIsRefused) {
     Kivsim kiv;
     kiv.AddUser("alice", "right");
     testsupport::TempDir dir;
-    auto r = RunRelay(Session{kiv, MakeFile(dir.file("cd.iso"), 4096)}.Args("wrong", {"-S", Certs::Get().ca}));
+    auto r = RunRelay(Session{kiv, MakeIso(dir, "cd.iso")}.Args("wrong", {"-S", Certs::Get().ca}));
     EXPECT_EQ(r.status, 111);
     EXPECT_NE(r.out.find("Unable to find Session Cookie Info"), std::string::npos);
     EXPECT_EQ(kiv.LogLines({"\"op\":\"create\"", "\"login\":\"refused\""}).size(), 1u);
@@ -102,7 +102,7 @@ TEST(MediarelayWebSession, PortsFromThePageAreUsed) {
     DeadPort dead;
     kiv.Page("vmedia", "{ 'V_STR_PORT' : " + std::to_string(dead.port()) + ",'V_NUM_CD' : 1 }");
     testsupport::TempDir dir;
-    auto r = RunRelay(Session{kiv, MakeFile(dir.file("cd.iso"), 4096)}.Args("pw", {"-S", Certs::Get().ca}));
+    auto r = RunRelay(Session{kiv, MakeIso(dir, "cd.iso")}.Args("pw", {"-S", Certs::Get().ca}));
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("Client connect failure 111\nCDROM Redirection:Unable to connect to CDROM Server\n"
                          "No media is redirected...Quiting... \n"), std::string::npos) << r.out;
@@ -111,7 +111,7 @@ TEST(MediarelayWebSession, PortsFromThePageAreUsed) {
 TEST(MediarelayCertificates, UntrustedCertificateIsRefusedUnlessAccepted) {
     const Certs& c = Certs::Get();
     testsupport::TempDir dir;
-    std::string iso = MakeFile(dir.file("cd.iso"), 1 << 20);
+    std::string iso = MakeIso(dir, "cd.iso");
     const std::string prompt = "Server Certificate Verification failed.\nEnter \"Yes\" to Continue or Any other key to quit.  ";
     {
         // Without the setting there is no prompt: the certificate is refused.
@@ -157,7 +157,7 @@ TEST(MediarelayCertificates, UntrustedCertificateIsRefusedUnlessAccepted) {
 TEST(MediarelayCertificates, NameIsCheckedAgainstTheAddressGiven) {
     const Certs& c = Certs::Get();
     testsupport::TempDir dir;
-    std::string iso = MakeFile(dir.file("cd.iso"), 1 << 20);
+    std::string iso = MakeIso(dir, "cd.iso");
     {
         // Signed by the CA of -S, but for another address.
         Kivsim kiv({"--media-cert", c.wrongName, "--media-key", c.wrongNameKey});
@@ -172,7 +172,7 @@ TEST(MediarelayCertificates, NameIsCheckedAgainstTheAddressGiven) {
         auto p = Relay(Session{kiv, iso}.Args("pw", {"-e"}), {{"SSL_CERT_FILE", c.ca}});
         ASSERT_TRUE(p->WaitOut(kMenuCd)) << p->Out();
         p->Send("1\n");
-        EXPECT_EQ(p->Wait(), 0);
+        EXPECT_EQ(p->Wait(), 0) << p->Out();
         auto r = RunRelay(Session{kiv, iso}.Args("pw"));
         EXPECT_EQ(r.status, 113);
     }
@@ -183,7 +183,7 @@ TEST(MediarelayCertificates, Ipv6AddressForPagesAndChannel) {
     Kivsim kiv({"--media-listen", "::1"});
     kiv.AddUser("alice", "pw");
     testsupport::TempDir dir;
-    Session s{kiv, MakeFile(dir.file("cd.iso"), 1 << 20)};
+    Session s{kiv, MakeIso(dir, "cd.iso")};
     for (bool ssl : {false, true}) {
         auto p = Relay(s.Args("pw", ssl ? std::vector<std::string>{"-S", c.ca, "-e"} : std::vector<std::string>{"-S", c.ca}));
         ASSERT_TRUE(p->WaitOut(kMenuCd)) << p->Out();

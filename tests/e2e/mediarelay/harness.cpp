@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -309,6 +310,44 @@ DeadPort::~DeadPort() { close(fd_); }
 std::string MakeFile(const std::string& path, size_t size, unsigned char fill) {
     testsupport::WriteFile(path, std::string(size, char(fill)));
     return path;
+}
+
+namespace {
+
+void Tool(const std::vector<std::string>& argv) {
+    auto r = testsupport::Run(argv);
+    if (r.status != 0) throw std::runtime_error(argv[0] + " failed: " + r.err);
+}
+
+// Bytes that differ from block to block, so that a misplaced block shows.
+std::string Pattern(size_t size) {
+    std::string s(size, '\0');
+    for (size_t i = 0; i < size; ++i) s[i] = char((i * 131 + i / 2048) & 0xFF);
+    return s;
+}
+
+}  // namespace
+
+std::string MakeIso(const testsupport::TempDir& dir, const std::string& name, size_t payload) {
+    std::string src = dir.file(name + ".d");
+    mkdir(src.c_str(), 0700);
+    testsupport::WriteFile(src + "/DATA.BIN", Pattern(payload));
+    std::string iso = dir.file(name);
+    Tool({"/usr/bin/genisoimage", "-quiet", "-V", "MEDIATEST", "-o", iso, src});
+    return iso;
+}
+
+std::string MakeFat(const testsupport::TempDir& dir, const std::string& name, unsigned kib,
+                    const std::vector<std::string>& mkfsArgs) {
+    std::string img = dir.file(name);
+    std::vector<std::string> argv = {"/usr/sbin/mkfs.fat", "-C"};
+    argv.insert(argv.end(), mkfsArgs.begin(), mkfsArgs.end());
+    argv.insert(argv.end(), {img, std::to_string(kib)});
+    Tool(argv);
+    std::string file = dir.file(name + ".txt");
+    testsupport::WriteFile(file, Pattern(20000));
+    Tool({"/usr/bin/mcopy", "-i", img, file, "::DATA.TXT"});
+    return img;
 }
 
 }  // namespace mrtest

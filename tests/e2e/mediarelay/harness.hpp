@@ -103,5 +103,10 @@ private:
 };
 // A file of the given size, all zeros, or with the bytes given.
 std::string MakeFile(const std::string& path, size_t size, unsigned char fill = 0);
+// An ISO 9660 image made with genisoimage, holding one file of payload bytes.
+std::string MakeIso(const testsupport::TempDir& dir, const std::string& name, size_t payload = 300 * 1024);
+// A FAT floppy or USB image made with mkfs.fat (size in KiB) and one file copied in with mtools.
+std::string MakeFat(const testsupport::TempDir& dir, const std::string& name, unsigned kib = 1440,
+                    const std::vector<std::string>& mkfsArgs = {});
 
 }  // namespace mrtest
