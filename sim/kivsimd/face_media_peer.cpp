@@ -29,6 +29,7 @@
 #include <arpa/inet.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -130,7 +131,8 @@ public:
                 if (r < 0 && errno == EINTR) continue;
                 if (r <= 0) return false;
             }
-            long got = ssl_ ? SSL_read(ssl_, p + done, int(n - done)) : recv(fd_, p + done, n - done, 0);
+            // Plain TCP: once data is there, take the whole rest in one call.
+            long got = ssl_ ? SSL_read(ssl_, p + done, int(n - done)) : recv(fd_, p + done, n - done, MSG_WAITALL);
             if (got <= 0) return false;
             done += size_t(got);
         }
@@ -261,6 +263,7 @@ std::vector<uint8_t> Cdb10(uint8_t op, uint32_t lba, uint16_t count) {
 }
 
 void ReadAll(Channel& ch, uint32_t perRequest, const std::string& path) {
+    auto started = std::chrono::steady_clock::now();
     std::string result;
     uint64_t bytes = 0;
     uint32_t bs = 0;
@@ -273,26 +276,39 @@ void ReadAll(Channel& ch, uint32_t perRequest, const std::string& path) {
         bs = GetBE32(&ch.reply[kHead + 4]);
         off_t size = lseek(fd, 0, SEEK_END);
         if (bs == 0 || bs > 2352 || uint64_t(blocks) * bs != uint64_t(size)) result = "size differs";
-        for (uint32_t lba = 0; result.empty() && lba < blocks; lba += perRequest) {
-            uint32_t n = std::min(perRequest, blocks - lba);
-            if (!Exchange(ch, Cdb10(0x28, lba, uint16_t(n)), {}, "readall-read", false) || ch.reply[53] != 0 ||
-                GetLE32(&ch.reply[57]) != n * bs) {
+        // Like the Kiv, ask for the next piece before checking this one: one
+        // request is outstanding at a time, and the check overlaps its service.
+        std::vector<uint8_t> spare(kMaxReply);
+        auto ask = [&](uint32_t lba) {
+            auto req = Request(ch, Cdb10(0x28, lba, uint16_t(std::min(perRequest, blocks - lba))), {});
+            return ch.conn.Write(req.data(), req.size()) ? req : std::vector<uint8_t>{};
+        };
+        std::vector<uint8_t> req = result.empty() && blocks ? ask(0) : std::vector<uint8_t>{};
+        for (uint32_t lba = 0; result.empty() && lba < blocks;) {
+            uint32_t n = std::min(perRequest, blocks - lba), len = 0;
+            if (req.empty() || Answer(ch, req, len) != "ok" || ch.reply[53] != 0 || len != n * bs) {
                 result = "read failed at block " + std::to_string(lba);
                 break;
             }
+            std::swap(ch.reply, spare);
+            req = lba + n < blocks ? ask(lba + n) : std::vector<uint8_t>{};
             if (pread(fd, file.data(), size_t(n) * bs, off_t(lba) * bs) != ssize_t(n) * bs ||
-                std::memcmp(file.data(), &ch.reply[kHead], size_t(n) * bs) != 0) {
+                std::memcmp(file.data(), &spare[kHead], size_t(n) * bs) != 0) {
                 result = "mismatch at block " + std::to_string(lba);
+                if (!req.empty()) Answer(ch, req, len);   // the answer still on its way
                 break;
             }
             bytes += uint64_t(n) * bs;
+            lba += n;
         }
         if (result.empty()) result = "match";
     }
     if (fd >= 0) close(fd);
     kivsim::LogRequest("media", "readall",
                        {{"channel", ch.name}, {"result", result}, {"bytes", std::to_string(bytes)},
-                        {"blocksize", std::to_string(bs)}},
+                        {"blocksize", std::to_string(bs)},
+                        {"ms", std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::steady_clock::now() - started).count())}},
                        result == "match" ? 0 : 1);
 }
 
@@ -393,6 +409,8 @@ void Serve(int fd, bool tls, bool cd) {
     SSL* ssl = nullptr;
     int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    int room = 1 << 20;
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &room, sizeof room);
     if (tls) {
         ssl = SSL_new(g_tls);
         SSL_set_fd(ssl, fd);

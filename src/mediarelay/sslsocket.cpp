@@ -1,6 +1,8 @@
 #include "sslsocket.hpp"
 
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -134,7 +136,16 @@ int ConnectTcp(const char* host, int port, int timeoutSeconds, bool quiet) {
         }
         int c;
         do { c = connect(s, a->ai_addr, a->ai_addrlen); } while (c != 0 && errno == EINTR);
-        if (c == 0) { fd = s; break; }
+        if (c == 0) {
+            // One request at a time, answered at once: no waiting for more data to send.
+            int one = 1;
+            setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            // Room for a whole reply (256 KiB of data), so that it leaves in one go.
+            int room = 1 << 20;
+            setsockopt(s, SOL_SOCKET, SO_SNDBUF, &room, sizeof room);
+            fd = s;
+            break;
+        }
         err = errno;
         if (!quiet) std::printf("Client connect failure %d\n", err);
         close(s);
