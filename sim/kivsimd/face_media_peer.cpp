@@ -157,13 +157,19 @@ public:
             if (r < 0 && errno == EINTR) continue;
             if (r <= 0) return false;
             long got = ssl_ ? SSL_read(ssl_, &b, 1) : recv(fd_, &b, 1, 0);
-            if (got <= 0) return true;
+            if (got <= 0) {
+                cleanTlsClose_ = ssl_ && SSL_get_error(ssl_, int(got)) == SSL_ERROR_ZERO_RETURN;
+                return true;
+            }
         }
     }
+    // How the client ended a TLS channel: with close_notify, or by just closing.
+    std::string HowClosed() const { return ssl_ ? (cleanTlsClose_ ? "close_notify" : "no close_notify") : "tcp"; }
 
 private:
     int fd_;
     SSL* ssl_;
+    bool cleanTlsClose_ = false;
 };
 
 std::vector<uint8_t> FromHex(const std::string& hex) {
@@ -462,7 +468,7 @@ void Serve(int fd, bool tls, bool cd) {
             kivsim::LogRequest("media", "script-done", {{"channel", ch.name}}, 0);
             if (alive) {
                 bool closed = conn.WaitClosed(300000);
-                kivsim::LogRequest("media", "closed", {{"channel", ch.name}}, closed ? 0 : 1);
+                kivsim::LogRequest("media", "closed", {{"channel", ch.name}, {"how", conn.HowClosed()}}, closed ? 0 : 1);
             }
         } else {
             bool closed = conn.WaitClosed(10000);

@@ -1,9 +1,11 @@
 #include "dbgout.hpp"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -36,4 +38,22 @@ void IDBG_LINUXAPP_DbgOut(int level, const char* format, ...) {
 void IDBG_LINUXAPP_DbgEnd() {
     std::lock_guard<std::mutex> lock(g_mutex);
     g_opened = false;
+}
+
+int OpenImageForReader(const char* path, bool stillOpen, const char* module, const char* closeName, int& fd) {
+    fd = -1;
+    if (stillOpen) {
+        READER_DBG(LOG_WARNING, module, "%s is not called for previous image file\n", closeName);
+        return -12;
+    }
+    if (std::strlen(path) > 256) {
+        READER_DBG(LOG_WARNING, module, "Image file path is too long.\n");
+        return -10;
+    }
+    fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        READER_DBG(LOG_WARNING, module, "Unable to open image file - %s\n", path);
+        return -5;
+    }
+    return 0;
 }

@@ -1,6 +1,8 @@
 #include "sslsocket.hpp"
 
+#include <fcntl.h>
 #include <netdb.h>
+#include <poll.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -20,7 +22,13 @@ CSslSocket::CSslSocket() {
     OPENSSL_init_ssl(OPENSSL_INIT_LOAD_SSL_STRINGS | OPENSSL_INIT_LOAD_CRYPTO_STRINGS, nullptr);
 }
 
-CSslSocket::~CSslSocket() { Release(); }
+CSslSocket::~CSslSocket() {
+    Release();
+    for (int& fd : wake_) {
+        if (fd >= 0) close(fd);
+        fd = -1;
+    }
+}
 
 void CSslSocket::Release() {
     if (bio_) BIO_free_all(bio_);
@@ -42,13 +50,17 @@ void CSslSocket::Close() {
 }
 
 void CSslSocket::Interrupt() {
-    int fd = fd_.load();
-    if (fd >= 0) shutdown(fd, SHUT_RD);
+    char b = 1;
+    if (wake_[1] >= 0) {
+        ssize_t w = write(wake_[1], &b, 1);
+        (void)w;
+    }
 }
 
 int CSslSocket::Create() {
     Release();
     shut_ = false;
+    if (wake_[0] < 0 && pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
     ctx_ = SSL_CTX_new(TLS_client_method());
     if (ctx_ && certcheck::ConfigureContext(ctx_)) bio_ = BIO_new_ssl_connect(ctx_);
     if (bio_) BIO_get_ssl(bio_, &ssl_);
@@ -90,6 +102,13 @@ int CSslSocket::Send(const void* data, int length, int) {
 
 int CSslSocket::Receive(void* buffer, int length, int) {
     if (!bio_) return -1;
+    while (ssl_ && SSL_pending(ssl_) == 0) {
+        pollfd fds[2] = {{fd_.load(), POLLIN, 0}, {wake_[0], POLLIN, 0}};
+        int n = poll(fds, wake_[0] >= 0 ? 2 : 1, -1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n > 0 && (fds[1].revents & POLLIN)) return 0;   // stopped: taken as closed
+        break;
+    }
     int n = BIO_read(bio_, buffer, length);
     if (n > 0) return n;
     return (ssl_ && SSL_get_error(ssl_, n) == SSL_ERROR_ZERO_RETURN) ? 0 : -1;

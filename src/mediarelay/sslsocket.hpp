@@ -26,7 +26,9 @@ public:
     int Send(const void* data, int length, int flags);
     // Bytes read, 0 when the peer closed, -1 on an error.
     int Receive(void* buffer, int length, int flags);
-    // Wakes a thread blocked in Receive; safe from another thread.
+    // Wakes a thread blocked in Receive, which then reports the channel
+    // closed; safe from another thread. The TLS session stays intact, so
+    // that Close can still end it properly.
     void Interrupt();
 
 private:
@@ -36,6 +38,7 @@ private:
     SSL* ssl_ = nullptr;
     SSL_CTX* ctx_ = nullptr;
     std::atomic<int> fd_{-1};
+    int wake_[2] = {-1, -1};
     bool shut_ = false;
 };
 

@@ -132,20 +132,9 @@ int Execute(IUSB_SCSI_PACKET* request, IUSB_SCSI_PACKET* reply, unsigned long* d
 }  // namespace
 
 int OpenCDROMImage(const char* path, IsoImage& image) {
-    if (image.open) {
-        READER_DBG(LOG_WARNING, kModule, "CloseCDROMImage is not called for previous image file\n");
-        return -12;
-    }
+    int fd;
+    if (int rc = OpenImageForReader(path, image.open, kModule, "CloseCDROMImage", fd)) return rc;
     size_t len = std::strlen(path);
-    if (len > 256) {
-        READER_DBG(LOG_WARNING, kModule, "Image file path is too long.\n");
-        return -10;
-    }
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        READER_DBG(LOG_WARNING, kModule, "Unable to open image file - %s\n", path);
-        return -5;
-    }
     uint8_t vd[kSector];
     ssize_t n = pread(fd, vd, sizeof vd, kVolumeDescriptor);
     int rc = n < 0 ? -4 : n < ssize_t(sizeof vd) ? -7 : HasIsoIdentifier(vd) ? 0 : -2;

@@ -124,20 +124,9 @@ int Execute(IUSB_SCSI_PACKET* request, IUSB_SCSI_PACKET* reply, unsigned long* d
 }  // namespace
 
 int OpenFloppyImage(const char* path, FloppyImage& image) {
-    if (image.open) {
-        READER_DBG(LOG_WARNING, kModule, "CloseFloppyImage is not called for previous image file\n");
-        return -12;
-    }
+    int fd;
+    if (int rc = OpenImageForReader(path, image.open, kModule, "CloseFloppyImage", fd)) return rc;
     size_t len = std::strlen(path);
-    if (len > 256) {
-        READER_DBG(LOG_WARNING, kModule, "Image file path is too long.\n");
-        return -10;
-    }
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        READER_DBG(LOG_WARNING, kModule, "Unable to open image file - %s\n", path);
-        return -5;
-    }
     int rc = Geometry(fd, image);
     close(fd);
     if (rc != 0) return rc;

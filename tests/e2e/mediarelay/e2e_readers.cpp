@@ -9,17 +9,7 @@ using namespace mrtest;
 
 namespace {
 
-struct Rig {
-    Kivsim kiv;
-    testsupport::TempDir dir;
-    Rig() { kiv.AddUser("alice", "pw"); }
-    std::vector<std::string> Args(std::vector<std::string> media, bool ssl = false) const {
-        std::vector<std::string> a = {"-r", "127.0.0.1:" + std::to_string(kiv.Port("media-https")), "-u", "alice",
-                                      "-p", "pw", "-S", Certs::Get().ca};
-        if (ssl) a.push_back("-e");
-        a.insert(a.end(), media.begin(), media.end());
-        return a;
-    }
+struct Rig : MediaRig {
     // "status sense len data" of each logged answer of a channel, in order.
     std::vector<std::string> Answers(const std::string& channel) const {
         std::vector<std::string> out;

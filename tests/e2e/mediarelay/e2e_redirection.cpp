@@ -8,18 +8,7 @@ using namespace mrtest;
 
 namespace {
 
-// kivsimd with a user, and mediarelay's arguments for it.
-struct Bench {
-    Kivsim kiv;
-    testsupport::TempDir dir;
-    explicit Bench(const std::vector<std::string>& extra = {}) : kiv(extra) { kiv.AddUser("alice", "pw"); }
-    std::vector<std::string> Args(std::vector<std::string> media, bool ssl = false) const {
-        std::vector<std::string> a = {"-r", "127.0.0.1:" + std::to_string(kiv.Port("media-https")), "-u", "alice",
-                                      "-p", "pw", "-S", Certs::Get().ca};
-        if (ssl) a.push_back("-e");
-        a.insert(a.end(), media.begin(), media.end());
-        return a;
-    }
+struct Bench : MediaRig {
     std::string Op(const std::string& channel, const std::string& op, size_t index = 0) const {
         auto lines = kiv.LogLines({"\"op\":\"" + op + "\"", "\"channel\":\"" + channel + "\""});
         return index < lines.size() ? lines[index] : std::string();
@@ -212,5 +201,6 @@ TEST(MediarelayRedirection, EndOfInputAtTheMenuStopsEverything) {
     p->CloseInput();
     EXPECT_EQ(p->Wait(), 1);
     EXPECT_NE(p->Out().find("\nEnd of input. Exiting.\nStop CD/DVD Redirection received... \n"), std::string::npos) << p->Out();
-    EXPECT_TRUE(b.kiv.WaitLog({"\"op\":\"closed\"", "\"channel\":\"cd\""}, 5s));
+    // The TLS session is shut down, not just dropped.
+    EXPECT_TRUE(b.kiv.WaitLog({"\"op\":\"closed\"", "\"channel\":\"cd\"", "\"how\":\"close_notify\""}, 5s)) << b.kiv.Log();
 }

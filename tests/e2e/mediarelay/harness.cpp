@@ -264,6 +264,14 @@ bool Kivsim::WaitLog(const std::vector<std::string>& parts, std::chrono::millise
     return false;
 }
 
+std::vector<std::string> MediaRig::Args(const std::vector<std::string>& media, bool ssl) const {
+    std::vector<std::string> a = {"-r", "127.0.0.1:" + std::to_string(kiv.Port("media-https")), "-u", "alice",
+                                  "-p", "pw", "-S", Certs::Get().ca};
+    if (ssl) a.push_back("-e");
+    a.insert(a.end(), media.begin(), media.end());
+    return a;
+}
+
 std::unique_ptr<Proc> Relay(const std::vector<std::string>& args, std::map<std::string, std::string> env) {
     std::vector<std::string> argv = {testsupport::BinPath("mediarelay")};
     argv.insert(argv.end(), args.begin(), args.end());

@@ -84,6 +84,15 @@ private:
     std::unique_ptr<Proc> proc_;
 };
 
+// kivsimd with the user alice (password pw), a scratch directory, and
+// mediarelay's arguments for them.
+struct MediaRig {
+    Kivsim kiv;
+    testsupport::TempDir dir;
+    explicit MediaRig(const std::vector<std::string>& extra = {}) : kiv(extra) { kiv.AddUser("alice", "pw"); }
+    std::vector<std::string> Args(const std::vector<std::string>& media, bool ssl = false) const;
+};
+
 // mediarelay with its arguments; KIV_ACCEPT_UNVERIFIED_CERT is unset unless env sets it.
 std::unique_ptr<Proc> Relay(const std::vector<std::string>& args, std::map<std::string, std::string> env = {});
 // mediarelay run to its end with the given input.
