@@ -125,6 +125,22 @@ TEST(MediarelayInteractive, FullDialogueThenStop) {
     EXPECT_EQ(kiv.LogLines({"\"op\":\"auth\"", "\"token\":\"ok\""}).size(), 1u);
 }
 
+TEST(MediarelayInteractive, BothMediaAndThePortPrompt) {
+    Kivsim kiv;
+    kiv.AddUser("bob", "pw");
+    testsupport::TempDir dir;
+    std::string iso = MakeIso(dir, "cd.iso");
+    std::string img = MakeFat(dir, "fd.img");
+    auto p = Relay({"-i"}, {{"SSL_CERT_FILE", Certs::Get().ca}});
+    p->Send("1\n127.0.0.1 ignored\n " + std::to_string(kiv.Port("media-https")) + " \nbob\npw\n3\n" + img + "\n" + iso + "\n");
+    ASSERT_TRUE(p->WaitOut("1.Floppy/USB  \n2.Cdrom/DVD  \n")) << p->Out();
+    EXPECT_NE(p->Out().find("4.Quit \nFloppy Path:CD/DVD Path:Redirecting Image... " + iso + " \nRedirecting Image... " + img + " \n"),
+              std::string::npos) << p->Out();
+    EXPECT_TRUE(kiv.WaitLog({"\"op\":\"auth\"", "\"token\":\"ok\""}, 10s, 2));
+    p->Send("2\n1\n");
+    EXPECT_EQ(p->Wait(), 0);
+}
+
 TEST(MediarelayInteractive, ChoicesAndRefusals) {
     const std::string head = kBanner + "\nPlease Select a Choice.\n1.To Continue \n2.To Quit \n\nEnter the choice : ";
     struct Case {
