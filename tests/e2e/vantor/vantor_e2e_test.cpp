@@ -279,6 +279,9 @@ TEST_F(VantorCli, ScriptMaxErrors) {
         {{"-MaxErrors", "2"}, notFound + kHello + notFound, 271 & 0xFF},
         {{"-maxerrors", "many"}, notFound + kHello + notFound + kHello, 0},
         {{"-maxerrors", "-3"}, notFound, 271 & 0xFF},
+        // A sign must be followed by digits: anything else is no number.
+        {{"-maxerrors", "+-1"}, notFound + kHello + notFound + kHello, 0},
+        {{"-maxerrors", "--1"}, notFound + kHello + notFound + kHello, 0},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args{"-script", s};
