@@ -224,7 +224,8 @@ booln VNCmdValidateInputParameter(VNCmdControl* pCtl, s32 numNVPair, astring** p
     booln allValid = TRUE;
     for (s32 i = numNVPair - 1; i >= 0; --i) {
         const char* word = ppNVPair[i];
-        if (word == nullptr || std::strncmp(word, kCommandWord, kCommandWordLen) == 0) continue;
+        // The command word is looked up without case, so it is skipped so too.
+        if (word == nullptr || strncasecmp(word, kCommandWord, kCommandWordLen) == 0) continue;
         bool valid = false;
         const u32 rows = (pHelp != nullptr && pHelp->pRows != nullptr) ? pHelp->numRows : 0;
         for (u32 r = 0; r < rows && !valid; ++r) {
