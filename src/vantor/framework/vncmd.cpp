@@ -42,7 +42,7 @@ void OpenRedirection(VNCmdControl* pCtl, const Redirection& r, const char* file)
         VNCmdControlAddErrorMssgf(pCtl, "file name length out of range [1...%u]", VNCMD_MAX_NAME_LEN);
         return;
     }
-    FILE* f = std::fopen(file, r.append ? "a" : "w");
+    FILE* f = vncmd::OpenOutputFile(file, r.append);
     if (f == nullptr) {
         if (r.append) VNCmdControlAddErrorMssgf(pCtl, "unable to open file %s for appending", file);
         else VNCmdControlAddErrorMssgf(pCtl, "unable to open file %s for writing", file);

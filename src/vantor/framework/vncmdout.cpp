@@ -1,6 +1,9 @@
 // Printers of the framework: output and error streams, redirection to the
 // files of -outc/-outa/-errc/-erra, and time stamps.
+#include <fcntl.h>
+#include <limits.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <vector>
@@ -65,13 +68,40 @@ private:
 
 }  // namespace
 
+namespace {
+
+// True when the file lies in /tmp, where anyone may have planted a symlink.
+bool InTmp(const char* path) {
+    std::string abs;
+    if (path[0] != '/') {
+        char cwd[PATH_MAX];
+        if (getcwd(cwd, sizeof cwd) == nullptr) return true;
+        abs = cwd;
+        abs += '/';
+    }
+    abs += path;
+    return abs.rfind("/tmp/", 0) == 0;
+}
+
+}  // namespace
+
+FILE* OpenOutputFile(const char* path, bool append) {
+    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
+    if (InTmp(path)) flags |= O_NOFOLLOW;
+    const int fd = open(path, flags, 0666);
+    if (fd < 0) return nullptr;
+    FILE* f = fdopen(fd, append ? "a" : "w");
+    if (f == nullptr) close(fd);
+    return f;
+}
+
 s32 WriteText(VNCmdControl* pCtl, bool toError, u32 mask, std::string_view text) {
     if (pCtl == nullptr) return -2;
     FILE* stream = toError ? pCtl->pErrStream : pCtl->pOutStream;
     FILE* once = nullptr;
     if (stream == nullptr) {
         const char* path = toError ? pCtl->errPath : pCtl->outPath;
-        if (path[0] != '\0') once = std::fopen(path, "a");
+        if (path[0] != '\0') once = OpenOutputFile(path, true);
         stream = once != nullptr ? once : (toError ? stderr : stdout);
     }
     std::string line;

@@ -222,6 +222,20 @@ TEST_F(VantorCli, OutputRedirection) {
     EXPECT_EQ(testsupport::ReadFile(out), kBanner + kUsage + "\nCOMMANDS:\n  command=hello\n" + kFooter);
 }
 
+TEST_F(VantorCli, RedirectionNeverFollowsASymlinkInTmp) {
+    if (dir_.path().rfind("/tmp/", 0) != 0) GTEST_SKIP() << "the test folder is not in /tmp";
+    const std::string target = dir_.file("target.txt");
+    testsupport::WriteFile(target, "keep\n");
+    const std::string link = dir_.file("link.txt");
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    for (const auto& [option, mode] : {std::pair{"-outc", "writing"}, {"-erra", "appending"}}) {
+        const RunResult r = Vaninst({"command=hello", option, link});
+        EXPECT_EQ(r.out, "Error! unable to open file " + link + " for " + mode + "\n" + kBanner + kUsage + kFooter) << option;
+        EXPECT_EQ(r.status, 271 & 0xFF) << option;
+    }
+    EXPECT_EQ(testsupport::ReadFile(target), "keep\n");
+}
+
 TEST_F(VantorCli, ErrorRedirection) {
     const std::string err = dir_.file("err.txt");
     RunResult r = Probe({"command=echo", "stderr=TRUE", "-errc", err});
