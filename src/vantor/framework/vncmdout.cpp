@@ -5,6 +5,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -66,21 +67,16 @@ private:
     void* previous_;
 };
 
-}  // namespace
-
-namespace {
-
-// True when the file lies in /tmp, where anyone may have planted a symlink.
+// True when the file's folder lies in /tmp, where anyone may have planted a
+// symlink; the folder is resolved, so "../tmp" or "//tmp" count too.
 bool InTmp(const char* path) {
-    std::string abs;
-    if (path[0] != '/') {
-        char cwd[PATH_MAX];
-        if (getcwd(cwd, sizeof cwd) == nullptr) return true;
-        abs = cwd;
-        abs += '/';
-    }
-    abs += path;
-    return abs.rfind("/tmp/", 0) == 0;
+    const std::string_view p(path);
+    const size_t slash = p.rfind('/');
+    const std::string folder = slash == std::string_view::npos ? "." : (slash == 0 ? "/" : std::string(p.substr(0, slash)));
+    char resolved[PATH_MAX];
+    if (realpath(folder.c_str(), resolved) == nullptr) return true;
+    const std::string_view r(resolved);
+    return r == "/tmp" || r.rfind("/tmp/", 0) == 0;
 }
 
 }  // namespace

@@ -228,9 +228,15 @@ TEST_F(VantorCli, RedirectionNeverFollowsASymlinkInTmp) {
     testsupport::WriteFile(target, "keep\n");
     const std::string link = dir_.file("link.txt");
     ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
-    for (const auto& [option, mode] : {std::pair{"-outc", "writing"}, {"-erra", "appending"}}) {
-        const RunResult r = Vaninst({"command=hello", option, link});
-        EXPECT_EQ(r.out, "Error! unable to open file " + link + " for " + mode + "\n" + kBanner + kUsage + kFooter) << option;
+    // The tool runs in the test folder: the relative name is in /tmp too.
+    const struct {
+        const char* option;
+        std::string file;
+        const char* mode;
+    } cases[] = {{"-outc", link, "writing"}, {"-erra", link, "appending"}, {"-outa", "link.txt", "appending"}};
+    for (const auto& [option, file, mode] : cases) {
+        const RunResult r = Vaninst({"command=hello", option, file});
+        EXPECT_EQ(r.out, "Error! unable to open file " + file + " for " + mode + "\n" + kBanner + kUsage + kFooter) << option;
         EXPECT_EQ(r.status, 271 & 0xFF) << option;
     }
     EXPECT_EQ(testsupport::ReadFile(target), "keep\n");
