@@ -301,7 +301,7 @@ void GetIpaddress(RelaySettings& s) {
     std::printf("\nIP Address :");
     bool tooLong = false;
     std::string word = ReadWordOrQuit(kMaxAddress, tooLong);
-    if (!tooLong && word.find(':') != std::string::npos && !IsValidIPv6(word))
+    if (word.find(':') != std::string::npos && (tooLong || !IsValidIPv6(word)))
         PrintErr(kErrInput, " Invalid IPv6 address ");
     if (tooLong || (!IsValidIPv4(word) && !IsValidIPv6(word))) PrintErr(kErrInput, " Invalid IP address");
     s.m_ipaddr = word;

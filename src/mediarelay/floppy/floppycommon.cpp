@@ -50,10 +50,12 @@ void FormatCapacities(uint8_t* out, uint32_t blockCount, uint32_t blockSize, uin
 
 void FlexibleDiskPage(uint8_t* out, uint32_t blockCount, uint32_t blockSize, const uint8_t* block0, int byteOrder) {
     std::memset(out, 0, 40);
-    bool standard = blockSize == 512 && blockCount == 2880;
+    // The medium type needs the 1.44 MB geometry; the rate and the drive
+    // timings go by the block count alone.
+    bool standard = blockCount == 2880;
     out[0] = 0x00;
     out[1] = 0x26;
-    out[2] = standard ? 0x94 : 0;
+    out[2] = standard && blockSize == 512 ? 0x94 : 0;
     out[8] = 5;
     out[9] = 0x1E;
     out[10] = standard ? 0x01 : 0xF0;

@@ -155,6 +155,7 @@ TEST(MediarelayInteractive, ChoicesAndRefusals) {
         {"12\n2\n", 0, "Invalid Choice. Please select a valid one.\n"},
         {"1\n", 1, "\nIP Address :\nEnd of input. Exiting.\n"},
         {"1\nfe80::zz\n", 2, "\nIP Address :Error (8): Command line Error :  Invalid IPv6 address  \n"},
+        {"1\nfe80::" + std::string(130, '1') + "\n", 2, "\nIP Address :Error (8): Command line Error :  Invalid IPv6 address  \n"},
         {"1\n300.1.1.1\n", 2, "\nIP Address :Error (8): Command line Error :  Invalid IP address \n"},
         {"1\n127.0.0.1\n70000\n", 2, "\nIP Address :Port Num[Press enter for Default port]: Error (8): Command line Error :  Invalid port Number.. \n"},
         {"1\n127.0.0.1\n-5\n", 2, "\nIP Address :Port Num[Press enter for Default port]: Error (8): Command line Error :  Invalid port Number.. \n"},

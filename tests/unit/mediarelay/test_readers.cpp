@@ -129,6 +129,36 @@ TEST(MediarelayFloppyImage, BootSectorAdjustmentAndRestoration) {
     EXPECT_FALSE(IsFSFAT32(fat16));
 }
 
+TEST(MediarelayFloppyImage, FlexibleDiskPageByGeometry) {
+    uint8_t block0[512] = {};
+    block0[24] = 18;
+    block0[26] = 2;
+    // Medium type only for 2880 blocks of 512; rate and timings for any
+    // 2880-block medium.
+    struct Case {
+        uint32_t count, size;
+        uint8_t type, rate0, rate1, b27, b28, b36, b37;
+    } cases[] = {
+        {2880, 512, 0x94, 0x01, 0xF4, 5, 30, 0x01, 0x2C},
+        {2880, 1024, 0x00, 0x01, 0xF4, 5, 30, 0x01, 0x2C},
+        {1440, 512, 0x00, 0xF0, 0x00, 0, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        uint8_t page[40];
+        FlexibleDiskPage(page, c.count, c.size, block0, 0);
+        SCOPED_TRACE(std::to_string(c.count) + "x" + std::to_string(c.size));
+        EXPECT_EQ(page[2], c.type);
+        EXPECT_EQ(page[10], c.rate0);
+        EXPECT_EQ(page[11], c.rate1);
+        EXPECT_EQ(page[27], c.b27);
+        EXPECT_EQ(page[28], c.b28);
+        EXPECT_EQ(page[36], c.b36);
+        EXPECT_EQ(page[37], c.b37);
+        EXPECT_EQ(iusb::GetBE16(page + 14), c.size);
+        EXPECT_EQ(iusb::GetBE16(page + 16), c.count / 36);
+    }
+}
+
 TEST(MediarelayCdImage, TocCapacityAndLimits) {
     std::string iso(1000 * 2048, '\0');
     std::memcpy(&iso[32769], "CD001", 5);
