@@ -384,7 +384,9 @@ int xmlHttpSendMessage(XMLHTTP_CONTEXT* context, const char* method, const char*
             }
             std::memcpy(reply, bodyAt, got);
             if (Contains(resp.get(), "Content-Type: text") && !Contains(uri, "login") && !Contains(uri, "logout")) {
-                TraceLogMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]: reply body:\n%s\n", TRACE_FILE, __LINE__, bodyAt);
+                // The body may end at the very end of the buffer, without a NUL.
+                TraceLogMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]: reply body:\n%.*s\n", TRACE_FILE, __LINE__,
+                                static_cast<int>(got), bodyAt);
             }
         }
         *replyLength = contentLength;
