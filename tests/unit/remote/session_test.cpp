@@ -95,6 +95,8 @@ TEST_F(Session, ExecReplyForms)
         {"<RC>0x0</RC>", 0, 0, ""},
         {"<RC>0x7</RC>", 7, 7, ""},
         {"<RC>0x0</RC><CMDRC>0x5</CMDRC>", 5, 5, ""},
+        {"<RC>0x0000000000</RC><CMDRC>0x000000000005</CMDRC>", 5, 5, ""},
+        {"<RC>0x0</RC><CMDRC>0x100000000</CMDRC>", 1, 1, ""},
         {"<RC>0x0</RC><CMDRC>zz</CMDRC><CMDOUTPUT></CMDOUTPUT>", 0, 1, ""},
         {"no tags", 0, 1, ""},
     };

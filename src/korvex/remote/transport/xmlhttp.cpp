@@ -30,6 +30,8 @@ bool ParseHex(const char* text, uint32_t* value)
 {
     std::string_view t(text);
     if (t.starts_with("0x") || t.starts_with("0X")) t.remove_prefix(2);
+    // Leading zeros do not count against the eight digits of a 32-bit value.
+    while (t.size() > 1 && t.front() == '0') t.remove_prefix(1);
     if (t.empty() || t.size() > 8 || t.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos)
         return false;
     *value = static_cast<uint32_t>(std::strtoul(std::string(t).c_str(), nullptr, 16));
