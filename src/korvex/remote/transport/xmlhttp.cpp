@@ -167,16 +167,16 @@ int PostLogin(XMLHTTP_CONTEXT* ctx, const char* doc, char* reply)
     for (int hop = 0; rc == XMLHTTP_OK && Contains(reply, kRefreshMarker); ++hop) {
         const char* url = std::strstr(reply, "URL=https://");
         std::string host;
-        uint32_t port = 0;
         bool valid = false;
         if (url) {
-            std::string_view auth(url + 12);
-            auth = auth.substr(0, auth.find_first_of("/\"' >"));
-            // A refresh target names its port; without one it is not followed.
-            valid = auth.find(':', auth.starts_with("[") ? auth.find(']') : 0) != std::string_view::npos &&
-                    SplitAuthority(auth, &host, &port);
+            // The host runs up to the ':' before the port, which must be
+            // there; the login goes on on the context's own port.
+            std::string_view rest(url + 12);
+            size_t end = rest.starts_with("[") ? rest.find("]:") : rest.find(':');
+            valid = end != std::string_view::npos;
+            if (valid) host = std::string(rest.starts_with("[") ? rest.substr(1, end - 1) : rest.substr(0, end));
         }
-        if (!valid || host.size() > 255 || !SameEndpoint(ctx, host, port) || hop >= XMLHTTP_MAX_REDIRECTS) {
+        if (!valid || host.size() > 255 || strcasecmp(host.c_str(), ctx->host) != 0 || hop >= XMLHTTP_MAX_REDIRECTS) {
             TraceLogMessage(TRACE_LEVEL_ERROR, "ERROR: %s [%d]: invalid login redirection not followed\n", TRACE_FILE,
                             __LINE__);
             break;
