@@ -113,8 +113,10 @@ uint32_t KcsPtKivCheckMw(KivIpmi* t, uint32_t* absent) {
     if (rc != KIVIPMI_SUCCESS) return Fail(name, rc);
     const uint8_t query[] = {kOpQuery, 2};
     KivRawResult r = Send(KivIpmiPriv(t), query, sizeof query, nullptr, 0, 5);
-    if (!Answered(r, 2)) return Fail(name, KIVIPMI_COMMAND_FAILED);
-    if (r.reply()[1] == 1) *absent = 0;
+    // The completion code is not judged: a refusal without data is an
+    // answered query whose middleware is absent.
+    if (!r.answered()) return Fail(name, KIVIPMI_COMMAND_FAILED);
+    if (r.has(2) && r.reply()[1] == 1) *absent = 0;
     return KIVIPMI_SUCCESS;
 }
 

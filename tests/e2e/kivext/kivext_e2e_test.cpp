@@ -291,6 +291,11 @@ TEST_F(KivExtE2E, TheMiddlewareProbeFollowsTheSwitch) {
     auto probe = Middleware();
     ASSERT_FALSE(probe.empty());
     EXPECT_EQ(probe.back(), "0302");
+    // Firmware that does not know the query refuses it with a completion code
+    // and no data: the query was answered, the middleware is absent.
+    Kivctl({"fault", "add", "HBRIDGECommand", "cc=c1", "1", "op=03"});
+    r = Driver({"mwcheck"});
+    EXPECT_NE(r.out.find("mwcheck rc=0 absent=1\n"), std::string::npos) << r.out;
 }
 
 TEST_F(KivExtE2E, ACommandLineTravelsInChunksAndItsAnswerComesBackInPieces) {
