@@ -1,0 +1,11 @@
+#include "vm.h"
+
+SyscoreStatus VirtMedAcquireLock()
+{
+    return SYSCORE_OK;
+}
+
+SyscoreStatus VirtMedReleaseLock()
+{
+    return SYSCORE_OK;
+}

@@ -1,0 +1,184 @@
+// The 53 classes of the managed-system table: defined and registered on
+// first use, from data.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base_provider.h"
+#include "instance.h"
+#include "managedsystem.h"
+#include "objmgr_fixture.h"
+#include "oem_classes.h"
+#include "registration.h"
+
+namespace {
+
+using Catalogue = ObjMgrTest;
+
+const QualifierObject* ClassQualifier(const char* className, const char* name)
+{
+    ClassObject* cls = ObjMgrFindClass(className);
+    for (ListObject* node = cls != nullptr ? cls->qualifiers : nullptr; node != nullptr;
+         node = node->next) {
+        auto* qualifier = static_cast<QualifierObject*>(node->data);
+        if (std::string(qualifier->name) == name) {
+            return qualifier;
+        }
+    }
+    return nullptr;
+}
+
+bool SameOperations(const ProviderRecord& a, const ProviderRecord& b)
+{
+    return a.propertyTable == b.propertyTable && a.flags == b.flags &&
+           a.propertyValidate == b.propertyValidate && a.getInstance == b.getInstance &&
+           a.createInstance == b.createInstance && a.deleteInstance == b.deleteInstance &&
+           a.modifyInstance == b.modifyInstance && a.enumerateInstances == b.enumerateInstances &&
+           a.enumerateInstanceNames == b.enumerateInstanceNames &&
+           a.getProperty == b.getProperty && a.setProperty == b.setProperty &&
+           a.invokeMethod == b.invokeMethod;
+}
+
+TEST_F(Catalogue, EveryClassIsDefinedAndRegisteredOnFirstUse)
+{
+    ObjMgrHandle* handle = nullptr;
+    ASSERT_EQ(client->connect(&handle), CIM_OK);
+    AuthContext full = {0xFFFFFFFF, 0, 1};
+    ASSERT_EQ(client->setAuthContext(handle, &full), CIM_OK);
+    ASSERT_EQ(OBJMGR_MANAGED_CLASS_COUNT, 53u);
+    for (uint32_t row = 0; row < OBJMGR_MANAGED_CLASS_COUNT; ++row) {
+        const char* name = managedSystemTable[row].className;
+        ASSERT_EQ(ObjMgrFindClass(name), nullptr) << name;
+        char out[64];
+        CIM_STATUS status = client->getProperty(handle, name, "NoSuchProperty", sizeof out, out);
+        // Each answers cleanly: no such row, or not supported while its
+        // feature's operations are not built.
+        EXPECT_TRUE(status == CIM_NO_SUCH_PROPERTY || status == CIM_NOT_SUPPORTED)
+            << name << " " << status;
+        ProviderRecord* record = ObjMgrGetProviderObject(name, PROVIDER_CLIENT_MASK);
+        ASSERT_NE(record, nullptr) << name;
+        EXPECT_STREQ(record->name, name);
+        EXPECT_EQ(record->flags, PROVIDER_FLAGS);
+        EXPECT_TRUE(SameOperations(*record, *MeGetRegistration(row))) << name;
+        // The authority is bound when a call reaches the provider.
+        EXPECT_EQ(record->authContext, status == CIM_NO_SUCH_PROPERTY ? &full : nullptr) << name;
+    }
+    EXPECT_EQ(managedSystemTable[OBJMGR_MANAGED_CLASS_COUNT].className, nullptr);
+}
+
+TEST_F(Catalogue, ClassQualifiersComeFromTheCatalogueRow)
+{
+    ASSERT_NE(ObjMgrGetProviderObject("OEM_QARN_NIC", PROVIDER_CLIENT_MASK), nullptr);
+    const QualifierObject* description = ClassQualifier("OEM_QARN_NIC", "Description");
+    ASSERT_NE(description, nullptr);
+    EXPECT_STREQ(description->value, "A class to manage NIC configurations");
+    EXPECT_EQ(description->flag1, 0u);
+    EXPECT_EQ(description->flag2, 1u);
+    const QualifierObject* version = ClassQualifier("OEM_QARN_NIC", "Version");
+    ASSERT_NE(version, nullptr);
+    EXPECT_STREQ(version->value, "1.0.00000");
+    EXPECT_EQ(version->flag1, 1u);
+
+    ASSERT_NE(ObjMgrGetProviderObject("OEM_QARN_IPv6URL", PROVIDER_CLIENT_MASK), nullptr);
+    EXPECT_EQ(ClassQualifier("OEM_QARN_IPv6URL", "Description"), nullptr);
+    ASSERT_NE(ClassQualifier("OEM_QARN_IPv6URL", "DescripSID"), nullptr);
+    EXPECT_STREQ(ClassQualifier("OEM_QARN_IPv6URL", "DescripSID")->value,
+                 "A class to manage IPv6URL configurations");
+
+    // Classes of methods only: no qualifiers, no properties.
+    for (const char* name : {"OEM_QARN_Certificate", "OEM_QARN_PKSSH"}) {
+        ASSERT_NE(ObjMgrGetProviderObject(name, PROVIDER_CLIENT_MASK), nullptr) << name;
+        EXPECT_EQ(ObjMgrFindClass(name)->qualifiers, nullptr) << name;
+        EXPECT_EQ(ObjMgrFindClass(name)->properties, nullptr) << name;
+    }
+}
+
+TEST_F(Catalogue, OperationsByRegistration)
+{
+    ObjMgrHandle* handle = nullptr;
+    ASSERT_EQ(client->connect(&handle), CIM_OK);
+    AuthContext full = {0xFFFFFFFF, 0, 1};
+    AuthContext readOnly = {AUTH_READ, 0, 0};
+    ASSERT_EQ(client->setAuthContext(handle, &full), CIM_OK);
+    EXPECT_EQ(client->createInstance(handle, "OEM_QARN_NIC"), CIM_NOT_SUPPORTED);
+    EXPECT_EQ(client->createInstance(handle, "OEM_QARN_System"), CIM_NOT_SUPPORTED);
+    ASSERT_EQ(client->setAuthContext(handle, &readOnly), CIM_OK);
+    EXPECT_EQ(client->createInstance(handle, "OEM_QARN_System"), CIM_ACCESS_DENIED);
+
+    alignas(8) unsigned char buffer[256];
+    ObjMgrInstance* instance = client->initInstance(buffer, sizeof buffer);
+    EXPECT_EQ(client->getInstance(handle, "OEM_QARN_IPv6LanNetworking", nullptr, instance),
+              CIM_NOT_SUPPORTED);
+    char out[64];
+    for (const char* name : {"OEM_QARN_Certificate", "OEM_QARN_PKSSH"}) {
+        EXPECT_EQ(client->getProperty(handle, name, "X", sizeof out, out), CIM_NOT_SUPPORTED);
+        EXPECT_EQ(client->setProperty(handle, name, "X", "1"), CIM_NOT_SUPPORTED);
+        EXPECT_EQ(client->getInstance(handle, name, nullptr, instance), CIM_NOT_SUPPORTED);
+        EXPECT_EQ(client->modifyInstance(handle, name, "X=1"), CIM_NOT_SUPPORTED);
+    }
+    const ProviderRecord* user = ObjMgrGetProviderObject("OEM_QARN_User", PROVIDER_CLIENT_MASK);
+    ASSERT_NE(user, nullptr);
+    EXPECT_EQ(user->enumerateInstances, MeUserEnumerateInstances);
+    EXPECT_EQ(user->propertyTable, nullptr);
+    const ProviderRecord* media =
+        ObjMgrGetProviderObject("OEM_QARN_VirtualMedia", PROVIDER_CLIENT_MASK);
+    ASSERT_NE(media, nullptr);
+    EXPECT_EQ(media->setProperty, MeVirtMedSetProperty);
+    const ProviderRecord* sensor = ObjMgrGetProviderObject("OEM_QARN_Sensor", PROVIDER_CLIENT_MASK);
+    ASSERT_NE(sensor, nullptr);
+    EXPECT_EQ(sensor->setProperty, MeSetProperty);
+    EXPECT_EQ(sensor->propertyTable, nullptr);
+}
+
+TEST_F(Catalogue, StopDeletesTheClassesThatWereDefined)
+{
+    ASSERT_NE(ObjMgrGetProviderObject("OEM_QARN_User", PROVIDER_CLIENT_MASK), nullptr);
+    EXPECT_EQ(OemClassesUninit(), CIM_OK);   // 52 of them answer "not found"
+    EXPECT_EQ(ObjMgrFindClass("OEM_QARN_User"), nullptr);
+
+    ASSERT_NE(ObjMgrGetProviderObject("OEM_QARN_RemoteSyslog", PROVIDER_CLIENT_MASK), nullptr);
+    ASSERT_NE(ObjMgrGetProviderObject("OEM_QARN_RemoteImage", PROVIDER_CLIENT_MASK), nullptr);
+    EXPECT_EQ(OemRemoteSyslogUninit(), CIM_OK);
+    EXPECT_EQ(ObjMgrFindClass("OEM_QARN_RemoteSyslog"), nullptr);
+    EXPECT_NE(ObjMgrFindClass("OEM_QARN_RemoteImage"), nullptr);
+    EXPECT_EQ(OemRemoteSyslogUninit(), CIM_FAILED);
+}
+
+TEST_F(Catalogue, AllClassesAtOnceFitTheRegistry)
+{
+    TraceCapture trace;
+    EXPECT_EQ(OemClassesInit(), CIM_OK);
+    EXPECT_EQ(trace.Take().find("ASSERT FAILED"), std::string::npos);
+    for (uint32_t row = 0; row < OBJMGR_MANAGED_CLASS_COUNT; ++row) {
+        EXPECT_NE(ObjMgrFindClass(managedSystemTable[row].className), nullptr) << row;
+    }
+    EXPECT_EQ(ManagedSystemInit(), CIM_ALREADY_EXISTS);   // the classes exist
+    EXPECT_EQ(bAllClassesCreated, 0u);
+}
+
+TEST_F(Catalogue, ManagedSystemRegistersEverythingOnce)
+{
+    EXPECT_EQ(ManagedSystemInit(), CIM_OK);
+    EXPECT_EQ(bAllClassesCreated, 1u);
+    EXPECT_EQ(ManagedSystemUninit(), CIM_OK);
+    EXPECT_EQ(bAllClassesCreated, 0u);
+    EXPECT_EQ(ObjMgrFindClass("OEM_QARN_KIV"), nullptr);
+    EXPECT_NE(ObjMgrGetProviderObject("OEM_QARN_KIV", PROVIDER_CLIENT_MASK), nullptr);   // anew
+}
+
+TEST_F(Catalogue, LazyCreationShowsInTheTrace)
+{
+    ObjMgrHandle* handle = nullptr;
+    ASSERT_EQ(client->connect(&handle), CIM_OK);
+    AuthContext full = {0xFFFFFFFF, 0, 1};
+    ASSERT_EQ(client->setAuthContext(handle, &full), CIM_OK);
+    TraceCapture trace;
+    char out[64];
+    client->getProperty(handle, "OEM_QARN_Webserver", "Enabled", sizeof out, out);
+    client->getProperty(handle, "OEM_QARN_Webserver", "Enabled", sizeof out, out);
+    std::string text = trace.Take();
+    EXPECT_EQ(CountOf(text, "IN CLASSNAME: OEM_QARN_Webserver\n"), 1u);
+    EXPECT_EQ(CountOf(text, "OUT CLASSNAME: OEM_QARN_Webserver\n"), 1u);
+}
+
+}  // namespace
