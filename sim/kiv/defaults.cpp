@@ -1,0 +1,143 @@
+#include "defaults.hpp"
+
+#include <string_view>
+
+namespace kivsim::kiv {
+
+namespace {
+
+Bytes Padded(std::string_view text, size_t len) {
+    Bytes b(len, 0);
+    for (size_t i = 0; i < text.size() && i < len; ++i) b[i] = static_cast<uint8_t>(text[i]);
+    return b;
+}
+
+// A string System Info parameter as the BIOS or the host would leave it:
+// set 0 holds the encoding, the length and 14 bytes, sets 1.. 16 bytes each.
+void StringParam(Area& a, unsigned param, std::string_view text) {
+    unsigned set = 0;
+    size_t pos = 0;
+    do {
+        Bytes data{static_cast<uint8_t>(set)};
+        size_t room = 16;
+        if (set == 0) {
+            data.push_back(0);  // ASCII / Latin-1
+            data.push_back(static_cast<uint8_t>(text.size()));
+            room = 14;
+        }
+        Bytes chunk = Padded(text.substr(pos < text.size() ? pos : text.size()), room);
+        data.insert(data.end(), chunk.begin(), chunk.end());
+        a.Set(Key("sysinfo", param, set, 0), data);
+        pos += room;
+        ++set;
+    } while (pos < text.size());
+}
+
+void IpmiDefaults(Area& a) {
+    a.Set("bmc.slave", {0x20});
+    a.Set("bmc.deviceid", {0x20, 0x01, 0x01, 0x15, 0x02, 0x9F, 0x11, 0x22, 0x00, 0x00, 0x01, 0x00,
+                           0x00, 0x00, 0x00});
+    a.Set("bmc.ipmiversion", {0x02});
+    a.Set("bmc.guid", {0x4b, 0x49, 0x56, 0x53, 0x49, 0x4d, 0x00, 0x01, 0x80, 0x00, 0x00, 0x00,
+                       0x00, 0x00, 0x00, 0x01});
+    a.Set("bmc.watchdog", {0x04, 0x01, 0x00, 0x00, 0x58, 0x02, 0x2C, 0x01});
+    a.Set("chassis.status", {0x01, 0x00, 0x00, 0x00});
+
+    // Channel info: number, medium, protocol, session support, IANA, aux.
+    a.Set("chan.1.info", {0x01, 0x04, 0x01, 0x82, 0xF2, 0x1B, 0x00, 0x00, 0x00});
+    a.Set("chan.2.info", {0x02, 0x05, 0x05, 0x82, 0xF2, 0x1B, 0x00, 0x00, 0x00});
+    for (unsigned ch : {kDefaultLanChannel, kDefaultSerialChannel}) {
+        a.Set(Key("chan", ch) + ".access.nv", {0x02, 0x04});
+        a.Set(Key("chan", ch) + ".access.v", {0x02, 0x04});
+    }
+
+    const unsigned lan = kDefaultLanChannel;
+    a.Set(Key("lan", lan, 3, 0), {192, 168, 0, 120});
+    a.Set(Key("lan", lan, 4, 0), {0x01});
+    a.Set(Key("lan", lan, 5, 0), {0x02, 0x4b, 0x49, 0x56, 0x00, 0x01});
+    a.Set(Key("lan", lan, 6, 0), {255, 255, 255, 0});
+    a.Set(Key("lan", lan, 12, 0), {192, 168, 0, 1});
+    a.Set(Key("lan", lan, 16, 0), Padded("public", 18));
+    for (unsigned d = 1; d <= kLanDestinations; ++d) {
+        Bytes dest(13, 0);
+        dest[0] = static_cast<uint8_t>(d);
+        a.Set(Key("lan", lan, 19, d), dest);
+        a.Set(Key("lan", lan, 18, d), {static_cast<uint8_t>(d), 0x00, 0x03, 0x03});
+    }
+    a.Set(Key("lan", lan, 20, 0), {0x00, 0x00});
+    a.Set(Key("lan", lan, 21, 0), {0x00});
+
+    const unsigned ser = kDefaultSerialChannel;
+    a.Set(Key("serial", ser, 3, 0), {0x04});
+    a.Set(Key("serial", ser, 7, 0), {0x00, 0x0A});
+    a.Set(Key("serial", ser, 29, 0), {0x27, 0x11});
+
+    a.Set(Key("sol", lan, 1, 0), {0x01});
+    a.Set(Key("sol", lan, 2, 0), {0x02});
+    a.Set(Key("sol", lan, 3, 0), {0x0C, 0x60});
+    a.Set(Key("sol", lan, 5, 0), {0x0A});
+    a.Set(Key("sol", lan, 6, 0), {0x0A});
+
+    a.Set("pef.caps", {0x51, 0x3F, static_cast<uint8_t>(kPefFilters)});
+    for (unsigned f = 1; f <= kPefFilters; ++f) {
+        Bytes e(21, 0);
+        e[0] = static_cast<uint8_t>(f);
+        e[1] = 0x80;  // enabled, software-configurable
+        e[2] = 0x01;  // alert
+        e[3] = 0x01;  // alert policy 1
+        e[5] = e[6] = e[8] = e[9] = e[10] = e[11] = 0xFF;
+        a.Set(Key("pef", 6, f), e);
+    }
+    for (unsigned p = 1; p <= kPefPolicies; ++p)
+        a.Set(Key("pef", 9, p), {static_cast<uint8_t>(p), 0x18, 0x11, 0x00});
+
+    for (unsigned u = 1; u <= kUserSlots; ++u) {
+        a.Set(Key("user", u) + ".name", Bytes(16, 0));
+        for (unsigned ch : {kDefaultLanChannel, kDefaultSerialChannel})
+            a.Set(Key("user", u) + ".access." + std::to_string(ch), {0x0F});
+    }
+    a.Set("user.2.name", Padded("root", 16));
+    a.Set("user.2.enabled", {0x01});
+    a.Set("user.2.access.1", {0x14});
+    a.Set("user.2.access.2", {0x14});
+    a.Set("user.2.payload.1", {0x02, 0x00, 0x00, 0x00});
+
+    a.Set("session.max", {0x04});
+    a.Set("session.active", {0x00});
+
+    a.Set(Key("key", lan, 0), Bytes(20, 0));
+    a.Set(Key("key", lan, 1), Bytes(20, 0));
+    a.Set(Key("key", lan) + ".lock", {0x00});
+
+    // Sensor 0x70: the Kiv's readiness sensor; byte 2 is the controller type.
+    a.Set("sensor.112", {0x00, 0xC0, 0x81, 0x00});
+
+    // FRU product info area: version 1, 2 x 8 bytes, language 0, manufacturer.
+    a.Set("fru.0.product", {0x01, 0x02, 0x00, 0xC6, 'K', 'i', 'v', 's', 'i', 'm', 0xC1, 0x00,
+                            0x00, 0x00, 0x00, 0x00});
+
+    StringParam(a, 1, "1.0.0");
+    StringParam(a, 2, "kivhost");
+    StringParam(a, 4, "Linux");
+    StringParam(a, 0xD1, "Simulated server");
+    a.Set(Key("sysinfo", 0xC5, 0, 0), {0x07, 'S', 'I', 'M', '0', '0', '0', '1'});
+    a.Set(Key("sysinfo", 0xF4, 0, 0), {0x01});
+
+    a.Set("boot.5", {0x00, 0x00, 0x00, 0x00, 0x00});
+}
+
+void MiddlewareDefaults(Area& a) {
+    a.Set("answers", {0x00});
+}
+
+}  // namespace
+
+void FillDefaults(AreaId id, Area& area) {
+    switch (id) {
+        case AreaId::Ipmi: IpmiDefaults(area); break;
+        case AreaId::Middleware: MiddlewareDefaults(area); break;
+        default: break;
+    }
+}
+
+}  // namespace kivsim::kiv

@@ -1,0 +1,126 @@
+#include "extcfg.hpp"
+
+#include "extcfg_tables.hpp"
+
+namespace kivsim::kiv {
+
+namespace {
+
+std::string GroupKey(unsigned token, unsigned index) { return Key("group", token, index); }
+
+size_t FieldWireSize(const ExtField& f, size_t textLen) {
+    switch (f.kind) {
+        case ExtField::U8: return 1;
+        case ExtField::U16: return 2;
+        case ExtField::U32: return 4;
+        case ExtField::Raw: return f.size;
+        case ExtField::Text8: return 1 + textLen;
+        case ExtField::Text16: return 2 + textLen;
+    }
+    return 0;
+}
+
+}  // namespace
+
+// Splits a payload into its fields (each field's wire bytes); nullopt when
+// the payload does not follow the table or a text exceeds its capacity.
+std::optional<std::vector<Bytes>> SplitFields(const ExtGroup& g, const Bytes& payload) {
+    std::vector<Bytes> out;
+    size_t pos = 0;
+    for (const ExtField& f : g.fields) {
+        size_t textLen = 0;
+        if (f.kind == ExtField::Text8) {
+            if (pos + 1 > payload.size()) return std::nullopt;
+            textLen = payload[pos];
+        } else if (f.kind == ExtField::Text16) {
+            if (pos + 2 > payload.size()) return std::nullopt;
+            textLen = payload[pos] | (payload[pos + 1] << 8);
+        }
+        if ((f.kind == ExtField::Text8 || f.kind == ExtField::Text16) && textLen > f.size)
+            return std::nullopt;
+        size_t n = FieldWireSize(f, textLen);
+        if (pos + n > payload.size()) return std::nullopt;
+        out.emplace_back(payload.begin() + static_cast<long>(pos),
+                         payload.begin() + static_cast<long>(pos + n));
+        pos += n;
+    }
+    if (pos != payload.size()) return std::nullopt;
+    return out;
+}
+
+Bytes EmptyRecord(const ExtGroup& g) {
+    Bytes out;
+    for (const ExtField& f : g.fields) out.resize(out.size() + FieldWireSize(f, 0), 0);
+    return out;
+}
+
+std::optional<Bytes> ExtCfgRecord(Txn& t, unsigned token, unsigned index) {
+    if (auto stored = t.area(AreaId::ExtCfg).Get(GroupKey(token, index))) return stored;
+    const ExtGroup* g = FindGroup(token);
+    if (g && index >= g->minIndex && index <= g->maxIndex) return EmptyRecord(*g);
+    return std::nullopt;
+}
+
+void SetExtCfgRecord(Txn& t, unsigned token, unsigned index, const Bytes& record) {
+    t.area(AreaId::ExtCfg).Set(GroupKey(token, index), record);
+}
+
+Answer ExtCfgRead(Txn& t, unsigned token, unsigned index, unsigned offset, unsigned count) {
+    const ExtGroup* g = FindGroup(token);
+    if (g && (index < g->minIndex || index > g->maxIndex)) return Cc(cc::kInvalidField);
+    auto record = ExtCfgRecord(t, token, index);
+    if (!record) return Cc(cc::kNotPresent);
+    Bytes frame;
+    size_t total = record->size() + 5;
+    if (total > 0xFFFF) return Cc(cc::kCannotReturn);
+    frame = {static_cast<uint8_t>(total), static_cast<uint8_t>(total >> 8), 0, 0, 0};
+    frame.insert(frame.end(), record->begin(), record->end());
+    if (offset > frame.size()) return Cc(cc::kOutOfRange);
+    size_t n = std::min<size_t>(count, frame.size() - offset);
+    Bytes reply{static_cast<uint8_t>(n)};
+    reply.insert(reply.end(), frame.begin() + offset, frame.begin() + static_cast<long>(offset + n));
+    return Ok(reply);
+}
+
+Answer ExtCfgWrite(Txn& t, unsigned token, unsigned index, unsigned offset, const Bytes& frame) {
+    if (offset != 0) return Cc(cc::kInvalidField);
+    if (frame.size() < 5) return Cc(cc::kRequestLength);
+    size_t total = frame[0] | (frame[1] << 8);
+    if (total != frame.size()) return Cc(cc::kRequestLength);
+    unsigned mask = frame[3] | (frame[4] << 8);
+    Bytes payload(frame.begin() + 5, frame.end());
+    const ExtGroup* g = FindGroup(token);
+    if (!g) {
+        SetExtCfgRecord(t, token, index, payload);
+        return Ok();
+    }
+    if (index < g->minIndex || index > g->maxIndex || g->readOnly) return Cc(cc::kInvalidField);
+    auto incoming = SplitFields(*g, payload);
+    if (!incoming) return Cc(cc::kInvalidField);
+    auto stored = SplitFields(*g, *ExtCfgRecord(t, token, index));
+    if (!stored) stored = SplitFields(*g, EmptyRecord(*g));
+    Bytes merged;
+    for (size_t i = 0; i < g->fields.size(); ++i) {
+        bool take = i < 16 && (mask & (1u << i)) && !g->fields[i].readOnly;
+        const Bytes& src = take ? (*incoming)[i] : (*stored)[i];
+        merged.insert(merged.end(), src.begin(), src.end());
+    }
+    SetExtCfgRecord(t, token, index, merged);
+    return Ok();
+}
+
+std::string ExtCfgFrameForLog(unsigned token, const Bytes& frame) {
+    const ExtGroup* g = FindGroup(token);
+    if (!g || frame.size() < 5) return "len:" + std::to_string(frame.size());
+    auto fields = SplitFields(*g, Bytes(frame.begin() + 5, frame.end()));
+    if (!fields) return "len:" + std::to_string(frame.size());
+    std::string out = Hex(frame.data(), 5);
+    for (size_t i = 0; i < fields->size(); ++i) {
+        const Bytes& f = (*fields)[i];
+        if (g->fields[i].secret) out += std::string(f.size() * 2, '*');
+        else out += Hex(f);
+    }
+    return out;
+}
+
+}  // namespace kivsim::kiv

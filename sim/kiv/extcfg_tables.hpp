@@ -1,0 +1,37 @@
+// The simulation's own description of the Kiv's extended-configuration
+// groups: the fields of each record in wire order. A masked write changes
+// the fields whose bit (field k = bit k) is set.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "kivmodel.hpp"
+
+namespace kivsim::kiv {
+
+struct ExtField {
+    enum Kind { U8, U16, U32, Raw, Text8, Text16 };
+    const char* name;
+    Kind kind;
+    unsigned size = 0;      // Raw: bytes; Text: capacity
+    bool secret = false;    // masked in the request log
+    bool readOnly = false;  // the Kiv keeps its own value on a write
+};
+
+struct ExtGroup {
+    unsigned token;
+    const char* name;
+    unsigned minIndex, maxIndex;
+    std::vector<ExtField> fields;
+    bool readOnly = false;
+};
+
+const ExtGroup* FindGroup(unsigned token);
+const std::vector<ExtGroup>& Groups();
+
+// Field helpers shared with the firmware command processor and kivctl.
+std::optional<std::vector<Bytes>> SplitFields(const ExtGroup& g, const Bytes& payload);
+Bytes EmptyRecord(const ExtGroup& g);
+
+}  // namespace kivsim::kiv

@@ -1,0 +1,52 @@
+// Fault rules: "the next N calls of OP (whose logged arguments match) answer
+// KIND". Rules live in the faults area, so that kivctl can add them before a
+// program runs; each matching call uses up one count, and a spent rule is
+// removed. The first live rule that matches applies.
+//
+// Kinds (what a face does with them is the face's business; the host library
+// reads them as noted):
+//   timeout         status 3 (driver time-out), no reply
+//   status=HEX      that status word, no reply (e.g. status=10c3)
+//   cc=HEX          completion code: status 0x1000|cc; raw requests answer it
+//   noreply         a fetch gets status 0 without reply; a raw request is not
+//                   delivered (HBRIDGECommand returns 0)
+//   drvstatus=HEX, rspstatus=HEX   raw requests: that driver / response status
+//   short, long     a reply one byte shorter / longer than it should be
+//                   (raw responses, extended-configuration chunks)
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "kivmodel.hpp"
+
+namespace kivsim::kiv {
+
+using Args = std::vector<std::pair<std::string, std::string>>;
+
+struct Fault {
+    std::string kind;   // "timeout", "status", "cc", ...
+    uint32_t value = 0;
+};
+
+struct FaultRule {
+    std::string op;        // entry point or page; "*" matches any
+    std::string kind;      // as above, value included ("cc=cc")
+    unsigned count = 1;
+    Args match;            // argument name = value (hex, as logged)
+};
+
+// Parses "cc=cc", "timeout", ... into a Fault; nullopt for an unknown kind.
+std::optional<Fault> ParseFaultKind(std::string_view text);
+
+void AddFaultRule(Txn& txn, const FaultRule& rule);
+std::vector<FaultRule> FaultRules(Txn& txn);
+void ClearFaultRules(Txn& txn);
+
+// Uses up one count of the first rule for `op` whose match pairs all equal
+// the call's arguments.
+std::optional<Fault> TakeFault(Txn& txn, std::string_view op, const Args& args);
+
+}  // namespace kivsim::kiv

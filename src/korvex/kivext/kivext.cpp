@@ -1,0 +1,72 @@
+// Controller readiness and the controller-type queries.
+#include "kivext.h"
+
+#include "tracelog.h"
+
+uint16_t kivTypeCode = 0;
+uint32_t g_IpmiKivRSSA = 0x26;
+
+namespace {
+
+constexpr uint8_t kReadinessSensor = 0x70;
+constexpr uint32_t kReadyBits = 0x0F;
+
+}  // namespace
+
+extern "C" uint32_t getKivStatus(KivIpmi* t, uint32_t* state) {
+    KivIpmiTraceBanner(TULO_SITE, "getKivStatus");
+    KivIpmiPrivateData* priv = KivIpmiPriv(t);
+    if (!t || !state || !priv || !priv->pTulo) return KivIpmiTraceFailure(TULO_SITE, "getKivStatus", KIVIPMI_INVALID_PARAMETER);
+    const TuloTable* tulo = priv->pTulo;
+    uint8_t slave = static_cast<uint8_t>(tulo->HBRIDGEGetBMCSlaveAddress());
+    HBRIDGEStatus status = 0;
+    uint8_t* reply = TuloFetch(
+        tulo, &status, TULO_SITE,
+        [&] {
+            TuloTraceRequest(TULO_SITE, "HBRIDGEGetSensorReading",
+                             {{"slaveAddress", slave}, {"channel", 0}, {"sensorNumber", kReadinessSensor}});
+        },
+        [&](HBRIDGEStatus* s) {
+            return tulo->HBRIDGEGetSensorReading(slave, 0, kReadinessSensor, s, HBRIDGE_CALL_TIMEOUT);
+        });
+    uint32_t result = KIVIPMI_SUCCESS;
+    if (status != 0) {
+        TuloTraceCompletion(TULO_SITE, "HBRIDGEGetSensorReading", status);
+        result = KIVIPMI_COMMAND_FAILED;
+    } else if (!reply) {
+        TraceLogMessage(TRACE_LEVEL_ERROR, "ERROR: %s [%d]: \nHBRIDGEGetSensorReading failed to return any data\n\n",
+                        TRACE_FILE, __LINE__);
+        result = KIVIPMI_COMMAND_FAILED;
+    } else {
+        TraceHexDump(TRACE_LEVEL_DEBUG, "Returned data:\n", reply, HBRIDGE_SENSOR_READING_LEN);
+        kivTypeCode = reply[2];
+        g_IpmiKivRSSA = 0x20;
+    }
+    TuloFree(tulo, reply);
+    *state |= kReadyBits;
+    if (result != KIVIPMI_SUCCESS) return KivIpmiTraceFailure(TULO_SITE, "getKivStatus", result);
+    return KIVIPMI_SUCCESS;
+}
+
+extern "C" uint32_t getKivType(void) { return kivTypeCode == 0x81 ? 1 : 0; }
+
+extern "C" uint32_t getSpecificKivType(void) {
+    switch (kivTypeCode) {
+        case 0x81: return 1;
+        case 0x8F: return 2;
+        case 0x07: return 3;
+        case 0x01: return 4;
+        default: return 0;
+    }
+}
+
+uint32_t KivExtCheckReady(KivIpmi* t) {
+    uint32_t state = 0;
+    uint32_t rc = getKivStatus(t, &state);
+    if (rc != KIVIPMI_SUCCESS) return rc;
+    if (!(state & KIV_READY_EXTENSION)) {
+        TraceLogMessage(TRACE_LEVEL_ERROR, "ERROR: %s [%d]: KIV is in NOT READY State\n", TRACE_FILE, __LINE__);
+        return KIVIPMI_KIV_NOT_READY;
+    }
+    return KIVIPMI_SUCCESS;
+}
