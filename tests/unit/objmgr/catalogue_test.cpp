@@ -6,10 +6,14 @@
 
 #include "base_provider.h"
 #include "instance.h"
+#include "kcspt.h"
+#include "kivext.h"
 #include "managedsystem.h"
 #include "objmgr_fixture.h"
+#include "oem_catalogue.h"
 #include "oem_classes.h"
 #include "registration.h"
+#include "syscore.h"
 
 namespace {
 
@@ -179,6 +183,45 @@ TEST_F(Catalogue, LazyCreationShowsInTheTrace)
     std::string text = trace.Take();
     EXPECT_EQ(CountOf(text, "IN CLASSNAME: OEM_QARN_Webserver\n"), 1u);
     EXPECT_EQ(CountOf(text, "OUT CLASSNAME: OEM_QARN_Webserver\n"), 1u);
+}
+
+uint32_t g_middlewareAvailable = 1;
+
+uint32_t FakeCheckMw(KivIpmi*, uint32_t* available)
+{
+    *available = g_middlewareAvailable;
+    return 0;
+}
+
+TEST(CatalogueVariants, ChosenByTheControllerAtDefinition)
+{
+    const OemClassDefinition& nic = oemClassCatalogue[2];
+    const OemClassDefinition& power = oemClassCatalogue[40];
+    const OemClassDefinition& partition = oemClassCatalogue[50];
+    ASSERT_STREQ(nic.className, "OEM_QARN_NIC");
+    ASSERT_STREQ(power.className, "OEM_QARN_POWER");
+    ASSERT_STREQ(partition.className, "OEM_QARN_NorbalPartition");
+
+    uint16_t savedType = kivTypeCode;
+    kivTypeCode = 0x81;   // modular system
+    EXPECT_EQ(OemChooseProperties(nic), oemNicModularClassProperties);
+    EXPECT_EQ(OemChooseProperties(power), oemPowerModularClassProperties);
+    kivTypeCode = 0x01;   // monolithic system
+    EXPECT_EQ(OemChooseProperties(nic), oemNicClassProperties);
+    EXPECT_EQ(OemChooseProperties(power), oemPowerClassProperties);
+    kivTypeCode = savedType;
+
+    // No controller interface: the middleware cannot be asked.
+    EXPECT_EQ(OemChooseProperties(partition), oemNorbalPartitionNoMwClassProperties);
+    KivIpmi table{};
+    table.slot[KIVIPMI_SLOT_KcsPtKivCheckMw].op = reinterpret_cast<KivIpmiSlotFn>(&FakeCheckMw);
+    g_pKivIpmi = &table;
+    g_middlewareAvailable = 0;
+    EXPECT_EQ(OemChooseProperties(partition), oemNorbalPartitionClassProperties);
+    g_middlewareAvailable = 1;
+    EXPECT_EQ(OemChooseProperties(partition), oemNorbalPartitionNoMwClassProperties);
+    g_pKivIpmi = nullptr;
+    EXPECT_EQ(OemChooseProperties(oemClassCatalogue[3]), oemDnsClassProperties);
 }
 
 }  // namespace

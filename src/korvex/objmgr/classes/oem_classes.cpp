@@ -3,7 +3,7 @@
 #include <iterator>
 #include <string_view>
 
-#include "kivtype_pending.h"
+#include "kivext.h"
 #include "managedsystem.h"
 #include "oem_catalogue.h"
 #include "syscore.h"
