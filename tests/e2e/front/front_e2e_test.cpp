@@ -106,6 +106,13 @@ TEST_F(FrontE2E, LoneVersionAnswersForEveryUserWithoutStartingAnything)
     }
 }
 
+TEST_F(FrontE2E, UnknownLeadingOptionIsRefusedBeforeLocalMode)
+{
+    RunResult r = Korvex({"-x", "getsysinfo"}, {.uid = kNobody});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "ERROR: Invalid option -x specified\n");
+}
+
 TEST_F(FrontE2E, NonSuperuserIsRefused)
 {
     for (std::vector<std::string> words : {std::vector<std::string>{}, {"getsysinfo"}, {"version", "x"}}) {
