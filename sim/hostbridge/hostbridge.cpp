@@ -134,6 +134,7 @@ Answer FaultAnswer(const Fault& f) {
     if (f.kind == "timeout") return {3, std::nullopt};
     if (f.kind == "status") return {f.value, std::nullopt};
     if (f.kind == "cc") return Cc(static_cast<uint8_t>(f.value));
+    if (f.kind == "reply") return Ok(f.bytes);
     return {0, std::nullopt};  // noreply (and kinds that only raw requests know)
 }
 
@@ -194,9 +195,12 @@ static uint16_t RawCommand(const char* op, HBRIDGECommandBlock* request,
     unsigned netfn = req.data[0] >> 2, cmd = req.data[1];
     Bytes data;
     if (wellFormed) data = Copy(req.data + 2, reqLen - 2);
-    args = {{"type", H32(req.requestType)}, {"rsSA", H8(req.responderAddress)},
-            {"netfn", H8(netfn)}, {"cmd", H8(cmd)}, {"reqlen", H32(reqLen)},
-            {"rsplen", H32(rspLen)}, {"data", wellFormed ? RawRequestForLog(netfn, cmd, data) : ""}};
+    args = {{"type", H32(req.requestType)}, {"rsSA", H8(req.responderAddress)}, {"netfn", H8(netfn)},
+            {"cmd", H8(cmd)}, {"reqlen", H32(reqLen)}, {"rsplen", H32(rspLen)}};
+    if (wellFormed) {
+        Args view = RawLogArgs(netfn, cmd, data);
+        args.insert(args.end(), view.begin(), view.end());
+    }
     if (!wellFormed || req.requestType != HBRIDGE_REQUEST_TYPE_RAW) {
         Log(op, args, 0xFFFF);
         return 0;
@@ -225,6 +229,7 @@ static uint16_t RawCommand(const char* op, HBRIDGECommandBlock* request,
         return 1;
     }
     if (fault && fault->kind == "cc") ans.completion = static_cast<uint8_t>(fault->value);
+    else if (fault && fault->kind == "reply") ans.data = fault->bytes;
     else ans = HandleRaw(t, netfn, cmd, data);
     Bytes out{static_cast<uint8_t>(((netfn + 1) << 2) | (req.data[0] & 3)), static_cast<uint8_t>(cmd),
               ans.completion};

@@ -124,6 +124,27 @@ void IpmiDefaults(Area& a) {
     a.Set(Key("sysinfo", 0xF4, 0, 0), {0x01});
 
     a.Set("boot.5", {0x00, 0x00, 0x00, 0x00, 0x00});
+    a.Set("boot.3", {0x00});
+
+    // Sensor 0x74: redundancy, fully redundant. Parameter 0xFE: reserved,
+    // capability, reserved, policy, reserved.
+    a.Set("sensor.116", {0x00, 0x00, 0x01, 0x00});
+    a.Set(Key("sysinfo", 0xFE, 0, 0), {0x00, 0x07, 0x00, 0x01, 0x00});
+    // The server's network ports: flags, port index, MAC address.
+    a.Set("oem.maclist", {0x00, 0x01, 0x02, 0x4b, 0x49, 0x56, 0x10, 0x01,
+                          0x10, 0x02, 0x02, 0x4b, 0x49, 0x56, 0x10, 0x02});
+    a.Set("oem.chassismac", {0x02, 0x4b, 0x49, 0x56, 0x20, 0x01});
+    a.Set("oem.lom.0", {0x01});
+    a.Set("oem.lom.1", {0x01});
+    a.Set("oem.lom.2", {0x00});
+    a.Set("oem.nicsel", {0x01});
+}
+
+// Records in wire form (integers little-endian).
+void ExtCfgDefaults(Area& a) {
+    a.Set("group.12.0", {0x01, 0x04, 0x00, 0x08, 0x07, 0x00, 0x00, 0x50, 0x00, 0xBB, 0x01});  // web server
+    a.Set("group.11.0", {0x00, 0x04, 0x00, 0x08, 0x07, 0x00, 0x00, 0x17, 0x00, 0x00});        // telnet
+    a.Set("group.10.0", {0x01, 0x04, 0x00, 0x08, 0x07, 0x00, 0x00, 0x16, 0x00});              // SSH
 }
 
 void MiddlewareDefaults(Area& a) {
@@ -136,6 +157,7 @@ void FillDefaults(AreaId id, Area& area) {
     switch (id) {
         case AreaId::Ipmi: IpmiDefaults(area); break;
         case AreaId::Middleware: MiddlewareDefaults(area); break;
+        case AreaId::ExtCfg: ExtCfgDefaults(area); break;
         default: break;
     }
 }

@@ -29,7 +29,7 @@ std::vector<ExtGroup> BuildGroups() {
         {0x12, "misc", 0, 0,
          {{"cliEnabled", F::U8}, {"setting", F::U32}, {"cliMaxSessions", F::U8},
           {"cliIdleTimeout", F::U32}, {"smtpServer", F::Text8, 256}, {"text2", F::Text8, 256},
-          {"localDriveEnabled", F::U8}}},
+          {"LCdriveEnable", F::U8}}},
     };
 }
 

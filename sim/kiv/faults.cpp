@@ -75,6 +75,12 @@ std::optional<Fault> ParseFaultKind(std::string_view text) {
                       f.kind == "rspstatus";
     bool plain = f.kind == "timeout" || f.kind == "noreply" || f.kind == "short" ||
                  f.kind == "long";
+    if (f.kind == "reply" && eq != std::string_view::npos) {
+        auto bytes = ParseHex(text.substr(eq + 1));
+        if (!bytes) return std::nullopt;
+        f.bytes = *bytes;
+        return f;
+    }
     if (needsValue) {
         if (eq == std::string_view::npos) return std::nullopt;
         std::string v = "0x" + std::string(text.substr(eq + 1));

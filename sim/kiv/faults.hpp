@@ -13,6 +13,8 @@
 //   drvstatus=HEX, rspstatus=HEX   raw requests: that driver / response status
 //   short, long     a reply one byte shorter / longer than it should be
 //                   (raw responses, extended-configuration chunks)
+//   reply=HEX       status 0 and these reply bytes (raw requests: the reply
+//                   data after a completion code 0)
 #pragma once
 
 #include <optional>
@@ -29,6 +31,7 @@ using Args = std::vector<std::pair<std::string, std::string>>;
 struct Fault {
     std::string kind;   // "timeout", "status", "cc", ...
     uint32_t value = 0;
+    Bytes bytes;        // reply=
 };
 
 struct FaultRule {

@@ -1,4 +1,7 @@
-// Raw requests (network function, command, data) as the Kiv answers them.
+// Raw requests (network function, command, data) as the Kiv answers them:
+// system boot options, sensor readings, System Info parameters (the MAC
+// list and the redundancy policy among them), the OEM queries (chassis MAC,
+// LOM status, NIC selection) and the firmware middleware.
 #pragma once
 
 #include <cstdint>
@@ -17,10 +20,10 @@ struct RawAnswer {
 // netfn is the network function itself (0x06 application, 0x30 OEM ...).
 RawAnswer HandleRaw(Txn& t, unsigned netfn, unsigned command, const Bytes& request);
 
-// The request data as the request log shows it (secrets and file bytes
-// masked).
-std::string RawRequestForLog(unsigned netfn, unsigned command, const Bytes& request);
-// Whether a reply may be written to the request log.
+// The request as the request log shows it (secrets and file bytes masked),
+// with the arguments fault rules may match; and whether its reply may be
+// written to the log.
+Args RawLogArgs(unsigned netfn, unsigned command, const Bytes& request);
 bool RawReplyLoggable(unsigned netfn, unsigned command, const Bytes& request);
 
 }  // namespace kivsim::kiv

@@ -1,5 +1,7 @@
-// Controller readiness and the controller-type queries.
+// Raw requests, controller readiness and the controller-type queries.
 #include "kivext.h"
+
+#include <cstring>
 
 #include "tracelog.h"
 
@@ -69,4 +71,33 @@ uint32_t KivExtCheckReady(KivIpmi* t) {
         return KIVIPMI_KIV_NOT_READY;
     }
     return KIVIPMI_SUCCESS;
+}
+
+KivRawResult KivExtRawRequest(KivIpmiPrivateData* priv, uint8_t netfn, uint8_t command, const uint8_t* data,
+                              uint8_t dataLength, uint8_t responseLength) {
+    KivRawResult r{};
+    if (!priv || !priv->pTulo || dataLength > kKivRequestDataMax || (dataLength && !data) ||
+        responseLength < kKivReplyData || responseLength > HBRIDGE_COMMAND_DATA_LEN)
+        return r;
+    HBRIDGECommandBlock request{};
+    request.requestType = HBRIDGE_REQUEST_TYPE_RAW;
+    request.responderAddress = HBRIDGE_RESPONDER_BMC;
+    request.requestLength = 2u + dataLength;
+    request.responseLength = responseLength;
+    request.data[0] = netfn;
+    request.data[1] = command;
+    if (dataLength) std::memcpy(request.data + 2, data, dataLength);
+    r.delivered = priv->pTulo->HBRIDGECommand(&request, &r.response);
+    // A response longer than asked for is as broken as none.
+    if (r.delivered == 1 && r.response.responseLength > responseLength) r.delivered = 0;
+    if (!r.answered()) {
+        TraceLogMessage(TRACE_LEVEL_DEBUG,
+                        "DEBUG: %s [%d]: HBRIDGECommand netfn 0x%02X cmd 0x%02X failed: result %u, response "
+                        "status 0x%X, driver status 0x%X\n",
+                        TRACE_FILE, __LINE__, netfn, command, r.delivered, r.response.responseStatus,
+                        r.response.driverStatus);
+    } else if (r.response.responseLength < kKivReplyData) {
+        r.delivered = 0;  // not even a completion code
+    }
+    return r;
 }

@@ -1,13 +1,15 @@
 // The controller extension layer: the Kiv's own requests through the host
-// IPMI library (raw requests, readiness, extended configuration, middleware
-// pass-through, platform queries).
+// IPMI library. Raw requests and readiness, the extended-configuration
+// groups (chunked reads, masked writes, caches in the private data), the
+// firmware middleware pass-through and the raw platform queries.
 #pragma once
 
 #include <cstdint>
 
 #include "kivipmi.h"
 
-// Readiness state bits filled by getKivStatus.
+// ---- Readiness -----------------------------------------------------------------
+
 enum KivReadyState : uint32_t {
     KIV_READY_PRESENT = 0x01,
     KIV_READY_IPMI = 0x02,
@@ -21,14 +23,120 @@ extern uint16_t kivTypeCode;
 // readiness check succeeds, 0x20 from then on.
 extern uint32_t g_IpmiKivRSSA;
 
+// The readiness check every extension operation begins with: the check's
+// own failure, 8 when the Kiv is not in the ready state, else 0.
+uint32_t KivExtCheckReady(KivIpmi* t);
+
+// ---- Raw requests ------------------------------------------------------------------
+
+// Network function bytes (netfn << 2, LUN 0).
+enum : uint8_t {
+    KIV_NETFN_CHASSIS = 0x00,
+    KIV_NETFN_SENSOR = 0x10,
+    KIV_NETFN_APP = 0x18,
+    KIV_NETFN_OEM = 0xC0,
+};
+
+// Reply data byte n of a response block (after the completion code).
+inline constexpr unsigned kKivReplyData = 3;
+inline constexpr unsigned kKivRequestDataMax = HBRIDGE_COMMAND_DATA_LEN - 2;
+
+struct KivRawResult {
+    uint16_t delivered;          // the library's result
+    HBRIDGECommandBlock response;
+    bool answered() const { return delivered == 1 && response.driverStatus == 0 && response.responseStatus == 0; }
+    uint8_t completion() const { return response.data[2]; }
+    // The response holds reply data bytes 0 to n - 1.
+    bool has(unsigned n) const { return response.responseLength >= kKivReplyData + n; }
+    const uint8_t* reply() const { return response.data + kKivReplyData; }
+};
+
+// Sends one raw request: `data` (dataLength bytes, at most 38) after the
+// network function and command, `responseLength` counted from the network
+// function on. Traces a failure at level 16.
+KivRawResult KivExtRawRequest(KivIpmiPrivateData* priv, uint8_t netfn, uint8_t command, const uint8_t* data,
+                              uint8_t dataLength, uint8_t responseLength);
+
+// ---- Extended configuration --------------------------------------------------------
+
+// The Kiv maker's enterprise number, least significant byte first.
+inline constexpr uint8_t IPMI_KIV_IANA[3] = {0x4B, 0x56, 0x00};
+
+inline constexpr uint8_t kKivExtNetFn = 0xB8;          // OEM/group network function 0x2E, LUN 0
+inline constexpr uint16_t kKivExtFrameHeader = 5;       // u16 total length, header byte, u16 field mask
+inline constexpr uint8_t kKivExtChunk = 16;
+inline constexpr int kKivExtAttempts = 10;
+inline constexpr uint32_t kKivExtRetryPauseMs = 5000;
+
+uint32_t getKivExtCfgParam(KivIpmiPrivateData* priv, uint8_t token, uint8_t index, uint16_t maxLength,
+                           uint16_t* delivered, uint8_t* out);
+uint32_t setKivExtCfgParam(KivIpmiPrivateData* priv, uint8_t token, uint8_t index, uint8_t header,
+                           uint16_t mask, uint16_t length, const uint8_t* record);
+
+// One row of the token table.
+struct KivExtCfgToken {
+    uint8_t token;
+    const char* group;
+    uint8_t minIndex, maxIndex;
+    uint32_t size;            // largest payload, size of the record in memory
+};
+const KivExtCfgToken* KivExtFindToken(uint8_t token);
+
+// ---- Operations of the table ---------------------------------------------------------
+
 extern "C" {
 
 uint32_t getKivStatus(KivIpmi* t, uint32_t* state);
 uint32_t getKivType(void);
 uint32_t getSpecificKivType(void);
 
+// Service records.
+uint32_t getKivWebServerCfg(KivIpmi* t, KivWebServerCfg* out);
+uint32_t setKivWebServerCfg(KivIpmi* t, uint16_t mask, const KivWebServerCfg* record);
+uint32_t getKivTelnetCfg(KivIpmi* t, KivTelnetCfg* out);
+uint32_t setKivTelnetCfg(KivIpmi* t, uint16_t mask, const KivTelnetCfg* record);
+uint32_t getKivSshCfg(KivIpmi* t, KivSshCfg* out);
+uint32_t setKivSshCfg(KivIpmi* t, uint16_t mask, const KivSshCfg* record);
+uint32_t getKivSerialShell(KivIpmi* t, KivSerialShell* out);
+uint32_t setKivSerialShell(KivIpmi* t, uint16_t mask, const KivSerialShell* record);
+uint32_t getKivRemoteSysLogGroup(KivIpmi* t, KivRemoteSysLogGroup* out);
+uint32_t setKivRemoteSysLogGroup(KivIpmi* t, uint16_t mask, const KivRemoteSysLogGroup* record);
+uint32_t getKivEmailAlertCfg(KivIpmi* t, uint8_t alert, KivEmailAlertCfg* out);
+uint32_t setKivEmailAlertCfg(KivIpmi* t, uint8_t alert, uint16_t mask, const KivEmailAlertCfg* record);
+uint32_t getKivMisc(KivIpmi* t, KivMisc* out);
+uint32_t setKivMisc(KivIpmi* t, uint16_t mask, const KivMisc* record);
+
+// Firmware middleware pass-through. The reply and file buffers come with
+// their capacity: an answer that does not fit (with its terminating NUL) is
+// refused with 5; a text or file longer than 65535 bytes with 10.
+uint32_t KcsPtKivCheckMw(KivIpmi* t, uint32_t* absent);
+uint32_t KcsPtKivProcessCmd(KivIpmi* t, const char* command, char* reply, uint32_t replySize);
+uint32_t KcsPtKivTransferFile(KivIpmi* t, const uint8_t* data, uint8_t fileType, uint32_t length);
+uint32_t KcsPtKivReceiveFile(KivIpmi* t, uint8_t* buffer, uint8_t fileType, uint32_t bufferSize);
+uint32_t KcsPtSetDebug(void);
+
+// Raw platform queries: slots 292 to 295, 297, 298, and direct calls.
+uint32_t getKivSensorRedundancyPolicy(KivIpmi* t, uint32_t unit, uint8_t* policy);
+uint32_t setKivSensorRedundancyPolicy(KivIpmi* t, uint32_t unit, uint8_t policy);
+uint32_t getKivSensorRedundancyCap(KivIpmi* t, uint32_t unit, uint8_t* capabilities);
+uint32_t getKivSensorRedundancyStatus(KivIpmi* t, uint32_t unit, uint8_t* state);
+uint32_t getNicSelection(KivIpmi* t, uint8_t* selection);
+uint32_t getLOMStatus(KivIpmi* t, uint8_t* selectorAndAnswer);
+uint32_t getBootFlags(KivIpmi* t, uint8_t* flags5);
+uint32_t setBootFlags(KivIpmi* t, const uint8_t* flags5);
+uint32_t setBootFlagsClearOverride(KivIpmi* t, uint8_t value);
+uint32_t getChassisAssignedMACAddress(KivIpmi* t, uint8_t* mac6);
+// The list needs the count rounded up to 16 bytes (at most 256); a count
+// that does not fit `listSize` is refused with 5.
+uint32_t getMacAddress(KivIpmi* t, uint8_t* count, uint8_t* list, uint32_t listSize);
+
 }  // extern "C"
 
-// The readiness check every extension operation begins with: the check's
-// own failure, 8 when the Kiv is not in the ready state, else 0.
-uint32_t KivExtCheckReady(KivIpmi* t);
+// Middleware file types.
+enum : uint8_t {
+    KCSPT_FILE_CERTIFICATE = 0,
+    KCSPT_FILE_KEYTAB = 1,
+    KCSPT_FILE_PRIVATE_KEY = 2,
+    KCSPT_FILE_SSH_KEY = 5,
+    KCSPT_FILE_CSR = 6,
+};

@@ -145,8 +145,17 @@ const SlotFill kSlotFills[] = {
     KIVIPMI_FILL(getSolAccumInterval), KIVIPMI_FILL(setSolBaudRate), KIVIPMI_FILL(getSolBaudRate),
     KIVIPMI_FILL(setSolMinReqPriv), KIVIPMI_FILL(getSolMinReqPriv), KIVIPMI_FILL(setSolSendThld),
     KIVIPMI_FILL(getSolSendThld),
-    KIVIPMI_FILL(getKivStatus),
+    KIVIPMI_FILL(setKivEmailAlertCfg), KIVIPMI_FILL(getKivEmailAlertCfg), KIVIPMI_FILL(setKivSshCfg),
+    KIVIPMI_FILL(getKivSshCfg), KIVIPMI_FILL(setKivTelnetCfg), KIVIPMI_FILL(getKivTelnetCfg),
+    KIVIPMI_FILL(setKivWebServerCfg), KIVIPMI_FILL(getKivWebServerCfg), KIVIPMI_FILL(getKivStatus),
+    KIVIPMI_FILL(setKivSerialShell), KIVIPMI_FILL(getKivSerialShell), KIVIPMI_FILL(setKivMisc),
+    KIVIPMI_FILL(getKivMisc), KIVIPMI_FILL(getKivRemoteSysLogGroup), KIVIPMI_FILL(setKivRemoteSysLogGroup),
     KIVIPMI_FILL(getPetIpv6AlertDest), KIVIPMI_FILL(setPetIpv6AlertDest),
+    KIVIPMI_FILL(getKivSensorRedundancyPolicy), KIVIPMI_FILL(setKivSensorRedundancyPolicy),
+    KIVIPMI_FILL(getKivSensorRedundancyCap), KIVIPMI_FILL(getKivSensorRedundancyStatus),
+    KIVIPMI_FILL(getNicSelection), KIVIPMI_FILL(getLOMStatus), KIVIPMI_FILL(KcsPtKivCheckMw),
+    KIVIPMI_FILL(KcsPtKivProcessCmd), KIVIPMI_FILL(KcsPtKivTransferFile), KIVIPMI_FILL(KcsPtKivReceiveFile),
+    KIVIPMI_FILL(KcsPtSetDebug),
 };
 #undef KIVIPMI_FILL
 

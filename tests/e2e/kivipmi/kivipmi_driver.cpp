@@ -6,8 +6,15 @@
 //   slots                      the slot layout: empty slots, 289, 150
 //   chan                       LAN and serial channel numbers
 //   status N | cc N            the status / completion-code text
-//   OP [ARG...]                a table operation by name (see kOps below);
+//   OP [ARG...]                a table operation by name (see Ops below);
 //                              byte arguments and outputs in hex
+//   getgroup NAME [INDEX]      a group record (web, telnet, ssh, shell, syslog,
+//   setgroup NAME [INDEX] MASK HEX    email, misc), as hex
+//   mwcheck | mwdebug          middleware probe; hex dumps on
+//   mwcmd LINE [SIZE]          a command line ("\n" for LF); the reply escaped
+//   mwcmdlen N                 a command line of N characters
+//   mwput TYPE HEX|-N          upload (-N: N bytes 00 01 02 ...)
+//   mwget TYPE [SIZE]          download, as hex
 // Output: "init rc=N", then "OP rc=N [out]" per step, "uninit rc=N nonnull=N".
 #include <cstdio>
 #include <cstdlib>
@@ -75,13 +82,193 @@ Op GetU32(uint32_t (*fn)(KivIpmi*, uint32_t*)) {
         Print(name, rc, rc == 0 ? std::to_string(v) : "");
     };
 }
+Op U8Out(uint32_t (*fn)(KivIpmi*, uint32_t, uint8_t*)) {
+    return [fn](const std::string& name, const Args&) {
+        uint8_t v = 0xEE;
+        uint32_t rc = fn(&g_table, 1, &v);
+        Print(name, rc, rc == 0 ? ToHex(&v, 1) : "");
+    };
+}
 Op SetU32(uint32_t (*fn)(KivIpmi*, uint32_t)) {
     return [fn](const std::string& name, const Args& a) { Print(name, fn(&g_table, static_cast<uint32_t>(Num(a, 0)))); };
+}
+
+std::string Escaped(const char* s) {
+    std::string out;
+    for (; *s; ++s) {
+        if (*s == '\r') out += "\\r";
+        else if (*s == '\n') out += "\\n";
+        else out.push_back(*s);
+    }
+    return out;
+}
+
+std::string Unescaped(const std::string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\\' && i + 1 < s.size() && s[i + 1] == 'n') {
+            out.push_back('\n');
+            ++i;
+        } else {
+            out.push_back(s[i]);
+        }
+    }
+    return out;
+}
+
+// The group records by a short name: get and set through the table's slots.
+struct Group {
+    size_t size;
+    bool indexed;
+    std::function<uint32_t(uint8_t, void*)> get;
+    std::function<uint32_t(uint8_t, uint16_t, const void*)> set;
+};
+
+template <class R, uint32_t (*&Get)(KivIpmi*, R*), uint32_t (*&Set)(KivIpmi*, uint16_t, const R*)>
+Group Plain() {
+    return {sizeof(R), false, [](uint8_t, void* out) { return Get(&g_table, static_cast<R*>(out)); },
+            [](uint8_t, uint16_t m, const void* in) { return Set(&g_table, m, static_cast<const R*>(in)); }};
+}
+
+std::map<std::string, Group> Groups() {
+    static auto getWeb = OP(getKivWebServerCfg);
+    static auto setWeb = OP(setKivWebServerCfg);
+    static auto getTelnet = OP(getKivTelnetCfg);
+    static auto setTelnet = OP(setKivTelnetCfg);
+    static auto getSsh = OP(getKivSshCfg);
+    static auto setSsh = OP(setKivSshCfg);
+    static auto getShell = OP(getKivSerialShell);
+    static auto setShell = OP(setKivSerialShell);
+    static auto getSyslog = OP(getKivRemoteSysLogGroup);
+    static auto setSyslog = OP(setKivRemoteSysLogGroup);
+    static auto getMisc = OP(getKivMisc);
+    static auto setMisc = OP(setKivMisc);
+    return {
+        {"web", Plain<KivWebServerCfg, getWeb, setWeb>()},
+        {"telnet", Plain<KivTelnetCfg, getTelnet, setTelnet>()},
+        {"ssh", Plain<KivSshCfg, getSsh, setSsh>()},
+        {"shell", Plain<KivSerialShell, getShell, setShell>()},
+        {"syslog", Plain<KivRemoteSysLogGroup, getSyslog, setSyslog>()},
+        {"misc", Plain<KivMisc, getMisc, setMisc>()},
+        {"email",
+         {sizeof(KivEmailAlertCfg), true,
+          [](uint8_t i, void* out) { return OP(getKivEmailAlertCfg)(&g_table, i, static_cast<KivEmailAlertCfg*>(out)); },
+          [](uint8_t i, uint16_t m, const void* in) {
+              return OP(setKivEmailAlertCfg)(&g_table, i, m, static_cast<const KivEmailAlertCfg*>(in));
+          }}},
+    };
+}
+
+void GroupStep(const std::string& step, const Args& a) {
+    auto groups = Groups();
+    auto it = groups.find(a.empty() ? "" : a[0]);
+    if (it == groups.end()) {
+        std::printf("%s: unknown group\n", step.c_str());
+        return;
+    }
+    const Group& g = it->second;
+    size_t next = 1;
+    uint8_t index = 0;
+    if (g.indexed) index = static_cast<uint8_t>(Num(a, next++));
+    std::vector<uint8_t> rec(g.size, 0xEE);
+    if (step == "getgroup") {
+        uint32_t rc = g.get(index, rec.data());
+        Print(step + " " + a[0], rc, rc == 0 ? ToHex(rec.data(), rec.size()) : "");
+        return;
+    }
+    uint16_t mask = static_cast<uint16_t>(Num(a, next++));
+    std::vector<uint8_t> in = Hex(next < a.size() ? a[next] : "");
+    in.resize(g.size, 0);
+    Print(step + " " + a[0], g.set(index, mask, in.data()));
 }
 
 // Each entry is looked up in the table at call time, so an empty slot shows.
 std::map<std::string, std::function<Op()>> Ops() {
     return {
+        {"getgroup", [] { return Op([](const std::string& n, const Args& a) { GroupStep(n, a); }); }},
+        {"setgroup", [] { return Op([](const std::string& n, const Args& a) { GroupStep(n, a); }); }},
+        {"mwcheck", [] {
+             return Op([](const std::string& name, const Args&) {
+                 uint32_t absent = 0xEE;
+                 uint32_t rc = OP(KcsPtKivCheckMw)(&g_table, &absent);
+                 Print(name, rc, "absent=" + std::to_string(absent));
+             });
+         }},
+        {"mwdebug", [] { return Op([](const std::string& name, const Args&) { Print(name, OP(KcsPtSetDebug)()); }); }},
+        {"mwcmd", [] {
+             return Op([](const std::string& name, const Args& a) {
+                 uint32_t size = a.size() > 1 ? static_cast<uint32_t>(Num(a, 1)) : 65536;
+                 std::vector<char> reply(size + 1, 0);
+                 std::string line = Unescaped(a.empty() ? "" : a[0]);
+                 uint32_t rc = OP(KcsPtKivProcessCmd)(&g_table, line.c_str(), reply.data(), size);
+                 Print(name, rc, rc == 0 ? "[" + Escaped(reply.data()) + "]" : "");
+             });
+         }},
+        {"mwcmdlen", [] {
+             return Op([](const std::string& name, const Args& a) {
+                 std::string line(Num(a, 0), 'x');
+                 std::vector<char> reply(65536, 0);
+                 Print(name, OP(KcsPtKivProcessCmd)(&g_table, line.c_str(), reply.data(), 65536));
+             });
+         }},
+        {"mwput", [] {
+             return Op([](const std::string& name, const Args& a) {
+                 std::vector<uint8_t> data;
+                 std::string spec = a.size() > 1 ? a[1] : "";
+                 if (!spec.empty() && spec[0] == '-') {
+                     for (unsigned long i = 0; i < std::stoul(spec.substr(1)); ++i) data.push_back(static_cast<uint8_t>(i));
+                 } else {
+                     data = Hex(spec);
+                 }
+                 Print(name, OP(KcsPtKivTransferFile)(&g_table, data.data(), static_cast<uint8_t>(Num(a, 0)),
+                                                       static_cast<uint32_t>(data.size())));
+             });
+         }},
+        {"mwget", [] {
+             return Op([](const std::string& name, const Args& a) {
+                 uint32_t size = a.size() > 1 ? static_cast<uint32_t>(Num(a, 1)) : 65536;
+                 std::vector<uint8_t> buf(size + 1, 0xEE);
+                 uint32_t rc = OP(KcsPtKivReceiveFile)(&g_table, buf.data(), static_cast<uint8_t>(Num(a, 0)), size);
+                 size_t n = 0;
+                 while (rc == 0 && n < size && buf[n] != 0) ++n;
+                 Print(name, rc, rc == 0 ? ToHex(buf.data(), n) : "");
+             });
+         }},
+        {"getBootFlags", [] { return GetBytes(getBootFlags, 5); }},
+        {"setBootFlags", [] { return SetBytes(setBootFlags); }},
+        {"setBootFlagsClearOverride", [] {
+             return Op([](const std::string& name, const Args& a) {
+                 Print(name, setBootFlagsClearOverride(&g_table, static_cast<uint8_t>(Num(a, 0))));
+             });
+         }},
+        {"getChassisAssignedMACAddress", [] { return GetBytes(getChassisAssignedMACAddress, 6); }},
+        {"getMacAddress", [] {
+             return Op([](const std::string& name, const Args& a) {
+                 uint32_t size = a.empty() ? 256 : static_cast<uint32_t>(Num(a, 0));
+                 std::vector<uint8_t> list(size, 0xEE);
+                 uint8_t count = 0xEE;
+                 uint32_t rc = getMacAddress(&g_table, &count, list.data(), size);
+                 size_t shown = 0;
+                 while (shown < size && list[shown] != 0xEE) ++shown;
+                 Print(name, rc, "count=" + std::to_string(count) + " " + ToHex(list.data(), shown));
+             });
+         }},
+        {"getKivSensorRedundancyStatus", [] { return U8Out(OP(getKivSensorRedundancyStatus)); }},
+        {"getKivSensorRedundancyCap", [] { return U8Out(OP(getKivSensorRedundancyCap)); }},
+        {"getKivSensorRedundancyPolicy", [] { return U8Out(OP(getKivSensorRedundancyPolicy)); }},
+        {"setKivSensorRedundancyPolicy", [] {
+             return Op([](const std::string& name, const Args& a) {
+                 Print(name, OP(setKivSensorRedundancyPolicy)(&g_table, 1, static_cast<uint8_t>(Num(a, 0))));
+             });
+         }},
+        {"getLOMStatus", [] {
+             return Op([](const std::string& name, const Args& a) {
+                 uint8_t v = static_cast<uint8_t>(Num(a, 0));
+                 uint32_t rc = OP(getLOMStatus)(&g_table, &v);
+                 Print(name, rc, ToHex(&v, 1));
+             });
+         }},
+        {"getNicSelection", [] { return GetBytes(OP(getNicSelection), 1); }},
         {"getNicIpAddr", [] { return GetBytes(OP(getNicIpAddr), 4); }},
         {"setNicIpAddr", [] { return SetBytes(OP(setNicIpAddr)); }},
         {"getNicSubnetMask", [] { return GetBytes(OP(getNicSubnetMask), 4); }},
