@@ -150,7 +150,7 @@ TEST_F(FrontE2E, BannerWithAStartedObjectLayerHasBothUsages)
 }
 
 // DISABLED until the middleware check of the extension layer is built.
-TEST_F(FrontE2E, DISABLED_MiddlewareChoosesThePassThroughTable)
+TEST_F(FrontE2E, MiddlewareChoosesThePassThroughTable)
 {
     Kivctl({"mw", "off"});
     RunResult local = Korvex({"help"});
@@ -171,7 +171,7 @@ TEST_F(FrontE2E, DISABLED_MiddlewareChoosesThePassThroughTable)
 }
 
 // DISABLED until the middleware check of the extension layer is built.
-TEST_F(FrontE2E, DISABLED_HelpForOneSubcommandInBothTables)
+TEST_F(FrontE2E, HelpForOneSubcommandInBothTables)
 {
     for (const char* mw : {"off", "on"}) {
         Kivctl({"mw", mw});
@@ -210,7 +210,7 @@ TEST_F(FrontE2E, RowsRefusedByInterfaceOrKivTypeExitEleven)
 }
 
 // DISABLED until the middleware check of the extension layer is built.
-TEST_F(FrontE2E, DISABLED_PassThroughRowsRefusedOnAModularKiv)
+TEST_F(FrontE2E, PassThroughRowsRefusedOnAModularKiv)
 {
     Kivctl({"type", "0x81"});
     Kivctl({"mw", "on"});
