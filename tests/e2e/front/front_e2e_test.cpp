@@ -106,6 +106,13 @@ TEST_F(FrontE2E, LoneVersionAnswersForEveryUserWithoutStartingAnything)
     }
 }
 
+TEST_F(FrontE2E, UnknownLeadingOptionIsRefusedBeforeLocalMode)
+{
+    RunResult r = Korvex({"-x", "getsysinfo"}, {.uid = kNobody});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "ERROR: Invalid option -x specified\n");
+}
+
 TEST_F(FrontE2E, NonSuperuserIsRefused)
 {
     for (std::vector<std::string> words : {std::vector<std::string>{}, {"getsysinfo"}, {"version", "x"}}) {
@@ -143,7 +150,7 @@ TEST_F(FrontE2E, BannerWithAStartedObjectLayerHasBothUsages)
 }
 
 // DISABLED until the middleware check of the extension layer is built.
-TEST_F(FrontE2E, DISABLED_MiddlewareChoosesThePassThroughTable)
+TEST_F(FrontE2E, MiddlewareChoosesThePassThroughTable)
 {
     Kivctl({"mw", "off"});
     RunResult local = Korvex({"help"});
@@ -164,7 +171,7 @@ TEST_F(FrontE2E, DISABLED_MiddlewareChoosesThePassThroughTable)
 }
 
 // DISABLED until the middleware check of the extension layer is built.
-TEST_F(FrontE2E, DISABLED_HelpForOneSubcommandInBothTables)
+TEST_F(FrontE2E, HelpForOneSubcommandInBothTables)
 {
     for (const char* mw : {"off", "on"}) {
         Kivctl({"mw", mw});
@@ -203,7 +210,7 @@ TEST_F(FrontE2E, RowsRefusedByInterfaceOrKivTypeExitEleven)
 }
 
 // DISABLED until the middleware check of the extension layer is built.
-TEST_F(FrontE2E, DISABLED_PassThroughRowsRefusedOnAModularKiv)
+TEST_F(FrontE2E, PassThroughRowsRefusedOnAModularKiv)
 {
     Kivctl({"type", "0x81"});
     Kivctl({"mw", "on"});

@@ -73,54 +73,6 @@ constexpr const char* kLocalListing =
     " norbalsd               -- perform Norbal SD Card initialization\n"
     " vmdisconnect           -- disconnect Virtual Media connections\n";
 
-// The pass-through table on a monolithic Kiv.
-constexpr const char* kPassThroughListing =
-    " help [subcommand]      -- display usage summary for a subcommand\n"
-    " clearasrscreen         -- clear the last ASR (crash) screen\n"
-    " closessn               -- close a session\n"
-    " clrkivlog              -- clear the KIV log\n"
-    " clrsel                 -- clear the System Event Log (SEL)\n"
-    " config                 -- modify KIV configuration properties\n"
-    " coredump               -- display the last KIV coredump\n"
-    " coredumpdelete         -- delete the last KIV coredump\n"
-    " fwupdate               -- update the KIV firmware\n"
-    " getconfig              -- display KIV configuration properties\n"
-    " getled                 -- get the state of the LED on a module.\n"
-    " getniccfg              -- display current network settings\n"
-    " getkivlog              -- display the KIV log\n"
-    " getkivtime             -- display the current KIV time\n"
-    " getsel                 -- display records from the System Event Log (SEL)\n"
-    " getssninfo             -- display session information\n"
-    " getsvctag              -- display service tag information\n"
-    " getsysinfo             -- display general KIV and system information\n"
-    " gettracelog            -- display the KIV diagnostic trace log\n"
-    " getversion             -- Display the current version details\n"
-    " getzelversion          -- display the current Zel version details\n"
-    " krbkeytabupload        -- upload kerberose keytab file to the KIV\n"
-    " localconredirdisable   -- disable the Virtual Console from a local Console\n"
-    " kivreset               -- perform a KIV reset operation\n"
-    " kivresetcfg            -- restore the KIV configuration to factory defaults\n"
-    " remoteimage            -- Makes a remote ISO image available to the server\n"
-    " serveraction           -- perform system power management operations\n"
-    " setniccfg              -- modify network configuration properties\n"
-    " setled                 -- Set the state of the LED on a module.\n"
-    " sshpkauth              -- manage SSH PK authentication keys on the KIV\n"
-    " sslcertdownload        -- download an SSL certificate from the KIV\n"
-    " sslcertupload          -- upload an SSL certificate to the KIV\n"
-    " sslcertview            -- view SSL certificate information\n"
-    " sslcsrgen              -- generate a certificate CSR from the KIV\n"
-    " sslencryptionstrength  -- manage ssl encryption level\n"
-    " sslkeyupload           -- upload an SSL key to the KIV\n"
-    " sslresetcfg            -- resets the web certificate to default.\n"
-    " testemail              -- test KIV e-mail notifications\n"
-    " testtrap               -- test KIV SNMP trap notifications\n"
-    " usercertupload         -- upload an user certificate to the TAMB\n"
-    " usercertview           -- view user certificate information\n"
-    " version                -- display the version info of KORVEX\n"
-    " norbalpartition        -- manage partitions on the Norbal SD card\n"
-    " norbalsd               -- perform Norbal SD Card initialization\n"
-    " vmdisconnect           -- disconnect Virtual Media connections\n";
-
 std::string WithoutLines(std::string text, std::initializer_list<const char*> names)
 {
     for (const char* name : names) {
@@ -129,6 +81,25 @@ std::string WithoutLines(std::string text, std::initializer_list<const char*> na
         EXPECT_NE(at, std::string::npos) << name;
         if (at != std::string::npos) text.erase(at, text.find('\n', at) - at + 1);
     }
+    return text;
+}
+
+// The pass-through table on a monolithic Kiv: the local listing with the
+// firmware's own rows in their places.
+std::string PassThroughListing()
+{
+    std::string text = kLocalListing;
+    auto insertAfter = [&](const char* name, const char* line) {
+        size_t at = text.find(std::string(" ") + name + " ");
+        ASSERT_NE(at, std::string::npos) << name;
+        text.insert(text.find('\n', at) + 1, line);
+    };
+    insertAfter("getconfig", " getled                 -- get the state of the LED on a module.\n");
+    insertAfter("gettracelog", " getversion             -- Display the current version details\n"
+                               " getzelversion          -- display the current Zel version details\n");
+    insertAfter("setniccfg", " setled                 -- Set the state of the LED on a module.\n");
+    insertAfter("sslcsrgen", " sslencryptionstrength  -- manage ssl encryption level\n");
+    insertAfter("sslkeyupload", " sslresetcfg            -- resets the web certificate to default.\n");
     return text;
 }
 
@@ -209,7 +180,7 @@ TEST_F(FrontTest, HelpListsTheChosenTableFramedByBlankLines)
 
     fake.mwAnswer = 0;
     EXPECT_EQ(Main({"help"}, &o), 0);
-    EXPECT_EQ(o.out, std::string(" \n") + kPassThroughListing + " \n");
+    EXPECT_EQ(o.out, " \n" + PassThroughListing() + " \n");
 }
 
 TEST_F(FrontTest, ModularKivDropsItsRefusedRowsFromTheListing)
@@ -221,7 +192,7 @@ TEST_F(FrontTest, ModularKivDropsItsRefusedRowsFromTheListing)
     fake.mwAnswer = 0;
     EXPECT_EQ(Main({"help"}, &o), 0);
     EXPECT_EQ(o.out, " \n" +
-                         WithoutLines(kPassThroughListing, {"getzelversion", "setled", "sslkeyupload",
+                         WithoutLines(PassThroughListing(), {"getzelversion", "setled", "sslkeyupload",
                                                             "usercertupload", "usercertview"}) +
                          " \n");
 }
