@@ -3,6 +3,6 @@
 #pragma once
 
 #include "groupfield.h"
-#include "svcrecords.h"
+#include "kivext.h"
 
 using SyscoreMiscGroup = SyscoreGroup<KivMisc, KIVIPMI_SLOT_getKivMisc, KIVIPMI_SLOT_setKivMisc>;

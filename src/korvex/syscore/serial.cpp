@@ -1,7 +1,7 @@
 #include "serialcon.h"
 
 #include "groupfield.h"
-#include "svcrecords.h"
+#include "kivext.h"
 
 namespace {
 
@@ -47,12 +47,12 @@ SyscoreStatus SerialSetShellType(const char* value)
 
 SyscoreStatus SerialRedirectEnabled(char* out, uint16_t size)
 {
-    return SyscoreGetFlag<Group>(SYSCORE_SITE, out, size, 2, &R::redirectEnabled);
+    return SyscoreGetFlag<Group>(SYSCORE_SITE, out, size, 2, &R::redirectionEnabled);
 }
 
 SyscoreStatus SerialRedirectEnable(const char* value)
 {
-    return SyscoreSetFlag<Group>(SYSCORE_SITE, value, &R::redirectEnabled, 0x04);
+    return SyscoreSetFlag<Group>(SYSCORE_SITE, value, &R::redirectionEnabled, 0x04);
 }
 
 SyscoreStatus SerialGetMaxSessions(char*, uint16_t)
@@ -92,12 +92,12 @@ SyscoreStatus SerialAuthDisable(const char* value)
 
 SyscoreStatus SerialGetEscKey(char* out, uint16_t size)
 {
-    return SyscoreGetText<Group>(SYSCORE_SITE, out, size, 1, &R::escapeKeyLength, &R::escapeKey);
+    return SyscoreGetText<Group>(SYSCORE_SITE, out, size, 1, &R::escapeKeyLen, &R::escapeKey);
 }
 
 SyscoreStatus SerialSetEscKey(const char* value)
 {
-    return SyscoreSetText<Group>(SYSCORE_SITE, value, &R::escapeKeyLength, &R::escapeKey, 0x40,
+    return SyscoreSetText<Group>(SYSCORE_SITE, value, &R::escapeKeyLen, &R::escapeKey, 0x40,
                                  kEscapeKeyMax, SYSCORE_VALUE_TOO_LONG);
 }
 
@@ -113,12 +113,12 @@ SyscoreStatus SerialSetHistBufferSize(const char* value)
 
 SyscoreStatus SerialGetConsoleLoginCommand(char* out, uint16_t size)
 {
-    return SyscoreGetText<Group>(SYSCORE_SITE, out, size, 1, &R::loginCommandLength,
+    return SyscoreGetText<Group>(SYSCORE_SITE, out, size, 1, &R::loginCommandLen,
                                  &R::loginCommand);
 }
 
 SyscoreStatus SerialSetConsoleLoginCommand(const char* value)
 {
-    return SyscoreSetText<Group>(SYSCORE_SITE, value, &R::loginCommandLength, &R::loginCommand,
+    return SyscoreSetText<Group>(SYSCORE_SITE, value, &R::loginCommandLen, &R::loginCommand,
                                  0x100, kLoginCommandMax, SYSCORE_VALUE_TOO_LONG);
 }

@@ -14,13 +14,13 @@ constexpr size_t kServerMax = 255;
 SyscoreStatus SmtpGetServerIpAddress(char* out, uint16_t size)
 {
     return SyscoreGetText<SyscoreMiscGroup>(SYSCORE_SITE, out, size, kServerBuffer,
-                                            &KivMisc::smtpServerLength, &KivMisc::smtpServer);
+                                            &KivMisc::smtpServerLen, &KivMisc::smtpServer);
 }
 
 SyscoreStatus SmtpSetServerIpAddress(const char* value)
 {
     // Any text is taken: it is not checked as a host name or an address.
-    return SyscoreSetText<SyscoreMiscGroup>(SYSCORE_SITE, value, &KivMisc::smtpServerLength,
+    return SyscoreSetText<SyscoreMiscGroup>(SYSCORE_SITE, value, &KivMisc::smtpServerLen,
                                             &KivMisc::smtpServer, 0x10, kServerMax,
                                             SYSCORE_BAD_ARGUMENT);
 }

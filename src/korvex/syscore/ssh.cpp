@@ -3,7 +3,7 @@
 #include <cerrno>
 
 #include "groupfield.h"
-#include "svcrecords.h"
+#include "kivext.h"
 
 namespace {
 

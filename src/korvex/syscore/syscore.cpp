@@ -10,7 +10,7 @@
 #include "kivipmi.h"
 #include "tracelog.h"
 
-KivIpmi* g_pKivIpmi = nullptr;
+// g_pKivIpmi itself is defined with the controller interface table.
 uint8_t* g_pKivIpmiParams = nullptr;
 
 static_assert(KIVIPMI_PARAMS_SIZE == kKivIpmiCallerBlockSize);

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "kivext.h"
+
 struct KivIpmi;
 
 // Result of every accessor; 0 is success.
@@ -75,14 +77,8 @@ uint32_t KcsPtReceiveFile(uint8_t* buffer, uint8_t fileType, uint32_t size);
 // Hex dumps of every pass-through exchange into the trace from now on.
 uint32_t KivMwSetDebug();
 
-// Middleware file types.
-enum KcsPtFileType : uint8_t {
-    KCSPT_FILE_CERTIFICATE = 0,
-    KCSPT_FILE_KEYTAB = 1,
-    KCSPT_FILE_PRIVATE_KEY = 2,
-    KCSPT_FILE_SSH_PUBLIC_KEY = 5,
-    KCSPT_FILE_CSR = 6,
-};
+// Middleware file types: the extension layer's (KCSPT_FILE_*).
+constexpr uint8_t KCSPT_FILE_SSH_PUBLIC_KEY = KCSPT_FILE_SSH_KEY;
 
 // The middleware command shape of the accessors: the command line and the
 // reply live in 512-byte buffers.

@@ -1,7 +1,7 @@
 #include "telnet.h"
 
 #include "groupfield.h"
-#include "svcrecords.h"
+#include "kivext.h"
 
 namespace {
 
@@ -57,10 +57,10 @@ SyscoreStatus TelnetSetPortNumber(const char* value)
 
 SyscoreStatus Telnet7fBackspaceEnabled(char* out, uint16_t size)
 {
-    return SyscoreGetFlag<Group>(SYSCORE_SITE, out, size, 2, &R::backspace7fEnabled);
+    return SyscoreGetFlag<Group>(SYSCORE_SITE, out, size, 2, &R::_7fBackspaceEnabled);
 }
 
 SyscoreStatus Telnet7fBackspaceEnable(const char* value)
 {
-    return SyscoreSetFlag<Group>(SYSCORE_SITE, value, &R::backspace7fEnabled, 0x20);
+    return SyscoreSetFlag<Group>(SYSCORE_SITE, value, &R::_7fBackspaceEnabled, 0x20);
 }

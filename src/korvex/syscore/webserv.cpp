@@ -1,7 +1,7 @@
 #include "webserv.h"
 
 #include "groupfield.h"
-#include "svcrecords.h"
+#include "kivext.h"
 
 namespace {
 
