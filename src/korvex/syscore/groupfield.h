@@ -5,6 +5,7 @@
 // accessor's own source file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -47,6 +48,34 @@ inline SyscoreStatus SyscorePutText(SyscoreSite site, char* out, uint16_t size, 
     memcpy(out, text.data(), text.size());
     out[text.size()] = '\0';
     return SYSCORE_OK;
+}
+
+// A field of a packed record by its offset: read and written by copy, so
+// that a multi-byte field at any offset is never loaded misaligned.
+template <typename F>
+struct SyscoreField {
+    size_t offset;
+};
+#define SYSCORE_FIELD(Record, member) (SyscoreField<decltype(Record::member)>{offsetof(Record, member)})
+
+template <typename F, typename R>
+F SyscoreLoad(const R* record, SyscoreField<F> field)
+{
+    F value;
+    memcpy(&value, reinterpret_cast<const unsigned char*>(record) + field.offset, sizeof value);
+    return value;
+}
+
+template <typename F, typename R>
+void SyscoreStore(R* record, SyscoreField<F> field, F value)
+{
+    memcpy(reinterpret_cast<unsigned char*>(record) + field.offset, &value, sizeof value);
+}
+
+template <size_t N, typename R>
+char* SyscoreText(R* record, SyscoreField<char[N]> field)
+{
+    return reinterpret_cast<char*>(record) + field.offset;
 }
 
 // One extended-configuration group: its record and its read and write
@@ -96,7 +125,7 @@ SyscoreStatus SyscoreGroupRead(SyscoreSite site, std::unique_ptr<typename G::Rec
 // Flag getter: "1" when the byte is exactly 1, else "0".
 template <class G>
 SyscoreStatus SyscoreGetFlag(SyscoreSite site, char* out, uint16_t size, uint16_t minSize,
-                             uint8_t G::Record::*field)
+                             SyscoreField<uint8_t> field)
 {
     if (out == nullptr || size < minSize) {
         return SyscoreFail(site, SYSCORE_BAD_ARGUMENT);
@@ -105,13 +134,13 @@ SyscoreStatus SyscoreGetFlag(SyscoreSite site, char* out, uint16_t size, uint16_
     if (SyscoreStatus status = SyscoreGroupRead<G>(site, record); status != SYSCORE_OK) {
         return status;
     }
-    return SyscorePutText(site, out, size, record.get()->*field == 1 ? "1" : "0");
+    return SyscorePutText(site, out, size, SyscoreLoad(record.get(), field) == 1 ? "1" : "0");
 }
 
 // Number getter: the field with "%u".
 template <class G, typename F>
 SyscoreStatus SyscoreGetNumber(SyscoreSite site, char* out, uint16_t size, uint16_t minSize,
-                               F G::Record::*field)
+                               SyscoreField<F> field)
 {
     if (out == nullptr || size < minSize) {
         return SyscoreFail(site, SYSCORE_BAD_ARGUMENT);
@@ -121,7 +150,7 @@ SyscoreStatus SyscoreGetNumber(SyscoreSite site, char* out, uint16_t size, uint1
         return status;
     }
     char text[16];
-    if (!StrFormatBounded(text, sizeof text, "%u", static_cast<unsigned>(record.get()->*field))) {
+    if (!StrFormatBounded(text, sizeof text, "%u", static_cast<unsigned>(SyscoreLoad(record.get(), field)))) {
         return SyscoreFail(site, SYSCORE_CONVERSION);
     }
     return SyscorePutText(site, out, size, text);
@@ -130,7 +159,7 @@ SyscoreStatus SyscoreGetNumber(SyscoreSite site, char* out, uint16_t size, uint1
 // Text getter: the stored characters (never more than the field holds).
 template <class G, size_t N>
 SyscoreStatus SyscoreGetText(SyscoreSite site, char* out, uint16_t size, uint16_t minSize,
-                             uint8_t G::Record::*length, char (G::Record::*text)[N])
+                             SyscoreField<uint8_t> length, SyscoreField<char[N]> text)
 {
     if (out == nullptr || size < minSize) {
         return SyscoreFail(site, SYSCORE_BAD_ARGUMENT);
@@ -139,22 +168,22 @@ SyscoreStatus SyscoreGetText(SyscoreSite site, char* out, uint16_t size, uint16_
     if (SyscoreStatus status = SyscoreGroupRead<G>(site, record); status != SYSCORE_OK) {
         return status;
     }
-    size_t stored = record.get()->*length;
+    size_t stored = SyscoreLoad(record.get(), length);
     if (stored > N) {
         stored = N;   // a malformed length never reads beyond its field
     }
-    return SyscorePutText(site, out, size, std::string_view(record.get()->*text, stored));
+    return SyscorePutText(site, out, size, std::string_view(SyscoreText(record.get(), text), stored));
 }
 
 // Writes one field of a zeroed record with its mask bit: 0, 12 or 11.
 template <class G, typename F>
-SyscoreStatus SyscoreSetField(SyscoreSite site, F G::Record::*field, F value, uint16_t mask)
+SyscoreStatus SyscoreSetField(SyscoreSite site, SyscoreField<F> field, F value, uint16_t mask)
 {
     std::unique_ptr<typename G::Record> record = G::New();
     if (record == nullptr) {
         return SyscoreFail(site, SYSCORE_NO_MEMORY);
     }
-    record.get()->*field = value;
+    SyscoreStore(record.get(), field, value);
     if (G::Write(mask, record.get()) != 0) {
         return SyscoreFail(site, SYSCORE_FAILED);
     }
@@ -163,20 +192,20 @@ SyscoreStatus SyscoreSetField(SyscoreSite site, F G::Record::*field, F value, ui
 
 // Flag setter: exactly "0" or "1", else 2.
 template <class G>
-SyscoreStatus SyscoreSetFlag(SyscoreSite site, const char* value, uint8_t G::Record::*field,
+SyscoreStatus SyscoreSetFlag(SyscoreSite site, const char* value, SyscoreField<uint8_t> field,
                              uint16_t mask)
 {
     if (ValidateBooleanValue(value) == 0) {
         return SyscoreFail(site, SYSCORE_BAD_ARGUMENT);
     }
-    return SyscoreSetField<G, uint8_t>(site, field, value[0] == '1' ? 1 : 0, mask);
+    return SyscoreSetField<G, uint8_t>(site, field, static_cast<uint8_t>(value[0] == '1' ? 1 : 0), mask);
 }
 
 // Text setter: a text longer than maxLength gives tooLong; the length byte
 // and the characters, without NUL.
 template <class G, size_t N>
-SyscoreStatus SyscoreSetText(SyscoreSite site, const char* value, uint8_t G::Record::*length,
-                             char (G::Record::*text)[N], uint16_t mask, size_t maxLength,
+SyscoreStatus SyscoreSetText(SyscoreSite site, const char* value, SyscoreField<uint8_t> length,
+                             SyscoreField<char[N]> text, uint16_t mask, size_t maxLength,
                              SyscoreStatus tooLong)
 {
     static_assert(N <= 255 + 1, "a length byte counts the text");
@@ -191,8 +220,8 @@ SyscoreStatus SyscoreSetText(SyscoreSite site, const char* value, uint8_t G::Rec
     if (record == nullptr) {
         return SyscoreFail(site, SYSCORE_NO_MEMORY);
     }
-    record.get()->*length = static_cast<uint8_t>(n);
-    memcpy(record.get()->*text, value, n);
+    SyscoreStore(record.get(), length, static_cast<uint8_t>(n));
+    memcpy(SyscoreText(record.get(), text), value, n);
     if (G::Write(mask, record.get()) != 0) {
         return SyscoreFail(site, SYSCORE_FAILED);
     }
@@ -202,7 +231,7 @@ SyscoreStatus SyscoreSetText(SyscoreSite site, const char* value, uint8_t G::Rec
 // Number setter of the service groups: a text shorter than 64 characters,
 // converted to the field's width (low bits kept), sent unchecked.
 template <class G, typename F>
-SyscoreStatus SyscoreSetNumber(SyscoreSite site, const char* value, F G::Record::*field,
+SyscoreStatus SyscoreSetNumber(SyscoreSite site, const char* value, SyscoreField<F> field,
                                uint16_t mask, F (*convert)(const char*))
 {
     if (!SyscoreNumberTextOk(value)) {

@@ -11,22 +11,22 @@ using R = KivMisc;
 
 SyscoreStatus KorvexEnabled(char* out, uint16_t size)
 {
-    return SyscoreGetFlag<Group>(SYSCORE_SITE, out, size, 2, &R::cliEnabled);
+    return SyscoreGetFlag<Group>(SYSCORE_SITE, out, size, 2, SYSCORE_FIELD(R, cliEnabled));
 }
 
 SyscoreStatus KorvexEnable(const char* value)
 {
-    return SyscoreSetFlag<Group>(SYSCORE_SITE, value, &R::cliEnabled, 0x01);
+    return SyscoreSetFlag<Group>(SYSCORE_SITE, value, SYSCORE_FIELD(R, cliEnabled), 0x01);
 }
 
 SyscoreStatus KorvexGetMaxConnections(char* out, uint16_t size)
 {
-    return SyscoreGetNumber<Group>(SYSCORE_SITE, out, size, SYSCORE_U8_TEXT, &R::cliMaxSessions);
+    return SyscoreGetNumber<Group>(SYSCORE_SITE, out, size, SYSCORE_U8_TEXT, SYSCORE_FIELD(R, cliMaxSessions));
 }
 
 SyscoreStatus KorvexSetMaxConnections(const char* value)
 {
-    return SyscoreSetNumber<Group, uint8_t>(SYSCORE_SITE, value, &R::cliMaxSessions, 0x04, StrToUINT8);
+    return SyscoreSetNumber<Group, uint8_t>(SYSCORE_SITE, value, SYSCORE_FIELD(R, cliMaxSessions), 0x04, StrToUINT8);
 }
 
 SyscoreStatus KorvexGetActiveConnections(char*, uint16_t)
@@ -36,11 +36,11 @@ SyscoreStatus KorvexGetActiveConnections(char*, uint16_t)
 
 SyscoreStatus KorvexGetIdleTimeout(char* out, uint16_t size)
 {
-    return SyscoreGetNumber<Group>(SYSCORE_SITE, out, size, SYSCORE_U32_TEXT, &R::cliIdleTimeout);
+    return SyscoreGetNumber<Group>(SYSCORE_SITE, out, size, SYSCORE_U32_TEXT, SYSCORE_FIELD(R, cliIdleTimeout));
 }
 
 SyscoreStatus KorvexSetIdleTimeout(const char* value)
 {
-    return SyscoreSetNumber<Group, uint32_t>(SYSCORE_SITE, value, &R::cliIdleTimeout, 0x08,
+    return SyscoreSetNumber<Group, uint32_t>(SYSCORE_SITE, value, SYSCORE_FIELD(R, cliIdleTimeout), 0x08,
                                              StrToUINT32);
 }

@@ -14,13 +14,13 @@ constexpr size_t kServerMax = 255;
 SyscoreStatus SmtpGetServerIpAddress(char* out, uint16_t size)
 {
     return SyscoreGetText<SyscoreMiscGroup>(SYSCORE_SITE, out, size, kServerBuffer,
-                                            &KivMisc::smtpServerLen, &KivMisc::smtpServer);
+                                            SYSCORE_FIELD(KivMisc, smtpServerLen), SYSCORE_FIELD(KivMisc, smtpServer));
 }
 
 SyscoreStatus SmtpSetServerIpAddress(const char* value)
 {
     // Any text is taken: it is not checked as a host name or an address.
-    return SyscoreSetText<SyscoreMiscGroup>(SYSCORE_SITE, value, &KivMisc::smtpServerLen,
-                                            &KivMisc::smtpServer, 0x10, kServerMax,
+    return SyscoreSetText<SyscoreMiscGroup>(SYSCORE_SITE, value, SYSCORE_FIELD(KivMisc, smtpServerLen),
+                                            SYSCORE_FIELD(KivMisc, smtpServer), 0x10, kServerMax,
                                             SYSCORE_BAD_ARGUMENT);
 }

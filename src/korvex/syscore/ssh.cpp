@@ -14,42 +14,42 @@ using R = KivSshCfg;
 
 SyscoreStatus SshEnabled(char* out, uint16_t size)
 {
-    return SyscoreGetFlag<Group>(SYSCORE_SITE, out, size, 2, &R::enabled);
+    return SyscoreGetFlag<Group>(SYSCORE_SITE, out, size, 2, SYSCORE_FIELD(R, enabled));
 }
 
 SyscoreStatus SshEnable(const char* value)
 {
-    return SyscoreSetFlag<Group>(SYSCORE_SITE, value, &R::enabled, 0x01);
+    return SyscoreSetFlag<Group>(SYSCORE_SITE, value, SYSCORE_FIELD(R, enabled), 0x01);
 }
 
 SyscoreStatus SshGetMaxConnections(char* out, uint16_t size)
 {
-    return SyscoreGetNumber<Group>(SYSCORE_SITE, out, size, SYSCORE_U8_TEXT, &R::maxSessions);
+    return SyscoreGetNumber<Group>(SYSCORE_SITE, out, size, SYSCORE_U8_TEXT, SYSCORE_FIELD(R, maxSessions));
 }
 
 SyscoreStatus SshSetMaxConnections(const char* value)
 {
-    return SyscoreSetNumber<Group, uint8_t>(SYSCORE_SITE, value, &R::maxSessions, 0x02, StrToUINT8);
+    return SyscoreSetNumber<Group, uint8_t>(SYSCORE_SITE, value, SYSCORE_FIELD(R, maxSessions), 0x02, StrToUINT8);
 }
 
 SyscoreStatus SshGetActiveConnections(char* out, uint16_t size)
 {
-    return SyscoreGetNumber<Group>(SYSCORE_SITE, out, size, SYSCORE_U8_TEXT, &R::activeSessions);
+    return SyscoreGetNumber<Group>(SYSCORE_SITE, out, size, SYSCORE_U8_TEXT, SYSCORE_FIELD(R, activeSessions));
 }
 
 SyscoreStatus SshGetIdleTimeout(char* out, uint16_t size)
 {
-    return SyscoreGetNumber<Group>(SYSCORE_SITE, out, size, SYSCORE_U32_TEXT, &R::idleTimeout);
+    return SyscoreGetNumber<Group>(SYSCORE_SITE, out, size, SYSCORE_U32_TEXT, SYSCORE_FIELD(R, idleTimeout));
 }
 
 SyscoreStatus SshSetIdleTimeout(const char* value)
 {
-    return SyscoreSetNumber<Group, uint32_t>(SYSCORE_SITE, value, &R::idleTimeout, 0x08, StrToUINT32);
+    return SyscoreSetNumber<Group, uint32_t>(SYSCORE_SITE, value, SYSCORE_FIELD(R, idleTimeout), 0x08, StrToUINT32);
 }
 
 SyscoreStatus SshGetPortNumber(char* out, uint16_t size)
 {
-    return SyscoreGetNumber<Group>(SYSCORE_SITE, out, size, SYSCORE_U16_TEXT, &R::port);
+    return SyscoreGetNumber<Group>(SYSCORE_SITE, out, size, SYSCORE_U16_TEXT, SYSCORE_FIELD(R, port));
 }
 
 SyscoreStatus SshSetPortNumber(const char* value)
@@ -64,5 +64,5 @@ SyscoreStatus SshSetPortNumber(const char* value)
     if (errno != 0) {
         return SyscoreFail(SYSCORE_SITE, SYSCORE_CONVERSION);
     }
-    return SyscoreSetField<Group, uint16_t>(SYSCORE_SITE, &R::port, port, 0x10);
+    return SyscoreSetField<Group, uint16_t>(SYSCORE_SITE, SYSCORE_FIELD(R, port), port, 0x10);
 }

@@ -16,7 +16,7 @@ constexpr uint16_t kMaskHttpPort = 0x10;
 constexpr uint16_t kMaskHttpsPort = 0x20;
 
 // A port text: shorter than 64 characters, 1 to 65535.
-SyscoreStatus SetPort(SyscoreSite site, const char* value, uint16_t R::*field, uint16_t mask)
+SyscoreStatus SetPort(SyscoreSite site, const char* value, SyscoreField<uint16_t> field, uint16_t mask)
 {
     if (!SyscoreNumberTextOk(value)) {
         return SyscoreFail(site, SYSCORE_BAD_ARGUMENT);
@@ -32,17 +32,17 @@ SyscoreStatus SetPort(SyscoreSite site, const char* value, uint16_t R::*field, u
 
 SyscoreStatus WebserverEnabled(char* out, uint16_t size)
 {
-    return SyscoreGetFlag<Group>(SYSCORE_SITE, out, size, 2, &R::enabled);
+    return SyscoreGetFlag<Group>(SYSCORE_SITE, out, size, 2, SYSCORE_FIELD(R, enabled));
 }
 
 SyscoreStatus WebserverEnable(const char* value)
 {
-    return SyscoreSetFlag<Group>(SYSCORE_SITE, value, &R::enabled, kMaskEnabled);
+    return SyscoreSetFlag<Group>(SYSCORE_SITE, value, SYSCORE_FIELD(R, enabled), kMaskEnabled);
 }
 
 SyscoreStatus WebserverGetMaxConnections(char* out, uint16_t size)
 {
-    return SyscoreGetNumber<Group>(SYSCORE_SITE, out, size, 2, &R::maxSessions);
+    return SyscoreGetNumber<Group>(SYSCORE_SITE, out, size, 2, SYSCORE_FIELD(R, maxSessions));
 }
 
 SyscoreStatus WebserverSetMaxConnections(const char* value)
@@ -54,18 +54,18 @@ SyscoreStatus WebserverSetMaxConnections(const char* value)
     if (sessions > 255) {
         return SyscoreFail(SYSCORE_SITE, SYSCORE_BAD_ARGUMENT);
     }
-    return SyscoreSetField<Group, uint8_t>(SYSCORE_SITE, &R::maxSessions,
+    return SyscoreSetField<Group, uint8_t>(SYSCORE_SITE, SYSCORE_FIELD(R, maxSessions),
                                            static_cast<uint8_t>(sessions), kMaskMaxSessions);
 }
 
 SyscoreStatus WebserverGetActiveConnections(char* out, uint16_t size)
 {
-    return SyscoreGetNumber<Group>(SYSCORE_SITE, out, size, 2, &R::activeSessions);
+    return SyscoreGetNumber<Group>(SYSCORE_SITE, out, size, 2, SYSCORE_FIELD(R, activeSessions));
 }
 
 SyscoreStatus WebserverGetIdleTimeout(char* out, uint16_t size)
 {
-    return SyscoreGetNumber<Group>(SYSCORE_SITE, out, size, 3, &R::idleTimeout);
+    return SyscoreGetNumber<Group>(SYSCORE_SITE, out, size, 3, SYSCORE_FIELD(R, idleTimeout));
 }
 
 SyscoreStatus WebserverSetIdleTimeout(const char* value)
@@ -75,29 +75,29 @@ SyscoreStatus WebserverSetIdleTimeout(const char* value)
     }
     // The low 16 bits, widened: no range check of its own.
     uint32_t timeout = StrToUINT16(value);
-    return SyscoreSetField<Group, uint32_t>(SYSCORE_SITE, &R::idleTimeout, timeout, kMaskIdleTimeout);
+    return SyscoreSetField<Group, uint32_t>(SYSCORE_SITE, SYSCORE_FIELD(R, idleTimeout), timeout, kMaskIdleTimeout);
 }
 
 SyscoreStatus WebserverGetHttpPortNumber(char* out, uint16_t size)
 {
-    return SyscoreGetNumber<Group>(SYSCORE_SITE, out, size, 3, &R::httpPort);
+    return SyscoreGetNumber<Group>(SYSCORE_SITE, out, size, 3, SYSCORE_FIELD(R, httpPort));
 }
 
 SyscoreStatus WebserverSetHttpPortNumber(const char* value)
 {
-    return SetPort(SYSCORE_SITE, value, &R::httpPort, kMaskHttpPort);
+    return SetPort(SYSCORE_SITE, value, SYSCORE_FIELD(R, httpPort), kMaskHttpPort);
 }
 
 SyscoreStatus WebserverGetHttpsPortNumber(char* out, uint16_t size)
 {
-    return SyscoreGetNumber<Group>(SYSCORE_SITE, out, size, 4, &R::httpsPort);
+    return SyscoreGetNumber<Group>(SYSCORE_SITE, out, size, 4, SYSCORE_FIELD(R, httpsPort));
 }
 
 SyscoreStatus WebserverSetHttpsPortNumber(const char* value)
 {
     TraceLogMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]: HTTPS port about to be set\n", TRACE_FILE,
                     __LINE__);
-    SyscoreStatus status = SetPort(SYSCORE_SITE, value, &R::httpsPort, kMaskHttpsPort);
+    SyscoreStatus status = SetPort(SYSCORE_SITE, value, SYSCORE_FIELD(R, httpsPort), kMaskHttpsPort);
     TraceLogMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]: HTTPS port set\n", TRACE_FILE, __LINE__);
     return status;
 }

@@ -294,10 +294,7 @@ int KorvexConfigSetObjectValue(KorvexExecutionContext* context, const char* grou
         KorvexError("The indexed group specified requires -i <index>.");
         return KORVEX_SYNTAX_ERROR;
     }
-    uint16_t limit = entry->maxIndex;
-    if (Is(entry->group, "cfgIpmiPef") && getSpecificKivType() == 1) {
-        limit = 15;
-    }
+    uint16_t limit = KorvexConfigIndexLimit(*entry);
     if (indexed && limit != 0 && (index == 0 || index > limit)) {
         KorvexError("Invalid index value. Only index values %d - %d are permitted.", 1, limit);
         return KORVEX_SYNTAX_ERROR;

@@ -101,7 +101,7 @@ int KorvexGetconfigToFile(KorvexExecutionContext* context, const char* path, con
     bool written = true;
     const char* last = nullptr;
     for (const KorvexConfigMappingEntry* row = korvexConfigMappingTable;
-         row->group != nullptr && (status == KORVEX_SUCCESS || status == KORVEX_NOT_SUPPORTED) && written; ++row) {
+         row->group != nullptr && status == KORVEX_SUCCESS && written; ++row) {
         const char* group = row->group;
         if (last != nullptr && strcmp(group, last) == 0) {
             continue;
@@ -121,7 +121,9 @@ int KorvexGetconfigToFile(KorvexExecutionContext* context, const char* path, con
             break;
         }
         bool indexed = KorvexConfigGroupIndexed(*entry) && entry->maxIndex != 0;
-        uint16_t maxIndex = entry->maxIndex;
+        // The slots the group display takes (the Part's walk to the table's
+        // maximum would stop at the display's refusal of the slots above).
+        uint16_t maxIndex = KorvexConfigIndexLimit(*entry);
         if (GroupIs(group, "cfgIpmiPef") && pelta) {
             maxIndex = 9;
             indexed = true;
@@ -178,15 +180,17 @@ int KorvexGetconfigToFile(KorvexExecutionContext* context, const char* path, con
                 break;
             }
             context->scratchStream = slotStream;
-            status = KorvexGetConfigDisplayGroup(context, group, slot, false);
+            int slotStatus = KorvexGetConfigDisplayGroup(context, group, slot, false);
             context->scratchStream = nullptr;
+            // A slot none of whose objects this Kiv offers is left out.
+            status = slotStatus == KORVEX_NOT_SUPPORTED ? KORVEX_SUCCESS : slotStatus;
             std::fclose(slotStream);
             if (text.size > 0) {
                 written = std::fprintf(out.get(), "[%s]\n", group) > 0 &&
                           std::fwrite(text.data, 1, text.size, out.get()) == text.size &&
                           std::fputs("\n", out.get()) >= 0;
             }
-            if (!written || (status != KORVEX_SUCCESS && status != KORVEX_NOT_SUPPORTED)) {
+            if (!written || status != KORVEX_SUCCESS) {
                 break;   // the file keeps what was written before
             }
         }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "kivext.h"
 #include "strlib.h"
 #include "tracelog.h"
 
@@ -479,6 +480,14 @@ uint16_t KorvexGetConfigGetSupportMask(const char* group, const char* object)
 {
     const KorvexConfigMappingEntry* row = KorvexConfigFindMapping(group, object);
     return row != nullptr ? row->supportMask : KORVEX_CFG_UNKNOWN;
+}
+
+uint16_t KorvexConfigIndexLimit(const KorvexConfigGroupEntry& row)
+{
+    if (StrEqual(row.group, "cfgIpmiPef") != 0 && getSpecificKivType() == 1) {
+        return 15;
+    }
+    return row.maxIndex;
 }
 
 bool KorvexConfigGroupIndexed(const KorvexConfigGroupEntry& row)

@@ -56,6 +56,10 @@ const KorvexConfigMappingEntry* KorvexConfigFindMapping(const char* group, const
 // Index of the group's first mapping row, or -1.
 int KorvexConfigFirstMappingRow(const char* group);
 
+// The highest index the displays and config take: the group's maximum, or
+// 15 for cfgIpmiPef on a Kiv whose specific type is 1.
+uint16_t KorvexConfigIndexLimit(const KorvexConfigGroupEntry& row);
+
 // The group has a key property (and so slots).
 bool KorvexConfigGroupIndexed(const KorvexConfigGroupEntry& row);
 

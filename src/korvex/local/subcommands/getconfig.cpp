@@ -101,15 +101,6 @@ int CheckIndex(const KorvexConfigGroupEntry& group, uint16_t index, uint16_t lim
     return KORVEX_SUCCESS;
 }
 
-// The group's highest index for the displays and config.
-uint16_t IndexLimit(const KorvexConfigGroupEntry& group)
-{
-    if (StrEqual(group.group, "cfgIpmiPef") != 0 && getSpecificKivType() == 1) {
-        return 15;
-    }
-    return group.maxIndex;
-}
-
 }  // namespace
 
 int KorvexGetConfigDisplayGroupList(KorvexExecutionContext* context)
@@ -160,7 +151,7 @@ int KorvexGetConfigDisplayGroup(KorvexExecutionContext* context, const char* gro
         return KORVEX_INVALID_OBJECT;
     }
     bool indexed = KorvexConfigGroupIndexed(*entry);
-    if (int status = CheckIndex(*entry, index, IndexLimit(*entry), KORVEX_SYNTAX_ERROR); status != 0) {
+    if (int status = CheckIndex(*entry, index, KorvexConfigIndexLimit(*entry), KORVEX_SYNTAX_ERROR); status != 0) {
         return status;
     }
     const KorvexConfigMappingEntry* row = &korvexConfigMappingTable[first];
@@ -185,6 +176,10 @@ int KorvexGetConfigDisplayGroup(KorvexExecutionContext* context, const char* gro
             ++row;   // the group's first object stays out
         }
     }
+    // A group none of whose objects can be read here is not supported
+    // rather than empty.
+    bool shown = false;
+    bool unsupported = false;
     for (; row->group != nullptr && StrEqualNoCase(row->group, group) != 0; ++row) {
         if (row->supportMask == KORVEX_CFG_HIDDEN) {
             continue;
@@ -203,6 +198,7 @@ int KorvexGetConfigDisplayGroup(KorvexExecutionContext* context, const char* gro
         }
         if (KorvexConfigIsSecret(context, *row)) {
             EmitLine(context, *row, std::string("# ") + row->object + "=" + kWriteOnly, kWriteOnly, false);
+            shown = true;
             continue;
         }
         if (!RowShownHere(context, row->supportMask) || skipRow) {
@@ -214,6 +210,7 @@ int KorvexGetConfigDisplayGroup(KorvexExecutionContext* context, const char* gro
             return KORVEX_ALREADY_REPORTED;
         }
         if (status == CIM_ACCESS_DENIED || status == CIM_NOT_SUPPORTED) {
+            unsupported = unsupported || status == CIM_NOT_SUPPORTED;
             continue;
         }
         if (status == CIM_NO_SUCH_PROPERTY) {
@@ -228,7 +225,7 @@ int KorvexGetConfigDisplayGroup(KorvexExecutionContext* context, const char* gro
             KorvexError("Failed to get object value.");
             return KORVEX_FAILURE;
         }
-        std::string shown = value;
+        std::string text = value;
         const KorvexConfigMappingEntry* prefixRow = nullptr;
         if (IsPrefixedAddress(row->property) && row[1].group != nullptr &&
             StrEqualNoCase(row[1].group, group) != 0) {
@@ -237,15 +234,22 @@ int KorvexGetConfigDisplayGroup(KorvexExecutionContext* context, const char* gro
                 char prefix[kValueSize];
                 if (KorvexConfigReadProperty(context, path, prefixRow->className, prefixRow->property,
                                              sizeof prefix, prefix) == CIM_OK) {
-                    shown = shown + "/" + prefix;
+                    text = text + "/" + prefix;
                 }
             }
         }
         bool readOnly = KorvexConfigHasQualifier(context, row->className, row->property, "Read");
-        EmitLine(context, *row, (readOnly ? "# " : "") + std::string(row->object) + "=" + shown, value, verbose);
+        EmitLine(context, *row, (readOnly ? "# " : "") + std::string(row->object) + "=" + text, value, verbose);
+        shown = true;
         if (prefixRow != nullptr) {
             ++row;   // the prefix length was shown with its address
         }
+    }
+    if (!shown && unsupported) {
+        if (context->scratchStream == nullptr) {
+            KorvexError("%s", kNotSupportedHere);
+        }
+        return KORVEX_NOT_SUPPORTED;
     }
     return KORVEX_SUCCESS;
 }
