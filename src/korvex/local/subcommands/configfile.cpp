@@ -397,7 +397,7 @@ int KorvexConfigSection(KorvexExecutionContext* context, IniSection* section, ui
             case KORVEX_INVALID_OBJECT: {
                 KorvexConfigClearLine();
                 const KorvexConfigMappingEntry* row = KorvexConfigFindMapping(group, name);
-                bool secret = row != nullptr && KorvexConfigIsSecret(context, *row);
+                bool secret = KorvexConfigNameIsSecret(name) || (row != nullptr && KorvexConfigIsSecret(context, *row));
                 KorvexError("Invalid value in config file. \nGroup: %s, Object: %s, Value: \"%s\", Line [%d]", group,
                             name, secret ? "********" : value, inifileGetKeyLineNumber(key));
                 return KORVEX_INVALID_OBJECT;
@@ -500,17 +500,6 @@ int KorvexConfigFromFile(KorvexExecutionContext* context, const char* path, uint
 
 namespace {
 
-// A line that names a secret: any password (in any letter case, commented
-// or not) or the IPMI channel key.
-bool SecretLine(const std::string& line)
-{
-    std::string lower(line);
-    for (char& c : lower) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return lower.find("password") != std::string::npos || lower.find("encryptionkey") != std::string::npos;
-}
-
 // Removes a temporary file unless it was handed over.
 struct TempFile {
     std::string path;
@@ -589,7 +578,7 @@ uint32_t KorvexConfigRemovePasswordsFromFile(const char* path)
         end = end == std::string::npos ? content.size() : end + 1;
         std::string line = content.substr(at, end - at);
         ++lineNumber;
-        if (SecretLine(line)) {
+        if (KorvexConfigNameIsSecret(line)) {
             TraceLogMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]: Line %u marked for removal\n", TRACE_FILE, __LINE__,
                             lineNumber);
             dropped = true;

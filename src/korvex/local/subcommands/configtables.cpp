@@ -2,7 +2,9 @@
 // the support tests and the slot operations of the indexed groups.
 #include "configtables.h"
 
+#include <cctype>
 #include <cstring>
+#include <string>
 
 #include "kivext.h"
 #include "strlib.h"
@@ -542,25 +544,19 @@ CIM_STATUS KorvexConfigReadProperty(KorvexExecutionContext* context, const char*
     return status;
 }
 
-namespace {
-
-// Objects that hold a password or a key, whatever their class says.
-constexpr const char* kSecretObjects[] = {
-    "cfgUserAdminPassword",
-    "cfgLdapBindPassword",
-    "cfgIpmiEncryptionKey",
-};
-
-}  // namespace
+bool KorvexConfigNameIsSecret(std::string_view name)
+{
+    std::string lower(name);
+    for (char& c : lower) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return lower.find("password") != std::string::npos || lower.find("encryptionkey") != std::string::npos;
+}
 
 bool KorvexConfigIsSecret(const KorvexExecutionContext* context, const KorvexConfigMappingEntry& row)
 {
-    for (const char* object : kSecretObjects) {
-        if (StrEqualNoCase(row.object, object) != 0) {
-            return true;
-        }
-    }
-    return KorvexConfigHasQualifier(context, row.className, row.property, "Write");
+    return KorvexConfigNameIsSecret(row.object) ||
+           KorvexConfigHasQualifier(context, row.className, row.property, "Write");
 }
 
 uint16_t KorvexConfigGetIndex(KorvexExecutionContext* context, const char* group, const char* object,

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "korvex.h"
 
@@ -86,6 +87,9 @@ uint32_t KorvexGetConfigIsEmptyGroup(KorvexExecutionContext* context, const char
 // Secrets: a property that carries "Write", or an object that holds a
 // password or key. They are never read for a display or a file.
 bool KorvexConfigIsSecret(const KorvexExecutionContext* context, const KorvexConfigMappingEntry& row);
+// A name that speaks of a secret: a password (any letter case) or the IPMI
+// channel key. Such values are never printed, and -p removes their lines.
+bool KorvexConfigNameIsSecret(std::string_view name);
 // The property carries the named qualifier.
 bool KorvexConfigHasQualifier(const KorvexExecutionContext* context, const char* className,
                               const char* property, const char* qualifier);
