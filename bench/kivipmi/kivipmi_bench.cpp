@@ -13,25 +13,9 @@
 #include <string>
 
 #include "kivipmi.h"
+#include "simulated_kiv.hpp"
 
 namespace {
-
-// Re-runs the program with the stand-in library on the loader's path and a
-// fresh state directory.
-void EnsureEnvironment(char** argv) {
-    if (getenv("KIVIPMI_BENCH_CHILD")) return;
-    char dir[] = "/tmp/kivipmi-bench-XXXXXX";
-    if (!mkdtemp(dir)) {
-        std::perror("mkdtemp");
-        exit(1);
-    }
-    setenv("KIVSIM_STATE", dir, 1);
-    setenv("LD_LIBRARY_PATH", KORVEX_BUILD_DIR "/lib", 1);
-    setenv("KIVIPMI_BENCH_CHILD", dir, 1);
-    execv("/proc/self/exe", argv);
-    std::perror("execv");
-    exit(1);
-}
 
 double Run(const char* name, double seconds, const std::function<uint32_t()>& request) {
     using Clock = std::chrono::steady_clock;
@@ -51,7 +35,7 @@ double Run(const char* name, double seconds, const std::function<uint32_t()>& re
 }  // namespace
 
 int main(int argc, char** argv) {
-    EnsureEnvironment(argv);
+    RunAgainstSimulatedKiv(argv);
     double seconds = argc > 1 ? std::atof(argv[1]) : 1.0;
     KivIpmi table;
     uint8_t block[kKivIpmiCallerBlockSize] = {};
@@ -71,9 +55,6 @@ int main(int argc, char** argv) {
     });
     Run("getChanSecurityKey", seconds, [&] { return KIVIPMI_OP(&table, getChanSecurityKey)(&table, 1, out); });
     KivIpmiUninit(&table);
-    if (const char* dir = getenv("KIVIPMI_BENCH_CHILD")) {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
+    RemoveSimulatedKivState();
     return 0;
 }

@@ -356,8 +356,9 @@ Answer SetUserPayload(Txn& t, unsigned ch, uint8_t opUser, const Bytes& enables)
 Answer GetSessionInfo(Txn& t, unsigned index, unsigned replyLength) {
     if (index != 0) return Cc(cc::kInvalidField);
     Area& a = t.ipmi();
-    Bytes reply{0x00, static_cast<uint8_t>(a.GetOr("session.max", {4})[0] & 0x3F),
-                static_cast<uint8_t>(a.GetOr("session.active", {0})[0] & 0x3F)};
+    // The counts as seeded: their bits 7:6 are reserved, and a Kiv may set
+    // them, so the callers must mask them off.
+    Bytes reply{0x00, a.GetOr("session.max", {4})[0], a.GetOr("session.active", {0})[0]};
     if (replyLength == 0 || replyLength > reply.size()) return Cc(cc::kCannotReturn);
     reply.resize(replyLength);
     return Ok(reply);

@@ -313,7 +313,8 @@ uint32_t KivExtGroupRead(KivIpmi* t, const char* name, const KivExtGroupDef& g, 
             return KivIpmiTraceFailure(TULO_SITE, name, KIVIPMI_NO_MEMORY);
         }
         rc = getKivExtCfgParam(priv, g.token, index, g.recordSize, &delivered, scratch.data());
-        if (rc == KIVIPMI_SUCCESS && !Decode(g, scratch.data(), delivered, cached)) {
+        // An empty record reads as all zeros; anything else must follow the table.
+        if (rc == KIVIPMI_SUCCESS && delivered > 0 && !Decode(g, scratch.data(), delivered, cached)) {
             rc = KIVIPMI_INVALID_DATA_FORMAT;
         }
     }

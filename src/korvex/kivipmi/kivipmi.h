@@ -63,6 +63,11 @@ inline KivIpmiPrivateData* KivIpmiPriv(const KivIpmi* table) {
 // table (the decoder's SDR walk).
 extern KivIpmiPrivateData* g_pPrivateData;
 
+// The one table of local mode, defined and owned by the configuration layer:
+// allocated by FwcoreInit, filled by KivIpmiInit, released at tear-down.
+// The configuration accessors call its slots.
+extern KivIpmi* g_pKivIpmi;
+
 // ---- Status -------------------------------------------------------------------
 
 enum KivIpmiStatus : uint32_t {

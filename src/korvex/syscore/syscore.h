@@ -75,14 +75,7 @@ uint32_t KcsPtReceiveFile(uint8_t* buffer, uint8_t fileType, uint32_t size);
 // Hex dumps of every pass-through exchange into the trace from now on.
 uint32_t KivMwSetDebug();
 
-// Middleware file types.
-enum KcsPtFileType : uint8_t {
-    KCSPT_FILE_CERTIFICATE = 0,
-    KCSPT_FILE_KEYTAB = 1,
-    KCSPT_FILE_PRIVATE_KEY = 2,
-    KCSPT_FILE_SSH_PUBLIC_KEY = 5,
-    KCSPT_FILE_CSR = 6,
-};
+// Middleware file types: KCSPT_FILE_* of the extension layer (kivext.h).
 
 // The middleware command shape of the accessors: the command line and the
 // reply live in 512-byte buffers.

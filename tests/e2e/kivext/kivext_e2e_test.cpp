@@ -241,10 +241,14 @@ TEST_F(KivExtE2E, RecordLengthsAndChunkCountsFromTheKivAreBounded) {
     }
 }
 
-TEST_F(KivExtE2E, ATextLengthBeyondItsFieldIsAMalformedRecord) {
+TEST_F(KivExtE2E, ATextLengthBeyondItsFieldIsAMalformedRecordAnEmptyOneIsZero) {
     Kivctl({"extcfg", "8", "3", "--raw", "0141" + std::string(130, '6') + "00"});
-    RunResult r = Driver({"getgroup", "email", "3", "getgroup", "email", "3"});
+    Kivctl({"extcfg", "8", "4", "--raw", ""});
+    RunResult r = Driver({"getgroup", "email", "3", "getgroup", "email", "3", "getgroup", "email", "4", "getgroup",
+                          "email", "4"});
     EXPECT_EQ(Count(r.out, "getgroup email rc=13\n"), 2u) << r.out;  // never cached
+    EXPECT_EQ(Count(r.out, "getgroup email rc=0 " + std::string(198, '0') + "\n"), 2u);
+    EXPECT_EQ(Reads().size(), 2u * 6u + 1u);  // alert 3 twice (header, five chunks), alert 4 once (header)
 }
 
 TEST_F(KivExtE2E, AnExtendedConfigurationTimeOutIsRetriedFiveSecondsLater) {

@@ -274,17 +274,24 @@ TEST_F(RemoteE2E, LoginRefreshIsFollowedOnTheSameHostOnly)
     EXPECT_EQ(sim_->Count("handshake"), 2);
     EXPECT_EQ(sim_->Count("login"), 2);
 
+    // The port the page names does not matter: the login goes on on ours.
+    sim_->Ctl({"remote-fault", "add", "login", "1", "refresh", "https://127.0.0.1:1/cgi-bin/login"});
+    r = Run({"getsysinfo"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(sim_->Count("handshake"), 4);
+    EXPECT_EQ(sim_->Count("login"), 4);
+
     sim_->Ctl({"remote-fault", "add", "login", "1", "refresh",
                "https://127.0.0.2:" + std::to_string(sim_->port()) + "/cgi-bin/login"});
     r = Run({"getsysinfo"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "ERROR: Unable to login to KIV using the specified address\n");
-    EXPECT_EQ(sim_->Count("handshake"), 3);
+    EXPECT_EQ(sim_->Count("handshake"), 5);
 
     sim_->Ctl({"remote-fault", "add", "login", "6", "refresh"});
     r = Run({"getsysinfo"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(sim_->Count("login"), 3 + 6);   // the first and five followed
+    EXPECT_EQ(sim_->Count("login"), 5 + 6);   // the first and five followed
 }
 
 // ---- -i through a pseudo-terminal -----------------------------------------

@@ -1,0 +1,51 @@
+// Helpers shared by the parts of libplatsvc; not exported.
+#pragma once
+
+#include "platsvc.h"
+
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace platsvc {
+
+inline char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+inline bool EqualNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+    return true;
+}
+
+inline std::string_view Trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+        s.remove_suffix(1);
+    return s;
+}
+
+// Copies bytes into a caller's buffer of *pSize bytes; sets *pSize to the
+// size used, or to the size needed with SM_STATUS_DATA_OVERRUN.
+inline s32 CopyOut(const void* data, size_t len, void* pBuf, u32* pSize) {
+    if (pSize == nullptr) return SM_STATUS_BAD_PARAMETER;
+    if (len > 0xFFFFFFFFu) return SM_STATUS_BAD_PARAMETER;
+    if (pBuf == nullptr || *pSize < len) {
+        *pSize = static_cast<u32>(len);
+        return SM_STATUS_DATA_OVERRUN;
+    }
+    if (len) std::memcpy(pBuf, data, len);
+    *pSize = static_cast<u32>(len);
+    return SM_STATUS_SUCCESS;
+}
+
+// A text and its NUL.
+inline s32 CopyOutText(std::string_view text, astring* pBuf, u32* pSize) {
+    std::string t(text);
+    return CopyOut(t.c_str(), t.size() + 1, pBuf, pSize);
+}
+
+// Text to a value of an INI or conversion type; shared by the INI reader.
+s32 TextToValue(std::string_view text, void* pValue, u32* pValueSize, u32 valueType);
+
+}  // namespace platsvc

@@ -1,0 +1,239 @@
+/*
+ * libplatsvc: the Vantor's platform-support library (stand-in).
+ *
+ * Memory, name/value parameters, type conversion, growable strings, INI files,
+ * install paths, threads and synchronisation objects, library loading and the
+ * export context. Every call returns an s32 status (0 success) unless it hands
+ * back a handle or a pointer, in which case none (NULL) means failure.
+ *
+ * Paths composed by the library live under a root that tests can move:
+ * when PLATSVC_ROOT is set, every composed path is put below that directory
+ * (PLATSVC_ROOT=/tmp/x makes the INI folder of the Vantor
+ * /tmp/x/etc/opt/lumaret/vantor).
+ */
+#ifndef PLATSVC_H
+#define PLATSVC_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#pragma GCC visibility push(default)
+
+typedef int8_t s8;
+typedef int16_t s16;
+typedef int32_t s32;
+typedef int64_t s64;
+typedef uint8_t u8;
+typedef uint16_t u16;
+typedef uint32_t u32;
+typedef uint64_t u64;
+typedef double d64;
+typedef uint16_t booln;
+typedef char astring;
+typedef uint16_t ustring;
+
+#ifndef TRUE
+#define TRUE 1
+#endif
+#ifndef FALSE
+#define FALSE 0
+#endif
+
+/* Statuses */
+#define SM_STATUS_SUCCESS 0
+#define SM_STATUS_UNSUCCESSFUL 2
+#define SM_STATUS_TIMEOUT 3
+#define SM_STATUS_NOT_FOUND 7
+#define SM_STATUS_FILE_LOCK_FAILED 8
+#define SM_STATUS_FILE_IO_ERROR 9
+#define SM_STATUS_GENERIC_FAILURE 11
+#define SM_STATUS_DATA_OVERRUN 16 /* buffer too small; size holds the size needed */
+#define SM_STATUS_INI_FILE_NOT_FOUND 260
+#define SM_STATUS_INI_SECTION_NOT_FOUND 262
+#define SM_STATUS_INI_SECTION_EMPTY 263
+#define SM_STATUS_INI_NOTHING_TO_DELETE 264
+#define SM_STATUS_ACCESS_DENIED 270
+#define SM_STATUS_BAD_PARAMETER 271
+#define SM_STATUS_NO_MEMORY 272
+
+/* Value types of the conversion and name/value calls: a base type in the low
+ * byte, a modifier above it. */
+#define SM_VT_BOOLN 0 /* booln (u16): TRUE/FALSE, also 1/0 */
+#define SM_VT_S8 1
+#define SM_VT_S16 2
+#define SM_VT_S32 3
+#define SM_VT_S64 4
+#define SM_VT_U8 5
+#define SM_VT_U16 6
+#define SM_VT_U32 7
+#define SM_VT_U64 8
+#define SM_VT_D64 9
+#define SM_VT_LANGID 10
+#define SM_VT_TIME 11
+#define SM_VT_BINARY 12 /* bytes as two hex digits each */
+#define SM_VT_ASTRING 13
+#define SM_VT_USTRING 14
+#define SM_VT_BASE_MASK 0x00FF
+#define SM_VT_MOD_MASK 0x0F00
+#define SM_VT_MOD_HEXDUMP 0x0100 /* with SM_VT_BINARY: multi-line hex dump */
+#define SM_VT_MOD_ANYBASE 0x0300 /* with an integer: 0x.. hex, 0.. octal, else decimal */
+#define SM_VT_MOD_HEX 0x0400 /* with an integer: "0x" and hex digits; with SM_VT_BINARY: hex list */
+#define SM_VT_BINARY_HEXDUMP (SM_VT_BINARY | SM_VT_MOD_HEXDUMP) /* 0x10C */
+#define SM_VT_BINARY_HEXLIST (SM_VT_BINARY | SM_VT_MOD_HEX)     /* 0x40C */
+#define SM_VT_U8_HEX (SM_VT_U8 | SM_VT_MOD_HEX)                 /* 0x405 */
+
+/* Value types of the INI calls */
+#define SM_INI_TYPE_ASTRING 1
+#define SM_INI_TYPE_BOOLN 4
+#define SM_INI_TYPE_U32 5
+#define SM_INI_TYPE_S32 6
+
+#define SM_WAIT_MSECS_INFINITE (-1)
+
+/* Product ids and path types of the path calls */
+#define SM_PRODUCT_ID_LUROOT (-1)
+#define SM_PRODUCT_ID_VANTOR 34
+#define SM_PRODUCT_ID_INST_SVC 35
+#define SM_PRODUCT_ID_SUPTLIB 45
+#define SM_PATH_TYPE_INST 2
+#define SM_PATH_TYPE_VDAT 4
+#define SM_PATH_TYPE_PLOG 8
+#define SM_PATH_TYPE_CFGT 16
+#define SM_PATH_TYPE_LOG 32
+#define SM_PATH_TYPE_INI 64
+
+/* ---- memory ---- */
+void* SMAllocMem(size_t size); /* a size of 0 still gives a block */
+void* SMReAllocMem(void* pMem, size_t size);
+void SMFreeMem(void* pMem);
+void SMFreeGeneric(void* pMem); /* results the library allocated for the caller */
+
+/* ---- name/value parameters ----
+ * Words are "name=value" texts. A word matches when it starts with the name
+ * (without case when ignoreCase is non-zero) immediately followed by '='. */
+astring* SMNVPGetUTF8ParamValueByUTF8Name(s32 numNVPair, astring* const* ppNVPair,
+                                          const astring* pName, booln ignoreCase);
+/* 0 only when the name is present and its value converts (SMXLTUTF8ToTypeValue);
+ * SM_STATUS_NOT_FOUND when absent. */
+s32 SMNVPUTF8ToTypeValue(s32 numNVPair, astring* const* ppNVPair, const astring* pName,
+                         booln ignoreCase, void* pValue, u32* pValueSize, u32 valueType);
+
+typedef struct {
+    const astring* pName;
+    u32 value;
+} SMEnumNVPair;
+/* Comma-separated names of the table (without case), their values ORed. */
+s32 SMNVPGetEnums32Value(s32 numNVPair, astring* const* ppNVPair, const astring* pName,
+                         booln ignoreCase, const SMEnumNVPair* pTable, u32 tableCount,
+                         u32* pValue);
+
+/* ---- type conversion ----
+ * pUTF8Size / pValueSize: in the buffer's size, out the size used, or with
+ * SM_STATUS_DATA_OVERRUN the size needed (a NULL buffer asks for the size). */
+s32 SMXLTTypeValueToUTF8(const void* pValue, u32 valueSize, astring* pUTF8, u32* pUTF8Size,
+                         u32 valueType);
+s32 SMXLTUTF8ToTypeValue(const astring* pUTF8, void* pValue, u32* pValueSize, u32 valueType);
+
+/* ---- growable UTF-8 strings ----
+ * The buffer always holds a NUL after the used length. */
+typedef struct {
+    astring* pStr;
+    u32 capacity;
+    u32 length;
+} SMSSUTF8Str;
+s32 SMSSUTF8StrAlloc(SMSSUTF8Str* pSS, u32 capacity);
+/* Appends exactly count bytes of pSrc (NULs included), growing as needed. */
+s32 SMSSUTF8StrNCatUTF8Str(SMSSUTF8Str* pSS, const astring* pSrc, u32 count);
+void SMSSUTF8StrFree(SMSSUTF8Str* pSS);
+
+/* ---- INI files ----
+ * Section and key names match without case. A NULL section lists the
+ * sections, a NULL key the keys of the section: NUL-terminated names ending
+ * with an empty one. Values of a missing key: SM_STATUS_NOT_FOUND (the
+ * default, when given and it fits, is copied out). Writing a NULL value
+ * deletes the key, a NULL key the section; new files are created mode 0600.
+ * lockFile non-zero serialises the call with other processes. */
+s32 SMReadINIPathFileValue(const astring* pSection, const astring* pKey, u32 iniType,
+                           void* pValue, u32* pValueSize, const void* pDefault, u32 defaultSize,
+                           const astring* pPathFileName, booln lockFile);
+s32 SMWriteINIPathFileValue(const astring* pSection, const astring* pKey, u32 iniType,
+                            const void* pValue, u32 valueSize, const astring* pPathFileName,
+                            booln lockFile);
+
+/* ---- paths ---- */
+s32 SMGetPathByProductIDandType(s32 productID, u32 pathType, astring* pPath, u32* pPathSize);
+/* folder of the product and type, "/" sub-path, "/" file name (either may be
+ * NULL); free with SMFreeGeneric. */
+astring* SMMakePathFileNameByPIDAndType(s32 productID, u32 pathType, const astring* pSubPath,
+                                        const astring* pFileName);
+
+/* ---- threads ---- */
+typedef s32 (*SMThreadStartFN)(void* pContext);
+void* SMThreadStart(SMThreadStartFN pfn, void* pContext);
+/* Threads are never cancelled: this waits for the thread to return, then
+ * frees the handle. */
+s32 SMThreadStop(void* hThread);
+s32 SMThreadStartAndRelease(SMThreadStartFN pfn, void* pContext);
+void SMThreadYield(void);
+void* SMThreadGetID(void);
+
+/* ---- mutexes (not recursive: a second lock by the owner times out) ----
+ * Named ones are shared between processes. */
+void* SMMutexCreate(const astring* pName);
+void* SMMutexOpen(const astring* pName);
+s32 SMMutexLock(void* hMutex, s32 msecs);
+s32 SMMutexUnLock(void* hMutex);
+s32 SMMutexDestroy(void* hMutex);
+
+/* ---- semaphores (named ones shared between processes) ----
+ * SMSemaphoreRelease is async-signal-safe when pPrevCount is NULL. */
+void* SMSemaphoreCreate(const astring* pName, s32 initialCount);
+void* SMSemaphoreOpen(const astring* pName);
+s32 SMSemaphoreAcquire(void* hSemaphore, s32 msecs);
+s32 SMSemaphoreRelease(void* hSemaphore, s32 count, s32* pPrevCount);
+s32 SMSemaphoreDestroy(void* hSemaphore);
+
+/* ---- events (named ones shared within the process) ---- */
+void* SMEventCreate(const astring* pName, booln manualReset, booln initialState);
+void* SMEventOpen(const astring* pName);
+s32 SMEventWait(void* hEvent, s32 msecs);
+s32 SMEventSet(void* hEvent);
+s32 SMEventReset(void* hEvent);
+s32 SMEventDestroy(void* hEvent);
+
+/* ---- read/write locks ---- */
+void* SMRWLCreate(void);
+s32 SMRWLAcquireReadLock(void* hRWL, s32 msecs);
+s32 SMRWLReleaseReadLock(void* hRWL);
+s32 SMRWLAcquireWriteLock(void* hRWL, s32 msecs);
+s32 SMRWLReleaseWriteLock(void* hRWL);
+s32 SMRWLDestroy(void* hRWL);
+
+/* ---- libraries ---- */
+void* SMLibLoad(const astring* pPathFileName);
+void* SMLibLinkToExportFN(void* hLib, const astring* pSymbolName);
+s32 SMLibUnLinkFromExportFN(void* hLib, const astring* pSymbolName);
+s32 SMLibUnLoad(void* hLib);
+/* One load per client tag; what is still loaded is unloaded at exit. */
+void* SMFLibLinkToExportFN(const astring* pClientTag, const astring* pPathFileName,
+                           const astring* pSymbolName);
+s32 SMFLibUnLoad(const astring* pClientTag);
+
+/* ---- export context ----
+ * The process-wide context the library's callbacks run under; setting NULL
+ * makes the library's own default context current. */
+void* SMGetExportContext(void);
+void SMSetExportContext(void* pContext);
+void SMResetExportContext(void);
+
+#pragma GCC visibility pop
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* PLATSVC_H */

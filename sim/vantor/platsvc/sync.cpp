@@ -1,0 +1,371 @@
+// Threads, mutexes, semaphores, events and read/write locks.
+//
+// Semaphores are POSIX semaphores, so that a release is one sem_post and may
+// come from a signal handler. Mutexes are binary semaphores: not recursive,
+// and a named one is shared between processes like a named semaphore.
+#include "internal.hpp"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
+#include <semaphore.h>
+#include <time.h>
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <shared_mutex>
+#include <string>
+
+namespace {
+
+// ---- threads ----
+
+struct Thread {
+    pthread_t tid{};
+    SMThreadStartFN fn = nullptr;
+    void* ctx = nullptr;
+    bool detached = false;
+};
+
+void* ThreadMain(void* p) {
+    auto* t = static_cast<Thread*>(p);
+    std::unique_ptr<Thread> own(t->detached ? t : nullptr);
+    t->fn(t->ctx);
+    return nullptr;
+}
+
+Thread* StartThread(SMThreadStartFN fn, void* ctx, bool detached) {
+    if (fn == nullptr) return nullptr;
+    auto t = std::unique_ptr<Thread>(new (std::nothrow) Thread);
+    if (!t) return nullptr;
+    t->fn = fn;
+    t->ctx = ctx;
+    t->detached = detached;
+    pthread_attr_t attr;
+    if (pthread_attr_init(&attr) != 0) return nullptr;
+    if (detached) pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    const int rc = pthread_create(&t->tid, &attr, ThreadMain, t.get());
+    pthread_attr_destroy(&attr);
+    if (rc != 0) return nullptr;
+    return t.release();
+}
+
+// ---- semaphores and mutexes ----
+
+struct Sem {
+    sem_t local{};
+    sem_t* p = nullptr;
+    bool named = false;
+    bool creator = false;
+    std::string osName;
+};
+
+// Object names may hold any character (Windows-style paths included): keep
+// a readable part and add a hash so that distinct names stay distinct.
+std::string OsName(std::string_view kind, std::string_view name) {
+    u64 h = 1469598103934665603ull;
+    for (char c : name) {
+        h ^= static_cast<u8>(c);
+        h *= 1099511628211ull;
+    }
+    std::string out = "/platsvc.";
+    out += kind;
+    out += '.';
+    for (char c : name.substr(0, 100)) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                           c == '-' || c == '_';
+        out += plain ? c : '_';
+    }
+    char hex[20];
+    std::snprintf(hex, sizeof hex, ".%016llx", static_cast<unsigned long long>(h));
+    out += hex;
+    return out;
+}
+
+Sem* SemCreate(std::string_view kind, const astring* pName, s32 initial, bool create) {
+    if (initial < 0) return nullptr;
+    auto s = std::unique_ptr<Sem>(new (std::nothrow) Sem);
+    if (!s) return nullptr;
+    if (pName == nullptr || *pName == '\0') {
+        if (!create || sem_init(&s->local, 0, static_cast<unsigned>(initial)) != 0) return nullptr;
+        s->p = &s->local;
+        return s.release();
+    }
+    s->named = true;
+    s->osName = OsName(kind, pName);
+    if (create) {
+        s->p = sem_open(s->osName.c_str(), O_CREAT | O_EXCL, 0600, static_cast<unsigned>(initial));
+        if (s->p != SEM_FAILED) s->creator = true;
+        else if (errno == EEXIST) s->p = sem_open(s->osName.c_str(), 0);
+    } else {
+        s->p = sem_open(s->osName.c_str(), 0);
+    }
+    if (s->p == SEM_FAILED) return nullptr;
+    return s.release();
+}
+
+s32 SemAcquire(Sem* s, s32 msecs) {
+    if (s == nullptr) return SM_STATUS_BAD_PARAMETER;
+    if (msecs == SM_WAIT_MSECS_INFINITE) {
+        while (sem_wait(s->p) != 0)
+            if (errno != EINTR) return SM_STATUS_GENERIC_FAILURE;
+        return SM_STATUS_SUCCESS;
+    }
+    if (msecs < 0) return SM_STATUS_BAD_PARAMETER;
+    if (msecs == 0) {
+        while (sem_trywait(s->p) != 0) {
+            if (errno == EAGAIN) return SM_STATUS_TIMEOUT;
+            if (errno != EINTR) return SM_STATUS_GENERIC_FAILURE;
+        }
+        return SM_STATUS_SUCCESS;
+    }
+    timespec deadline{};
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    deadline.tv_sec += msecs / 1000;
+    deadline.tv_nsec += static_cast<long>(msecs % 1000) * 1000000L;
+    if (deadline.tv_nsec >= 1000000000L) {
+        deadline.tv_sec += 1;
+        deadline.tv_nsec -= 1000000000L;
+    }
+    while (sem_clockwait(s->p, CLOCK_MONOTONIC, &deadline) != 0) {
+        if (errno == ETIMEDOUT) return SM_STATUS_TIMEOUT;
+        if (errno != EINTR) return SM_STATUS_GENERIC_FAILURE;
+    }
+    return SM_STATUS_SUCCESS;
+}
+
+// Nothing here but sem_post: safe in a signal handler.
+s32 SemRelease(Sem* s, s32 count) {
+    if (s == nullptr || count < 0) return SM_STATUS_BAD_PARAMETER;
+    for (s32 i = 0; i < count; ++i)
+        if (sem_post(s->p) != 0) return SM_STATUS_GENERIC_FAILURE;
+    return SM_STATUS_SUCCESS;
+}
+
+s32 SemDestroy(Sem* s) {
+    if (s == nullptr) return SM_STATUS_BAD_PARAMETER;
+    if (s->named) {
+        sem_close(s->p);
+        if (s->creator) sem_unlink(s->osName.c_str());
+    } else {
+        sem_destroy(&s->local);
+    }
+    std::unique_ptr<Sem> own(s);
+    return SM_STATUS_SUCCESS;
+}
+
+// ---- events ----
+
+struct EventState {
+    std::mutex m;
+    std::condition_variable cv;
+    bool signalled = false;
+    bool manual = false;
+};
+
+struct Event {
+    std::shared_ptr<EventState> state;
+};
+
+std::mutex gEventNamesLock;
+std::map<std::string, std::weak_ptr<EventState>>& EventNames() {
+    static std::map<std::string, std::weak_ptr<EventState>> names;
+    return names;
+}
+
+Event* EventGet(const astring* pName, bool create, booln manual, booln initial) {
+    auto e = std::unique_ptr<Event>(new (std::nothrow) Event);
+    if (!e) return nullptr;
+    const bool named = pName != nullptr && *pName != '\0';
+    std::lock_guard<std::mutex> g(gEventNamesLock);
+    if (named) {
+        auto it = EventNames().find(pName);
+        if (it != EventNames().end()) e->state = it->second.lock();
+    }
+    if (!e->state) {
+        if (!create) return nullptr;
+        e->state = std::make_shared<EventState>();
+        e->state->manual = manual != 0;
+        e->state->signalled = initial != 0;
+        if (named) EventNames()[pName] = e->state;
+    }
+    return e.release();
+}
+
+template <typename Lockable, typename TryFor>
+s32 TimedAcquire(s32 msecs, Lockable lock, TryFor tryFor) {
+    if (msecs == SM_WAIT_MSECS_INFINITE) {
+        lock();
+        return SM_STATUS_SUCCESS;
+    }
+    if (msecs < 0) return SM_STATUS_BAD_PARAMETER;
+    return tryFor(std::chrono::milliseconds(msecs)) ? SM_STATUS_SUCCESS : SM_STATUS_TIMEOUT;
+}
+
+struct RWLock {
+    std::shared_timed_mutex m;
+};
+
+}  // namespace
+
+extern "C" {
+
+void* SMThreadStart(SMThreadStartFN pfn, void* pContext) { return StartThread(pfn, pContext, false); }
+
+s32 SMThreadStop(void* hThread) {
+    auto* t = static_cast<Thread*>(hThread);
+    if (t == nullptr || t->detached) return SM_STATUS_BAD_PARAMETER;
+    if (pthread_join(t->tid, nullptr) != 0) return SM_STATUS_GENERIC_FAILURE;
+    std::unique_ptr<Thread> own(t);
+    return SM_STATUS_SUCCESS;
+}
+
+s32 SMThreadStartAndRelease(SMThreadStartFN pfn, void* pContext) {
+    return StartThread(pfn, pContext, true) != nullptr ? SM_STATUS_SUCCESS : SM_STATUS_GENERIC_FAILURE;
+}
+
+void SMThreadYield(void) { sched_yield(); }
+
+void* SMThreadGetID(void) { return reinterpret_cast<void*>(static_cast<uintptr_t>(pthread_self())); }
+
+void* SMMutexCreate(const astring* pName) { return SemCreate("mtx", pName, 1, true); }
+
+void* SMMutexOpen(const astring* pName) {
+    if (pName == nullptr || *pName == '\0') return nullptr;
+    return SemCreate("mtx", pName, 0, false);
+}
+
+s32 SMMutexLock(void* hMutex, s32 msecs) { return SemAcquire(static_cast<Sem*>(hMutex), msecs); }
+
+s32 SMMutexUnLock(void* hMutex) {
+    auto* s = static_cast<Sem*>(hMutex);
+    if (s == nullptr) return SM_STATUS_BAD_PARAMETER;
+    int value = 0;
+    if (sem_getvalue(s->p, &value) == 0 && value > 0) return SM_STATUS_GENERIC_FAILURE;  // not locked
+    return SemRelease(s, 1);
+}
+
+s32 SMMutexDestroy(void* hMutex) { return SemDestroy(static_cast<Sem*>(hMutex)); }
+
+void* SMSemaphoreCreate(const astring* pName, s32 initialCount) {
+    return SemCreate("sem", pName, initialCount, true);
+}
+
+void* SMSemaphoreOpen(const astring* pName) {
+    if (pName == nullptr || *pName == '\0') return nullptr;
+    return SemCreate("sem", pName, 0, false);
+}
+
+s32 SMSemaphoreAcquire(void* hSemaphore, s32 msecs) { return SemAcquire(static_cast<Sem*>(hSemaphore), msecs); }
+
+s32 SMSemaphoreRelease(void* hSemaphore, s32 count, s32* pPrevCount) {
+    auto* s = static_cast<Sem*>(hSemaphore);
+    if (s == nullptr || count < 0) return SM_STATUS_BAD_PARAMETER;
+    if (pPrevCount != nullptr) {
+        int value = 0;
+        *pPrevCount = sem_getvalue(s->p, &value) == 0 ? value : 0;
+    }
+    return SemRelease(s, count);
+}
+
+s32 SMSemaphoreDestroy(void* hSemaphore) { return SemDestroy(static_cast<Sem*>(hSemaphore)); }
+
+void* SMEventCreate(const astring* pName, booln manualReset, booln initialState) {
+    return EventGet(pName, true, manualReset, initialState);
+}
+
+void* SMEventOpen(const astring* pName) {
+    if (pName == nullptr || *pName == '\0') return nullptr;
+    return EventGet(pName, false, 0, 0);
+}
+
+s32 SMEventWait(void* hEvent, s32 msecs) {
+    auto* e = static_cast<Event*>(hEvent);
+    if (e == nullptr) return SM_STATUS_BAD_PARAMETER;
+    EventState& st = *e->state;
+    std::unique_lock<std::mutex> g(st.m);
+    auto ready = [&] { return st.signalled; };
+    const s32 rc = TimedAcquire(
+        msecs, [&] { st.cv.wait(g, ready); },
+        [&](std::chrono::milliseconds d) { return st.cv.wait_for(g, d, ready); });
+    if (rc == SM_STATUS_SUCCESS && !st.manual) st.signalled = false;
+    return rc;
+}
+
+s32 SMEventSet(void* hEvent) {
+    auto* e = static_cast<Event*>(hEvent);
+    if (e == nullptr) return SM_STATUS_BAD_PARAMETER;
+    {
+        std::lock_guard<std::mutex> g(e->state->m);
+        e->state->signalled = true;
+    }
+    if (e->state->manual) e->state->cv.notify_all();
+    else e->state->cv.notify_one();
+    return SM_STATUS_SUCCESS;
+}
+
+s32 SMEventReset(void* hEvent) {
+    auto* e = static_cast<Event*>(hEvent);
+    if (e == nullptr) return SM_STATUS_BAD_PARAMETER;
+    std::lock_guard<std::mutex> g(e->state->m);
+    e->state->signalled = false;
+    return SM_STATUS_SUCCESS;
+}
+
+s32 SMEventDestroy(void* hEvent) {
+    auto* e = static_cast<Event*>(hEvent);
+    if (e == nullptr) return SM_STATUS_BAD_PARAMETER;
+    std::lock_guard<std::mutex> g(gEventNamesLock);
+    std::unique_ptr<Event>{e}.reset();
+    for (auto it = EventNames().begin(); it != EventNames().end();) {
+        if (it->second.expired()) it = EventNames().erase(it);
+        else ++it;
+    }
+    return SM_STATUS_SUCCESS;
+}
+
+void* SMRWLCreate(void) { return new (std::nothrow) RWLock; }
+
+s32 SMRWLAcquireReadLock(void* hRWL, s32 msecs) {
+    auto* l = static_cast<RWLock*>(hRWL);
+    if (l == nullptr) return SM_STATUS_BAD_PARAMETER;
+    return TimedAcquire(
+        msecs, [&] { l->m.lock_shared(); },
+        [&](std::chrono::milliseconds d) { return l->m.try_lock_shared_for(d); });
+}
+
+s32 SMRWLReleaseReadLock(void* hRWL) {
+    auto* l = static_cast<RWLock*>(hRWL);
+    if (l == nullptr) return SM_STATUS_BAD_PARAMETER;
+    l->m.unlock_shared();
+    return SM_STATUS_SUCCESS;
+}
+
+s32 SMRWLAcquireWriteLock(void* hRWL, s32 msecs) {
+    auto* l = static_cast<RWLock*>(hRWL);
+    if (l == nullptr) return SM_STATUS_BAD_PARAMETER;
+    return TimedAcquire(
+        msecs, [&] { l->m.lock(); }, [&](std::chrono::milliseconds d) { return l->m.try_lock_for(d); });
+}
+
+s32 SMRWLReleaseWriteLock(void* hRWL) {
+    auto* l = static_cast<RWLock*>(hRWL);
+    if (l == nullptr) return SM_STATUS_BAD_PARAMETER;
+    l->m.unlock();
+    return SM_STATUS_SUCCESS;
+}
+
+s32 SMRWLDestroy(void* hRWL) {
+    auto* l = static_cast<RWLock*>(hRWL);
+    if (l == nullptr) return SM_STATUS_BAD_PARAMETER;
+    std::unique_ptr<RWLock>{l}.reset();
+    return SM_STATUS_SUCCESS;
+}
+
+}  // extern "C"

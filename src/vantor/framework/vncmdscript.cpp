@@ -1,0 +1,218 @@
+// The run of a Vantor tool: one command line, or a script of command lines.
+#include <strings.h>
+
+#include <cctype>
+#include <charconv>
+#include <climits>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "vncmdint.hpp"
+
+namespace {
+
+constexpr size_t kMaxScriptLine = 255;
+
+// Splits the way the classic Windows run-time splits a command line.
+std::vector<std::string> CmdScriptSplitArgs(std::string_view line) {
+    std::vector<std::string> words;
+    size_t i = 0;
+    const size_t n = line.size();
+    while (true) {
+        while (i < n && (line[i] == ' ' || line[i] == '\t')) ++i;
+        if (i >= n) break;
+        std::string word;
+        bool quoted = false;
+        while (i < n) {
+            const char c = line[i];
+            if (!quoted && (c == ' ' || c == '\t')) break;
+            if (c == '\\') {
+                size_t run = 0;
+                while (i + run < n && line[i + run] == '\\') ++run;
+                if (i + run < n && line[i + run] == '"') {
+                    word.append(run / 2, '\\');
+                    if (run % 2) {
+                        word += '"';
+                        i += run + 1;
+                    } else {
+                        i += run;  // the quote opens or closes a stretch
+                    }
+                } else {
+                    word.append(run, '\\');
+                    i += run;
+                }
+                continue;
+            }
+            if (c == '"') {
+                if (quoted && i + 1 < n && line[i + 1] == '"') {
+                    word += '"';
+                    quoted = false;
+                    i += 2;
+                } else {
+                    quoted = !quoted;
+                    ++i;
+                }
+                continue;
+            }
+            word += c;
+            ++i;
+        }
+        words.push_back(std::move(word));
+    }
+    return words;
+}
+
+// One line of a script, without its line end. tooLong: the line holds more
+// than kMaxScriptLine characters (the rest is read and dropped).
+bool ReadScriptLine(FILE* f, std::string& line, bool& tooLong) {
+    line.clear();
+    tooLong = false;
+    bool any = false;
+    int c;
+    while ((c = std::getc(f)) != EOF) {
+        any = true;
+        if (c == '\n') break;
+        if (line.size() <= kMaxScriptLine) line.push_back(static_cast<char>(c));
+        else tooLong = true;
+    }
+    if (!any) return false;
+    if (!tooLong && !line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > kMaxScriptLine) tooLong = true;
+    return true;
+}
+
+// A decimal number as the C library reads one: leading digits after an
+// optional sign; no number gives 0, an out-of-range one the nearest limit.
+s32 DecimalOrZero(const char* text) {
+    std::string_view t(text);
+    while (!t.empty() && std::isspace(static_cast<unsigned char>(t.front()))) t.remove_prefix(1);
+    bool negative = false;
+    if (!t.empty() && (t.front() == '-' || t.front() == '+')) {
+        negative = t.front() == '-';
+        t.remove_prefix(1);
+    }
+    // One sign only: a second one would be taken by from_chars.
+    if (t.empty() || t.front() < '0' || t.front() > '9') return 0;
+    long long v = 0;
+    const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (r.ec == std::errc::invalid_argument) return 0;
+    if (r.ec == std::errc::result_out_of_range || v > INT_MAX) return negative ? INT_MIN : INT_MAX;
+    return static_cast<s32>(negative ? -v : v);
+}
+
+s32 VNCmdScriptFile(VNCmdControl* pCtl, FILE* script, s32 maxErrors) {
+    s32 status = VNCMD_STATUS_FAILURE;
+    s32 failures = 0;
+    u32 lineNumber = 0;
+    std::string line;
+    bool tooLong = false;
+    while (ReadScriptLine(script, line, tooLong)) {
+        ++lineNumber;
+        // Ctrl-C ends the script once the running line has finished.
+        if (VNCmdIsModuleExiting()) break;
+        bool ran = false;
+        if (tooLong) {
+            VNCmdOutf(pCtl, "Error! script line %u is longer than %zu characters\n", lineNumber, kMaxScriptLine);
+            status = SM_STATUS_BAD_PARAMETER;
+            ran = true;
+        } else {
+            const char* text = line.c_str();
+            while (*text == ' ' || *text == '\t') ++text;
+            if (*text == '\0' || *text == ';' || *text == '#') continue;
+            s32 argc = 0;
+            astring** argv = nullptr;
+            const s32 split = CmdScriptParseLine(pCtl->pProgramName, text, &argc, &argv);
+            if (split != SM_STATUS_SUCCESS) {
+                VNCmdPrintHelp(pCtl);
+                return split;
+            }
+            status = ModuleRunCmdLine(pCtl, argc, argv);
+            SMFreeMem(argv);
+            ran = true;
+        }
+        if (ran && status != SM_STATUS_SUCCESS) ++failures;
+        if (ran && maxErrors != 0 && failures >= maxErrors) break;
+    }
+    return status;
+}
+
+}  // namespace
+
+s32 CmdScriptParseLine(const astring* pProgName, const astring* pLine, s32* pArgc, astring*** pppArgv) {
+    if (pLine == nullptr || pArgc == nullptr || pppArgv == nullptr) return SM_STATUS_BAD_PARAMETER;
+    std::vector<std::string> words = CmdScriptSplitArgs(pLine);
+    words.insert(words.begin(), pProgName != nullptr ? pProgName : "");
+    size_t bytes = (words.size() + 1) * sizeof(astring*);
+    for (const auto& w : words) bytes += w.size() + 1;
+    auto* block = static_cast<astring**>(SMAllocMem(bytes));
+    if (block == nullptr) return SM_STATUS_NO_MEMORY;
+    char* text = reinterpret_cast<char*>(block + words.size() + 1);
+    for (size_t i = 0; i < words.size(); ++i) {
+        block[i] = text;
+        std::memcpy(text, words[i].c_str(), words[i].size() + 1);
+        text += words[i].size() + 1;
+    }
+    block[words.size()] = nullptr;
+    *pArgc = static_cast<s32>(words.size());
+    *pppArgv = block;
+    return SM_STATUS_SUCCESS;
+}
+
+s32 ModuleRunCmdLine(VNCmdControl* pCtl, s32 argc, astring** argv) {
+    s32 status = VNCmdControlAttach(pCtl, argc, argv);
+    if (status != SM_STATUS_SUCCESS) {
+        VNCmdPrintHelp(pCtl);
+        VNCmdControlDetach(pCtl);
+        return status;
+    }
+    if (pCtl->command[0] != '\0' || (pCtl->flags & VNCMD_FLAG_LIST_CMDS)) {
+        status = VNCmdSendCmd(pCtl, pCtl->numParams, pCtl->ppParams);
+        if (status == SM_STATUS_BAD_PARAMETER) {
+            pCtl->flags |= VNCMD_FLAG_HELP;
+            VNCmdPrintHelpHeaderUsage(pCtl);
+            // Once more, for the command's own help; an unknown command has none.
+            if (vncmd::FindCommand(pCtl->command) != nullptr) VNCmdSendCmd(pCtl, pCtl->numParams, pCtl->ppParams);
+        } else if (status != SM_STATUS_SUCCESS) {
+            VNCmdPrintParamErrMssg(pCtl);
+        }
+    }
+    VNCmdControlDetach(pCtl);
+    return status;
+}
+
+s32 ModuleMain(s32 argc, astring** argv) {
+    if (!VNCmdModuleAttach()) return VNCMD_STATUS_FAILURE;
+    VNCmdControl control{};
+    control.pProgramName = (argc > 0 && argv != nullptr) ? argv[0] : nullptr;
+
+    s32 scriptAt = -1;
+    for (s32 i = 1; argc >= 3 && i <= argc - 2; ++i) {
+        if (strcasecmp(argv[i], "-script") == 0) {
+            scriptAt = i;
+            break;
+        }
+    }
+    if (scriptAt < 0) {
+        const s32 status = ModuleRunCmdLine(&control, argc, argv);
+        VNCmdModuleDetach();
+        return status;
+    }
+    FILE* script = std::fopen(argv[scriptAt + 1], "r");
+    if (script == nullptr) {
+        VNCmdModuleDetach();
+        return VNCMD_STATUS_FAILURE;
+    }
+    s32 maxErrors = 0;
+    if (scriptAt + 3 < argc && strcasecmp(argv[scriptAt + 2], "-maxerrors") == 0)
+        maxErrors = DecimalOrZero(argv[scriptAt + 3]);
+    const s32 status = VNCmdScriptFile(&control, script, maxErrors);
+    std::fclose(script);
+    VNCmdModuleDetach();
+    return status;
+}
+
+int VNCmdExitStatus(s32 status) {
+    const int low = static_cast<int>(static_cast<u32>(status) & 0xFFu);
+    return (status != 0 && low == 0) ? 1 : low;
+}
