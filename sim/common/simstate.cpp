@@ -11,10 +11,19 @@
 
 namespace kivsim {
 
-const std::string& StateDir() {
-    static const std::string dir = [] {
+namespace {
+// Kept in a trivially destructible buffer: stand-in libraries write their
+// state from destructors at process exit, after function-local std::string
+// objects would already be gone.
+char g_stateDir[4096];
+std::once_flag g_stateDirOnce;
+}  // namespace
+
+std::string StateDir() {
+    std::call_once(g_stateDirOnce, [] {
         const char* env = std::getenv("KIVSIM_STATE");
         std::string d = (env && *env) ? env : "/var/lib/kivsim";
+        if (d.size() >= sizeof g_stateDir) d = "/var/lib/kivsim";
         // mkdir -p with mode 0700 for the levels we create.
         std::string partial;
         for (size_t i = 0; i <= d.size(); ++i) {
@@ -23,9 +32,10 @@ const std::string& StateDir() {
             }
             if (i < d.size()) partial.push_back(d[i]);
         }
-        return d;
-    }();
-    return dir;
+        d.copy(g_stateDir, d.size());
+        g_stateDir[d.size()] = '\0';
+    });
+    return g_stateDir;
 }
 
 std::string StatePath(std::string_view name) {

@@ -16,7 +16,7 @@
 namespace kivsim {
 
 // The state directory, created on first use (mode 0700).
-const std::string& StateDir();
+std::string StateDir();
 std::string StatePath(std::string_view name);
 
 // Exclusive lock on the state directory for the lifetime of the object.

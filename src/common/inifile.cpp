@@ -290,15 +290,17 @@ uint32_t inifileSave(IniFile* file, const char* path)
         return INI_ERR_WRITE;
     }
     std::FILE* o = outFile.get();
-    bool first = true;
+    // An empty line goes before every section after the first one written,
+    // whether that later section is written or not.
+    bool written = false;
     for (const IniSection* s = file->firstSection; s != nullptr; s = s->next) {
-        if (!first) {
+        if (written) {
             std::fputs("\n", o);
         }
-        first = false;
         if (s->name[0] == '\0') {
             continue;
         }
+        written = true;
         std::fprintf(o, "[%s]\n", s->name);
         for (const IniKey* k = s->firstKey; k != nullptr; k = k->next) {
             if (k->name[0] != '\0') {
@@ -306,9 +308,9 @@ uint32_t inifileSave(IniFile* file, const char* path)
             }
         }
     }
-    const bool written = std::ferror(o) == 0;
+    const bool complete = std::ferror(o) == 0;
     const bool closed = std::fclose(outFile.release()) == 0;
-    return (written && closed) ? INI_OK : INI_ERR_WRITE;
+    return (complete && closed) ? INI_OK : INI_ERR_WRITE;
 }
 
 uint32_t inifileClose(IniFile* file)

@@ -25,8 +25,9 @@ int32_t OSGetTimezoneOffset();                // minutes east of UTC
 // With output: standard output is read into output[size] (at most size-1
 // bytes, the rest is discarded), 0 once the program has ended, 1 when it
 // could not be started. Without output: wait 0 starts the program and
-// answers 1 (no status known); otherwise its exit code 0..255, or 1 when it
-// could not be started, was killed by a signal or stopped.
+// answers 1 (no status known); otherwise its exit code 0..255 (127 when it
+// could not be started, as for a child whose exec failed), or 1 when it could
+// not be forked or waited for, was killed by a signal or stopped.
 int32_t OSExecuteCommand(const char* const argv[], uint32_t wait, char* output, int32_t size);
 constexpr int32_t OS_EXEC_CHILD_FAILED = 127;  // exit code of a child whose exec failed
 

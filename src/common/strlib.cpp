@@ -588,7 +588,7 @@ uint32_t StrToBoolean(const char* text)
 
 uint32_t StrToDisplayTime(const char* time, char* out, uint32_t size)
 {
-    if (time == nullptr || out == nullptr || size == 0) {
+    if (time == nullptr || out == nullptr) {
         TraceLogMessage(TRACE_LEVEL_ERROR, "ERROR: %s [%d]: StrToDisplayTime: Invalid parameters\n",
                         TRACE_FILE, __LINE__);
         return 0;

@@ -12,7 +12,6 @@
 #include "tracelog.h"
 
 KivIpmiPrivateData* g_pPrivateData = nullptr;
-KivIpmi* g_pKivIpmi = nullptr;
 
 // Families of the table that may be linked or not: a family that is not part
 // of the program leaves its slots empty.

@@ -63,8 +63,8 @@ inline KivIpmiPrivateData* KivIpmiPriv(const KivIpmi* table) {
 // table (the decoder's SDR walk).
 extern KivIpmiPrivateData* g_pPrivateData;
 
-// The one table of local mode: allocated and filled by the configuration
-// layer's start-up (FwcoreInit, through KivIpmiInit), released at tear-down.
+// The one table of local mode, defined and owned by the configuration layer:
+// allocated by FwcoreInit, filled by KivIpmiInit, released at tear-down.
 // The configuration accessors call its slots.
 extern KivIpmi* g_pKivIpmi;
 

@@ -10,7 +10,7 @@
 #include "kivipmi.h"
 #include "tracelog.h"
 
-// g_pKivIpmi itself is defined with the controller interface table.
+KivIpmi* g_pKivIpmi = nullptr;
 uint8_t* g_pKivIpmiParams = nullptr;
 
 static_assert(KIVIPMI_PARAMS_SIZE == kKivIpmiCallerBlockSize);

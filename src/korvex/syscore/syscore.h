@@ -6,8 +6,6 @@
 
 #include <cstdint>
 
-#include "kivext.h"
-
 struct KivIpmi;
 
 // Result of every accessor; 0 is success.
@@ -77,8 +75,7 @@ uint32_t KcsPtReceiveFile(uint8_t* buffer, uint8_t fileType, uint32_t size);
 // Hex dumps of every pass-through exchange into the trace from now on.
 uint32_t KivMwSetDebug();
 
-// Middleware file types: the extension layer's (KCSPT_FILE_*).
-constexpr uint8_t KCSPT_FILE_SSH_PUBLIC_KEY = KCSPT_FILE_SSH_KEY;
+// Middleware file types: KCSPT_FILE_* of the extension layer (kivext.h).
 
 // The middleware command shape of the accessors: the command line and the
 // reply live in 512-byte buffers.

@@ -42,7 +42,7 @@ void OpenRedirection(VNCmdControl* pCtl, const Redirection& r, const char* file)
         VNCmdControlAddErrorMssgf(pCtl, "file name length out of range [1...%u]", VNCMD_MAX_NAME_LEN);
         return;
     }
-    FILE* f = std::fopen(file, r.append ? "a" : "w");
+    FILE* f = vncmd::OpenOutputFile(file, r.append);
     if (f == nullptr) {
         if (r.append) VNCmdControlAddErrorMssgf(pCtl, "unable to open file %s for appending", file);
         else VNCmdControlAddErrorMssgf(pCtl, "unable to open file %s for writing", file);
@@ -224,7 +224,8 @@ booln VNCmdValidateInputParameter(VNCmdControl* pCtl, s32 numNVPair, astring** p
     booln allValid = TRUE;
     for (s32 i = numNVPair - 1; i >= 0; --i) {
         const char* word = ppNVPair[i];
-        if (word == nullptr || std::strncmp(word, kCommandWord, kCommandWordLen) == 0) continue;
+        // The command word is looked up without case, so it is skipped so too.
+        if (word == nullptr || strncasecmp(word, kCommandWord, kCommandWordLen) == 0) continue;
         bool valid = false;
         const u32 rows = (pHelp != nullptr && pHelp->pRows != nullptr) ? pHelp->numRows : 0;
         for (u32 r = 0; r < rows && !valid; ++r) {

@@ -1,6 +1,7 @@
 // The run of a Vantor tool: one command line, or a script of command lines.
 #include <strings.h>
 
+#include <cctype>
 #include <charconv>
 #include <climits>
 #include <cstring>
@@ -85,12 +86,14 @@ bool ReadScriptLine(FILE* f, std::string& line, bool& tooLong) {
 // optional sign; no number gives 0, an out-of-range one the nearest limit.
 s32 DecimalOrZero(const char* text) {
     std::string_view t(text);
-    while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+    while (!t.empty() && std::isspace(static_cast<unsigned char>(t.front()))) t.remove_prefix(1);
     bool negative = false;
     if (!t.empty() && (t.front() == '-' || t.front() == '+')) {
         negative = t.front() == '-';
         t.remove_prefix(1);
     }
+    // One sign only: a second one would be taken by from_chars.
+    if (t.empty() || t.front() < '0' || t.front() > '9') return 0;
     long long v = 0;
     const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
     if (r.ec == std::errc::invalid_argument) return 0;

@@ -262,24 +262,29 @@ TEST_F(FrontE2E, UnfinishedSubcommandFailsVisibly)
     }
 }
 
-// DISABLED until the system class provider (PowerStatus) is built.
-TEST_F(FrontE2E, DISABLED_ConnectivityNoteFollowsAFailedSubcommand)
+TEST_F(FrontE2E, ConnectivityNoteFollowsAFailedSubcommand)
 {
+    // The Kiv cannot reach its BMC: every controller request is refused.
+    // The note follows the subcommand's error, the exit code stays.
+    Kivctl({"fault", "add", "*", "cc=C1", "1000"});
     RunResult r = Korvex({"getsysinfo"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_FALSE(Has(r.out, kBmcNote)) << r.out;
+    EXPECT_TRUE(r.err.starts_with("ERROR: The subcommand getsysinfo is not available in this build.\n")) << r.err;
+    EXPECT_TRUE(r.out.starts_with(kBmcNote)) << r.out;
 
-    // The Kiv cannot reach its BMC: the note follows, the exit code stays.
-    Kivctl({"fault", "add", "HBRIDGEGetChassisStatus", "timeout", "100"});
-    r = Korvex({"getsysinfo"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(Has(r.out, kBmcNote)) << r.out;
-
-    // Without a BMC by design there is no probe.
+    // A Kiv without a BMC by design: no probe, no note.
     testsupport::WriteFile(vartmp.file("kiv_standalone"), "");
     r = Korvex({"getsysinfo"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_FALSE(Has(r.out, kBmcNote)) << r.out;
+    EXPECT_EQ(r.out, "");
+}
+
+// DISABLED until the system class provider (PowerStatus) is built.
+TEST_F(FrontE2E, DISABLED_NoNoteWhileTheBmcAnswers)
+{
+    RunResult r = Korvex({"getsysinfo"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
 }
 
 TEST_F(FrontE2E, SecondLocalRunIsBusyWhileOneIsLive)

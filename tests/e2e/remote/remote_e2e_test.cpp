@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -61,10 +62,16 @@ protected:
 
 TEST(RemoteNoConnection, NoRemoteOptionRunsLocalMode)
 {
-    auto r = Korvex({"getconfig", "-g", "cfgSerial"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "ERROR: local mode is not available in this build\n");
+    // Local mode answers: as the superuser without the host library it has
+    // no local configuration, otherwise it refuses the user.
+    auto r = Korvex({"getconfig", "-g", "cfgSerial"}, {.env = {{"LD_LIBRARY_PATH", "/nonexistent"}}, .input = ""});
+    if (geteuid() == 0) {
+        EXPECT_EQ(r.status, 16);
+        EXPECT_TRUE(r.err.starts_with("ERROR: KORVEX is unable to process the requested subcommand")) << r.err;
+    } else {
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(r.err.starts_with("ERROR: Insufficient privilege level")) << r.err;
+    }
 }
 
 TEST(RemoteNoConnection, LoneVersionAndRemoteVersion)
@@ -274,17 +281,24 @@ TEST_F(RemoteE2E, LoginRefreshIsFollowedOnTheSameHostOnly)
     EXPECT_EQ(sim_->Count("handshake"), 2);
     EXPECT_EQ(sim_->Count("login"), 2);
 
+    // The port the page names does not matter: the login goes on on ours.
+    sim_->Ctl({"remote-fault", "add", "login", "1", "refresh", "https://127.0.0.1:1/cgi-bin/login"});
+    r = Run({"getsysinfo"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(sim_->Count("handshake"), 4);
+    EXPECT_EQ(sim_->Count("login"), 4);
+
     sim_->Ctl({"remote-fault", "add", "login", "1", "refresh",
                "https://127.0.0.2:" + std::to_string(sim_->port()) + "/cgi-bin/login"});
     r = Run({"getsysinfo"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "ERROR: Unable to login to KIV using the specified address\n");
-    EXPECT_EQ(sim_->Count("handshake"), 3);
+    EXPECT_EQ(sim_->Count("handshake"), 5);
 
     sim_->Ctl({"remote-fault", "add", "login", "6", "refresh"});
     r = Run({"getsysinfo"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(sim_->Count("login"), 3 + 6);   // the first and five followed
+    EXPECT_EQ(sim_->Count("login"), 5 + 6);   // the first and five followed
 }
 
 // ---- -i through a pseudo-terminal -----------------------------------------

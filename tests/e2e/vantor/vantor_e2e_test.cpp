@@ -222,6 +222,26 @@ TEST_F(VantorCli, OutputRedirection) {
     EXPECT_EQ(testsupport::ReadFile(out), kBanner + kUsage + "\nCOMMANDS:\n  command=hello\n" + kFooter);
 }
 
+TEST_F(VantorCli, RedirectionNeverFollowsASymlinkInTmp) {
+    if (dir_.path().rfind("/tmp/", 0) != 0) GTEST_SKIP() << "the test folder is not in /tmp";
+    const std::string target = dir_.file("target.txt");
+    testsupport::WriteFile(target, "keep\n");
+    const std::string link = dir_.file("link.txt");
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    // The tool runs in the test folder: the relative name is in /tmp too.
+    const struct {
+        const char* option;
+        std::string file;
+        const char* mode;
+    } cases[] = {{"-outc", link, "writing"}, {"-erra", link, "appending"}, {"-outa", "link.txt", "appending"}};
+    for (const auto& [option, file, mode] : cases) {
+        const RunResult r = Vaninst({"command=hello", option, file});
+        EXPECT_EQ(r.out, "Error! unable to open file " + file + " for " + mode + "\n" + kBanner + kUsage + kFooter) << option;
+        EXPECT_EQ(r.status, 271 & 0xFF) << option;
+    }
+    EXPECT_EQ(testsupport::ReadFile(target), "keep\n");
+}
+
 TEST_F(VantorCli, ErrorRedirection) {
     const std::string err = dir_.file("err.txt");
     RunResult r = Probe({"command=echo", "stderr=TRUE", "-errc", err});
@@ -279,6 +299,9 @@ TEST_F(VantorCli, ScriptMaxErrors) {
         {{"-MaxErrors", "2"}, notFound + kHello + notFound, 271 & 0xFF},
         {{"-maxerrors", "many"}, notFound + kHello + notFound + kHello, 0},
         {{"-maxerrors", "-3"}, notFound, 271 & 0xFF},
+        // A sign must be followed by digits: anything else is no number.
+        {{"-maxerrors", "+-1"}, notFound + kHello + notFound + kHello, 0},
+        {{"-maxerrors", "--1"}, notFound + kHello + notFound + kHello, 0},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args{"-script", s};

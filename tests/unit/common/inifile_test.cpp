@@ -158,6 +158,20 @@ TEST_F(IniFileTest, SaveFormatSkipsEmptyNames)
     inifileClose(f);
 }
 
+TEST_F(IniFileTest, SaveHasNoEmptyLineBeforeTheFirstWrittenSection)
+{
+    IniFile* f = inifileCreate();
+    ASSERT_NE(f, nullptr);
+    inifileAddNewSection(f, "");
+    inifileSetKeyValueByHandle(inifileAddNewSection(f, "A"), "a", "1");
+    inifileAddNewSection(f, "");
+    inifileAddNewSection(f, "B");
+    const std::string path = dir_.file("out.ini");
+    EXPECT_EQ(inifileSave(f, path.c_str()), INI_OK);
+    EXPECT_EQ(testsupport::ReadFile(path), "[A]\na=1\n\n\n[B]\n");
+    inifileClose(f);
+}
+
 TEST_F(IniFileTest, SetKeyReplacesOrAppendsAndBoundsLengths)
 {
     IniFile* f = inifileCreate();

@@ -418,6 +418,10 @@ TEST(StrToDisplayTime, StampAndRefusals)
     trace = CaptureTrace([&] { EXPECT_EQ(StrToDisplayTime("20091231235959", small, sizeof small), 0u); });
     EXPECT_NE(trace.find("destination buffer too small"), std::string::npos);
     EXPECT_STREQ(small, "");
+    // A size of 0 is a small buffer, not a missing one; nothing is written.
+    trace = CaptureTrace([&] { EXPECT_EQ(StrToDisplayTime("20091231235959", small, 0), 0u); });
+    EXPECT_NE(trace.find("destination buffer too small"), std::string::npos);
+    EXPECT_EQ(trace.find("Invalid parameters"), std::string::npos);
     trace = CaptureTrace([&] { EXPECT_EQ(StrToDisplayTime(nullptr, out, sizeof out), 0u); });
     EXPECT_NE(trace.find("StrToDisplayTime: Invalid parameters"), std::string::npos);
     EXPECT_EQ(StrToDisplayTime("20091231235959", nullptr, 20), 0u);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kivsim_remote_fixture.hpp"
+#include "tracelog.h"
 #include "transport/xmlhttp.h"
 
 using remotetest::Certificates;
@@ -94,6 +95,8 @@ TEST_F(Session, ExecReplyForms)
         {"<RC>0x0</RC>", 0, 0, ""},
         {"<RC>0x7</RC>", 7, 7, ""},
         {"<RC>0x0</RC><CMDRC>0x5</CMDRC>", 5, 5, ""},
+        {"<RC>0x0000000000</RC><CMDRC>0x000000000005</CMDRC>", 5, 5, ""},
+        {"<RC>0x0</RC><CMDRC>0x100000000</CMDRC>", 1, 1, ""},
         {"<RC>0x0</RC><CMDRC>zz</CMDRC><CMDOUTPUT></CMDOUTPUT>", 0, 1, ""},
         {"no tags", 0, 1, ""},
     };
@@ -149,6 +152,24 @@ TEST_F(Session, EmptyReplyAndLogoutWithoutSession)
     Login();
     EXPECT_EQ(xmlHttpLogout(ctx_), 0);
     EXPECT_EQ(ctx_->sid[0], '\0');
+}
+
+TEST_F(Session, DebugTraceOfABodyThatFillsTheResponseBuffer)
+{
+    // kivsimd's head before a body of five digits' length is 107 characters;
+    // with its terminator head and body then take the whole 65,536 bytes.
+    const std::string body(XMLHTTP_RESPONSE_BUFFER_SIZE - 108, 'x');
+    sim_.Ctl({"remote-fault", "add", "discover", "1", "body", body});
+    std::vector<char> reply(XMLHTTP_RESPONSE_BUFFER_SIZE);
+    uint32_t len = XMLHTTP_RESPONSE_BUFFER_SIZE;
+    TraceLogSetLevel(TRACE_LEVEL_DEBUG);
+    testing::internal::CaptureStdout();
+    int rc = xmlHttpSendMessage(ctx_, "GET", "/cgi-bin/discover", nullptr, nullptr, 0, reply.data(), &len);
+    std::string trace = testing::internal::GetCapturedStdout();
+    TraceLogSetLevel(0);
+    ASSERT_EQ(rc, 0);
+    EXPECT_EQ(len, body.size());
+    EXPECT_NE(trace.find("reply body:\n" + body + "\n"), std::string::npos);
 }
 
 }  // namespace

@@ -130,7 +130,7 @@ TEST(VNCmdControl, ValidationMatchesNamesWithoutCase) {
     const Case cases[] = {
         {"value=1", true}, {"VALUE=1", true}, {"Name=x y", true}, {"value=", true},
         {"value==5", false}, {"valuex=1", false}, {"value", false}, {"val=1", false},
-        {"commandanything", true},
+        {"commandanything", true}, {"COMMAND=x", true}, {"Command", true},
     };
     for (const Case& k : cases) {
         VNCmdControl c{};

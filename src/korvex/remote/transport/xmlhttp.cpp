@@ -30,6 +30,8 @@ bool ParseHex(const char* text, uint32_t* value)
 {
     std::string_view t(text);
     if (t.starts_with("0x") || t.starts_with("0X")) t.remove_prefix(2);
+    // Leading zeros do not count against the eight digits of a 32-bit value.
+    while (t.size() > 1 && t.front() == '0') t.remove_prefix(1);
     if (t.empty() || t.size() > 8 || t.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos)
         return false;
     *value = static_cast<uint32_t>(std::strtoul(std::string(t).c_str(), nullptr, 16));
@@ -165,16 +167,16 @@ int PostLogin(XMLHTTP_CONTEXT* ctx, const char* doc, char* reply)
     for (int hop = 0; rc == XMLHTTP_OK && Contains(reply, kRefreshMarker); ++hop) {
         const char* url = std::strstr(reply, "URL=https://");
         std::string host;
-        uint32_t port = 0;
         bool valid = false;
         if (url) {
-            std::string_view auth(url + 12);
-            auth = auth.substr(0, auth.find_first_of("/\"' >"));
-            // A refresh target names its port; without one it is not followed.
-            valid = auth.find(':', auth.starts_with("[") ? auth.find(']') : 0) != std::string_view::npos &&
-                    SplitAuthority(auth, &host, &port);
+            // The host runs up to the ':' before the port, which must be
+            // there; the login goes on on the context's own port.
+            std::string_view rest(url + 12);
+            size_t end = rest.starts_with("[") ? rest.find("]:") : rest.find(':');
+            valid = end != std::string_view::npos;
+            if (valid) host = std::string(rest.starts_with("[") ? rest.substr(1, end - 1) : rest.substr(0, end));
         }
-        if (!valid || host.size() > 255 || !SameEndpoint(ctx, host, port) || hop >= XMLHTTP_MAX_REDIRECTS) {
+        if (!valid || host.size() > 255 || strcasecmp(host.c_str(), ctx->host) != 0 || hop >= XMLHTTP_MAX_REDIRECTS) {
             TraceLogMessage(TRACE_LEVEL_ERROR, "ERROR: %s [%d]: invalid login redirection not followed\n", TRACE_FILE,
                             __LINE__);
             break;
@@ -384,7 +386,9 @@ int xmlHttpSendMessage(XMLHTTP_CONTEXT* context, const char* method, const char*
             }
             std::memcpy(reply, bodyAt, got);
             if (Contains(resp.get(), "Content-Type: text") && !Contains(uri, "login") && !Contains(uri, "logout")) {
-                TraceLogMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]: reply body:\n%s\n", TRACE_FILE, __LINE__, bodyAt);
+                // The body may end at the very end of the buffer, without a NUL.
+                TraceLogMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]: reply body:\n%.*s\n", TRACE_FILE, __LINE__,
+                                static_cast<int>(got), bodyAt);
             }
         }
         *replyLength = contentLength;

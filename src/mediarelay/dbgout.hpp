@@ -1,0 +1,17 @@
+// Debug output of the medium readers: standard error and the system log.
+#pragma once
+
+#include <syslog.h>
+
+void IDBG_LINUXAPP_DbgInit();
+void IDBG_LINUXAPP_DbgOut(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void IDBG_LINUXAPP_DbgEnd();
+
+// "[module:line]" in front of a reader's debug line.
+#define READER_DBG(level, module, text, ...) \
+    IDBG_LINUXAPP_DbgOut(LOG_LOCAL0 | (level), "[%s:%d]" text, module, __LINE__ __VA_OPT__(,) __VA_ARGS__)
+
+// The first steps of opening an image, shared by both image readers: an image
+// still open, a path longer than 256 characters, a file that does not open
+// are refused with the reader's debug line. The descriptor, or the code.
+int OpenImageForReader(const char* path, bool stillOpen, const char* module, const char* closeName, int& fd);
