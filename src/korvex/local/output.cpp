@@ -1,5 +1,6 @@
 #include "output.h"
 
+#include <array>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -129,6 +130,14 @@ int KorvexPrintNoNewline(const char* format, ...)
         NoSpaceTrace();
     }
     return 1;
+}
+
+int KorvexPrintRule(char c)
+{
+    std::array<char, KORVEX_RULE_LENGTH + 1> rule{};
+    rule.fill(c);
+    rule[KORVEX_RULE_LENGTH] = '\0';
+    return KorvexPrint("%s", rule.data());
 }
 
 void KorvexFlushOutputBuffer()

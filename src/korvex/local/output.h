@@ -10,10 +10,14 @@ constexpr uint32_t KORVEX_PRINT_BUFFER_SIZE = 65536;
 // Line-end modes of the output buffer: 2 appends CR LF and keeps the buffer
 // on a flush; any other mode appends LF and lets a flush write it out.
 constexpr uint32_t KORVEX_OUTPUT_MODE_CRLF = 2;
+constexpr uint32_t KORVEX_RULE_LENGTH = 79;
 
 int KorvexPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int KorvexPrintNoNewline(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int KorvexError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// A rule line of 79 times the character, e.g. '=' or '-'.
+int KorvexPrintRule(char c);
 
 void KorvexFlushOutputBuffer();
 // The buffer stays the caller's; it is zero-filled here. A null buffer or a

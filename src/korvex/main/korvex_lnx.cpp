@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <csignal>
 
 #include "korvex_main.h"
@@ -8,12 +9,15 @@ constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGQUIT, SIGHUP, SIGPIPE};
 }
 
 // The five signals neither stop nor interrupt a command: the handler only
-// traces and installs itself again.
+// traces and installs itself again, both async-signal-safe (the trace
+// writes with write(2), no allocation, no stdio).
 void KorvexControlHandler(int signalNumber)
 {
+    const int savedErrno = errno;
     TraceLogSignalMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]: KorvexControlHandler(%d) called\n", TRACE_FILE, __LINE__,
                           signalNumber);
     std::signal(signalNumber, KorvexControlHandler);
+    errno = savedErrno;
 }
 
 int KorvexOsInit()

@@ -1,3 +1,4 @@
+#include "korvex.h"
 #include "korvex_main.h"
 #include "remote.h"
 #include "strlib.h"

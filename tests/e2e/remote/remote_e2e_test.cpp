@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -61,10 +62,16 @@ protected:
 
 TEST(RemoteNoConnection, NoRemoteOptionRunsLocalMode)
 {
-    auto r = Korvex({"getconfig", "-g", "cfgSerial"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "ERROR: local mode is not available in this build\n");
+    // Local mode answers: as the superuser without the host library it has
+    // no local configuration, otherwise it refuses the user.
+    auto r = Korvex({"getconfig", "-g", "cfgSerial"}, {.env = {{"LD_LIBRARY_PATH", "/nonexistent"}}, .input = ""});
+    if (geteuid() == 0) {
+        EXPECT_EQ(r.status, 16);
+        EXPECT_TRUE(r.err.starts_with("ERROR: KORVEX is unable to process the requested subcommand")) << r.err;
+    } else {
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(r.err.starts_with("ERROR: Insufficient privilege level")) << r.err;
+    }
 }
 
 TEST(RemoteNoConnection, LoneVersionAndRemoteVersion)

@@ -1,0 +1,50 @@
+// The configuration commands of local korvex: getconfig's displays, config's
+// set operation and the configuration files, as the commands and their
+// neighbours (getniccfg, setniccfg, the remote path) call them.
+#pragma once
+
+#include <cstdint>
+
+#include "korvex.h"
+
+// getconfig (getconfig.cpp).
+int KorvexGetConfigDisplayGroupList(KorvexExecutionContext* context);
+int KorvexGetConfigDisplayGroup(KorvexExecutionContext* context, const char* group, uint16_t index,
+                                bool verbose);
+int KorvexGetConfigDisplayObject(KorvexExecutionContext* context, const char* group, const char* object,
+                                 uint16_t index, uint16_t labelMode);
+uint32_t KorvexGetConfigGetPropertyDescriptor(KorvexExecutionContext* context, const char* className,
+                                              const char* property, const char* value, char* out,
+                                              uint32_t size);
+int KorvexGetConfigDisplayUserInfo(KorvexExecutionContext* context, const char* user, bool verbose);
+uint32_t KorvexGetConfigIPAddress(KorvexExecutionContext* context, const char* group, const char* object,
+                                  uint16_t index);
+
+// config (config.cpp). Index 65535 means none.
+constexpr uint16_t KORVEX_CFG_NO_INDEX = 65535;
+int KorvexConfigSetObjectValue(KorvexExecutionContext* context, const char* group, const char* object,
+                               uint16_t index, const char* value, uint32_t validate);
+// Refusals that a file load lets pass are remembered for its end: the
+// first one's status, taken (and cleared) by the loader.
+void KorvexConfigNoteRefusal(int status);
+int KorvexConfigTakeRefusal();
+// The object already holds the value (a secret never compares equal).
+bool KorvexConfigValueUnchanged(KorvexExecutionContext* context, const char* group, const char* object,
+                                uint16_t index, const char* value);
+
+// Flag word of config that the file loader reads.
+constexpr uint32_t KORVEX_CONFIG_FLAG_P = 16;
+constexpr uint32_t KORVEX_CONFIG_FLAG_C = 32;
+
+// Configuration files (configfile.cpp).
+struct IniFile;
+struct IniSection;
+int KorvexGetconfigToFile(KorvexExecutionContext* context, const char* path, const char* group);
+int KorvexConfigFromFile(KorvexExecutionContext* context, const char* path, uint32_t flags);
+int KorvexConfigSection(KorvexExecutionContext* context, IniSection* section, uint32_t validate);
+uint32_t KorvexIniFileOpen(const char* path, IniFile** out);
+void KivIniFileTrimLeft(char* text);
+uint32_t KorvexConfigRemovePasswordsFromFile(const char* path);
+
+// The line that wipes a progress line: CR, 77 blanks, CR.
+void KorvexConfigClearLine();
