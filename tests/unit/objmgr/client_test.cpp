@@ -493,7 +493,11 @@ TEST_F(Client, BaseProviderRefusesARecordWithoutAuthority)
     EXPECT_EQ(MeSetProperty(&record, kClass, "Name", "x"), CIM_ACCESS_DENIED);
     EXPECT_EQ(MeGetInstance(&record, kClass, nullptr, instance), CIM_ACCESS_DENIED);
     EXPECT_EQ(MeModifyInstance(&record, kClass, "Name=x"), CIM_ACCESS_DENIED);
-    EXPECT_EQ(MeCreateInstance(&record, kClass), CIM_ACCESS_DENIED);
+    // The operations it never supports refuse such a record as unsupported.
+    EXPECT_EQ(MeCreateInstance(&record, kClass), CIM_NOT_SUPPORTED);
+    EXPECT_EQ(MeDeleteInstance(&record, kClass), CIM_NOT_SUPPORTED);
+    EXPECT_EQ(MeEnumerateInstances(&record, kClass, 0, nullptr), CIM_NOT_SUPPORTED);
+    EXPECT_EQ(MeEnumerateInstanceNames(&record, kClass, nullptr), CIM_NOT_SUPPORTED);
     EXPECT_EQ(MeDeleteInstance(nullptr, kClass), CIM_INVALID_PARAMETER);
     EXPECT_TRUE(g_writes.empty());
     record.propertyTable = nullptr;

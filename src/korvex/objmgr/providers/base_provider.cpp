@@ -34,12 +34,17 @@ CIM_STATUS OpenTableOperation(const ProviderRecord* record, uint32_t rights)
     return MeCheckRights(record, rights);
 }
 
-// The generic answer of the instance operations the base provider lacks.
+// The generic answer of the instance operations the base provider lacks:
+// a record without authority gets no rights test, only the refusal.
 CIM_STATUS Unsupported(const ProviderRecord* record, uint32_t rights)
 {
     if (record == nullptr) {
         TRACE_ASSERT_FAILED();
         return CIM_INVALID_PARAMETER;
+    }
+    if (record->authContext == nullptr) {
+        TRACE_ASSERT_FAILED();
+        return CIM_NOT_SUPPORTED;
     }
     CIM_STATUS status = MeCheckRights(record, rights);
     return status != CIM_OK ? status : CIM_NOT_SUPPORTED;
