@@ -279,8 +279,8 @@ TEST_F(FrontE2E, ConnectivityNoteFollowsAFailedSubcommand)
     EXPECT_EQ(r.out, "");
 }
 
-// DISABLED until the system class provider (PowerStatus) is built.
-TEST_F(FrontE2E, DISABLED_NoNoteWhileTheBmcAnswers)
+// The probe reads the server's power state; a Kiv that answers gives no note.
+TEST_F(FrontE2E, NoNoteWhileTheBmcAnswers)
 {
     RunResult r = Korvex({"getsysinfo"});
     EXPECT_EQ(r.status, 1);

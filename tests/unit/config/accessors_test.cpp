@@ -14,6 +14,7 @@
 #include "sellogging.h"
 #include "serialcon.h"
 #include "smclp.h"
+#include "system.h"
 #include "smtp.h"
 #include "ssh.h"
 #include "telnet.h"
@@ -84,6 +85,12 @@ SERIAL_FAKES(LineEdit, int32_t)
 SERIAL_FAKES(NewLineSeq, uint32_t)
 SERIAL_FAKES(InputNewLineSeq, uint8_t)
 
+uint32_t FakeGetChassisStatus(KivIpmi*, uint8_t* data4)
+{
+    memset(data4, 0, 4);
+    data4[0] = static_cast<uint8_t>(g_kiv.word);
+    return g_kiv.status;
+}
 uint32_t FakeProcessCmd(KivIpmi*, const char* command, char* reply, uint32_t size)
 {
     g_kiv.commands.push_back(command);
@@ -128,6 +135,7 @@ protected:
         Fill(table, KIVIPMI_SLOT_getSerialInputNewLineSeq, FakeGet_InputNewLineSeq);
         Fill(table, KIVIPMI_SLOT_setSerialInputNewLineSeq, FakeSet_InputNewLineSeq);
         Fill(table, KIVIPMI_SLOT_KcsPtKivProcessCmd, FakeProcessCmd);
+        Fill(table, KIVIPMI_SLOT_getChassisStatus, FakeGetChassisStatus);
         g_pKivIpmi = &table;
         TraceLogResetSettings();
     }
@@ -349,6 +357,35 @@ TEST_F(Accessors, SerialConsole)
     g_kiv = FakeKiv{};
     EXPECT_EQ(SerialSetShellType("258"), 0u);   // the low 8 bits, no range check
     EXPECT_EQ(OnlyWrite(0x02)[1], 2);
+}
+
+TEST_F(Accessors, PowerStatusFromTheChassisStatus)
+{
+    struct Case {
+        uint32_t chassisByte;
+        uint16_t size;
+        SyscoreStatus status;
+        const char* text;
+    } cases[] = {
+        {0x01, 3, 0, "ON"},
+        {0x61, 4, 0, "ON"},
+        {0x00, 4, 0, "OFF"},
+        {0xFE, 4, 0, "OFF"},
+        {0x00, 3, 10, ""},   // "OFF" and its NUL need 4
+        {0x01, 2, 2, ""},
+    };
+    for (const Case& c : cases) {
+        g_kiv.word = c.chassisByte;
+        SyscoreStatus status = 99;
+        EXPECT_EQ(Get(SystemGetPowerStatus, c.size, &status), c.text) << c.chassisByte << "/" << c.size;
+        EXPECT_EQ(status, c.status) << c.chassisByte << "/" << c.size;
+    }
+    EXPECT_EQ(SystemGetPowerStatus(nullptr, 4), 2u);
+    g_kiv.status = 0x10C3;
+    EXPECT_EQ(SystemGetPowerStatus(nullptr, 4), 2u);
+    SyscoreStatus status = 0;
+    Get(SystemGetPowerStatus, 4, &status);
+    EXPECT_EQ(status, 11u);
 }
 
 TEST_F(Accessors, IpmiSerial)

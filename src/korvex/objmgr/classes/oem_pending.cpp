@@ -8,7 +8,6 @@
 #define OEM_PENDING_PROVIDER_TABLE(table) const ProviderPropertyEntry table[] = {{nullptr}};
 
 OEM_PENDING_CLASS_TABLE(oemKivClassProperties)
-OEM_PENDING_CLASS_TABLE(oemSystemClassProperties)
 OEM_PENDING_CLASS_TABLE(oemNicClassProperties)
 OEM_PENDING_CLASS_TABLE(oemNicModularClassProperties)
 OEM_PENDING_CLASS_TABLE(oemDnsClassProperties)
@@ -48,7 +47,6 @@ OEM_PENDING_CLASS_TABLE(oemNorbalPartitionNoMwClassProperties)
 OEM_PENDING_CLASS_TABLE(oemKmsProfileClassProperties)
 
 OEM_PENDING_PROVIDER_TABLE(oemKivPropertyTable)
-OEM_PENDING_PROVIDER_TABLE(oemSystemPropertyTable)
 OEM_PENDING_PROVIDER_TABLE(oemNicPropertyTable)
 OEM_PENDING_PROVIDER_TABLE(oemDnsPropertyTable)
 OEM_PENDING_PROVIDER_TABLE(oemAdPropertyTable)
