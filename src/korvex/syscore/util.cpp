@@ -11,13 +11,15 @@
 
 SyscoreStatus SscanfIPaddress(const char* text, uint8_t* address)
 {
-    unsigned parts[4] = {};
+    // Scanned wide: a number beyond 32 bits saturates instead of wrapping
+    // to its low bits, so it is refused like any other above 255.
+    unsigned long long parts[4] = {};
     if (text == nullptr || address == nullptr ||
-        std::sscanf(text, "%u.%u.%u.%u", &parts[0], &parts[1], &parts[2], &parts[3]) != 4) {
+        std::sscanf(text, "%llu.%llu.%llu.%llu", &parts[0], &parts[1], &parts[2], &parts[3]) != 4) {
         TRACE_ASSERT_FAILED();
         return SYSCORE_CONVERSION;
     }
-    for (unsigned part : parts) {
+    for (unsigned long long part : parts) {
         if (part > 255) {
             TraceLogMessage(TRACE_LEVEL_ERROR, "ERROR: %s [%d]: Invalid IP address specified: %s\n",
                             TRACE_FILE, __LINE__, text);

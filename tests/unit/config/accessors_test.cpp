@@ -532,6 +532,9 @@ TEST(AccessorHelpers, AddressesBooleansAndTokens)
     EXPECT_EQ((std::vector<uint8_t>(address, address + 4)), (std::vector<uint8_t>{192, 168, 0, 1}));
     EXPECT_EQ(SscanfIPaddress("192.168.0", address), 14u);
     EXPECT_EQ(SscanfIPaddress("192.168.0.256", address), 2u);
+    // A number beyond 32 bits is above 255 too, not its low bits.
+    EXPECT_EQ(SscanfIPaddress("4294967297.0.0.1", address), 2u);
+    EXPECT_EQ(SscanfIPaddress("1.2.3.99999999999999999999999", address), 2u);
     EXPECT_EQ(SscanfIPaddress("1.2.3.4x", address), 0u);
     EXPECT_EQ(address[3], 4);
     char text[16];

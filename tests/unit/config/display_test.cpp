@@ -128,6 +128,21 @@ TEST_F(ConfigTest, GroupDisplayFailuresAndUnavailableObjects)
     EXPECT_EQ(o.err, "ERROR: The specified object at index 4 does not exist.\n");
 }
 
+TEST_F(ConfigTest, SecretsTheClassDoesNotDefineAreNotShown)
+{
+    Output o;
+    // Nothing of the directory group is defined here, its password included.
+    EXPECT_EQ(Getconfig({"-g", "cfgLDAP"}, &o), 11);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(Getconfig({"-g", "cfgLDAP", "-o", "cfgLdapBindPassword"}, &o), 11);
+    EXPECT_EQ(o.err, "ERROR: The specified option is not supported with the interface being used.\n");
+    EXPECT_EQ(o.out, "");
+    // A user slot whose class has no password shows the rest.
+    Hold("OEM_QARN_User.UserID=2", "UserName", "ops");
+    EXPECT_EQ(Getconfig({"-g", "cfgUserAdmin", "-i", "2"}, &o), 0);
+    EXPECT_EQ(o.out, "cfgUserAdminUserName=ops\n");
+}
+
 TEST_F(ConfigTest, IPv6AddressesShowTheirPrefixLength)
 {
     const char* c = "OEM_QARN_IPv6LanNetworking";
@@ -179,6 +194,7 @@ TEST_F(ConfigTest, UserSearchShowsTheSlotOfTheName)
         Hold("OEM_QARN_User.UserID=" + std::to_string(i), "UserName", i == 3 ? "user55" : "");
     }
     Hold("OEM_QARN_User.UserID=3", "UserID", "3", CIM_TYPE_UINT8, {"Read"});
+    Define("OEM_QARN_User", "Password");   // no "Write" qualifier
     Output o;
     EXPECT_EQ(Getconfig({"-u", "user55"}, &o), 0);
     // The password object is a secret whatever its class says.

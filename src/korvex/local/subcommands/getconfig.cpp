@@ -62,6 +62,13 @@ bool RowShownHere(const KorvexExecutionContext* context, uint16_t mask)
     return mask != KORVEX_CFG_MODULAR;
 }
 
+// A secret is never read: it shows as write only, provided its class
+// defines it here at all.
+bool SecretDefined(const KorvexExecutionContext* context, const KorvexConfigMappingEntry& row)
+{
+    return context->clientInterface->getPropertyObject(row.className, row.property) != nullptr;
+}
+
 // A line of a group display: to the open file, or to the screen.
 void EmitLine(KorvexExecutionContext* context, const KorvexConfigMappingEntry& row, std::string line,
               const char* value, bool verbose)
@@ -197,8 +204,12 @@ int KorvexGetConfigDisplayGroup(KorvexExecutionContext* context, const char* gro
             StrCopyBounded(path, row->className);
         }
         if (KorvexConfigIsSecret(context, *row)) {
-            EmitLine(context, *row, std::string("# ") + row->object + "=" + kWriteOnly, kWriteOnly, false);
-            shown = true;
+            if (SecretDefined(context, *row)) {
+                EmitLine(context, *row, std::string("# ") + row->object + "=" + kWriteOnly, kWriteOnly, false);
+                shown = true;
+            } else if (RowShownHere(context, row->supportMask) && !skipRow) {
+                unsupported = true;   // as a read of an undefined property answers
+            }
             continue;
         }
         if (!RowShownHere(context, row->supportMask) || skipRow) {
@@ -412,6 +423,10 @@ int KorvexGetConfigDisplayObject(KorvexExecutionContext* context, const char* gr
     }
     if (KorvexConfigIsSecret(context, *row)) {
         // A secret is never read for a display.
+        if (!SecretDefined(context, *row)) {
+            KorvexError("%s", kNotSupportedHere);
+            return KORVEX_NOT_SUPPORTED;
+        }
         if (labelMode == 0) {
             KorvexPrint("%s", kWriteOnly);
         }
