@@ -149,7 +149,6 @@ TEST_F(FrontE2E, BannerWithAStartedObjectLayerHasBothUsages)
     EXPECT_EQ(r.err, "");
 }
 
-// DISABLED until the middleware check of the extension layer is built.
 TEST_F(FrontE2E, MiddlewareChoosesThePassThroughTable)
 {
     Kivctl({"mw", "off"});
@@ -170,7 +169,6 @@ TEST_F(FrontE2E, MiddlewareChoosesThePassThroughTable)
     EXPECT_TRUE(Has(traced.out, "]:  Kiv Middleware available in the FW\n")) << traced.out;
 }
 
-// DISABLED until the middleware check of the extension layer is built.
 TEST_F(FrontE2E, HelpForOneSubcommandInBothTables)
 {
     for (const char* mw : {"off", "on"}) {
@@ -209,7 +207,6 @@ TEST_F(FrontE2E, RowsRefusedByInterfaceOrKivTypeExitEleven)
     EXPECT_TRUE(Has(list.out, " sslcertupload "));
 }
 
-// DISABLED until the middleware check of the extension layer is built.
 TEST_F(FrontE2E, PassThroughRowsRefusedOnAModularKiv)
 {
     Kivctl({"type", "0x81"});
