@@ -14,21 +14,21 @@ using namespace kivsim::kiv;
 namespace {
 
 // "[AREA/]KEY", the area ipmi when none is named.
-bool SplitKey(const std::string& spec, AreaId& area, std::string& key) {
-    size_t slash = spec.find('/');
+bool SplitKey(const std::string& keyText, AreaId& area, std::string& key) {
+    size_t slash = keyText.find('/');
     area = AreaId::Ipmi;
-    key = spec;
+    key = keyText;
     if (slash != std::string::npos) {
-        auto a = AreaByName(spec.substr(0, slash));
+        auto a = AreaByName(keyText.substr(0, slash));
         if (!a) {
-            std::fprintf(stderr, "kivctl: unknown area in '%s'\n", spec.c_str());
+            std::fprintf(stderr, "kivctl: unknown area in '%s'\n", keyText.c_str());
             return false;
         }
         area = *a;
-        key = spec.substr(slash + 1);
+        key = keyText.substr(slash + 1);
     }
     if (key.empty() || key.find_first_of(" \t\n=") != std::string::npos) {
-        std::fprintf(stderr, "kivctl: bad key '%s'\n", spec.c_str());
+        std::fprintf(stderr, "kivctl: bad key '%s'\n", keyText.c_str());
         return false;
     }
     return true;

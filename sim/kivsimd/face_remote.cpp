@@ -561,18 +561,18 @@ void AcceptLoop(Listener* l) {
 }
 
 // "ADDR:PORT" or "[ADDR]:PORT" -> bound, listening socket.
-bool OpenListener(const std::string& spec, Listener& l) {
+bool OpenListener(const std::string& address, Listener& l) {
     std::string host, port;
-    if (!spec.empty() && spec[0] == '[') {
-        size_t e = spec.find("]:");
+    if (!address.empty() && address[0] == '[') {
+        size_t e = address.find("]:");
         if (e == std::string::npos) return false;
-        host = spec.substr(1, e - 1);
-        port = spec.substr(e + 2);
+        host = address.substr(1, e - 1);
+        port = address.substr(e + 2);
     } else {
-        size_t c = spec.rfind(':');
+        size_t c = address.rfind(':');
         if (c == std::string::npos) return false;
-        host = spec.substr(0, c);
-        port = spec.substr(c + 1);
+        host = address.substr(0, c);
+        port = address.substr(c + 1);
     }
     sockaddr_storage ss{};
     socklen_t len;
