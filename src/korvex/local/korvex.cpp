@@ -61,11 +61,7 @@ constexpr const char* kBmcNote =
 // remote usage each with its own closing rule.
 void PrintBanner(bool localUsage, bool remoteUsage)
 {
-    KorvexPrint("%s", "");
-    KorvexPrintRule('=');
-    KorvexShowVersionInfo();
-    KorvexPrintRule('=');
-    KorvexPrint("%s", "");
+    KorvexShowVersionBanner();
     auto section = [](int (*usage)()) {
         usage();
         KorvexPrint("%s", "");

@@ -11,3 +11,12 @@ int KorvexShowVersionInfo()
     KorvexPrint("Use of this software is subject to its license terms.");
     return 0;
 }
+
+void KorvexShowVersionBanner()
+{
+    KorvexPrint("%s", "");
+    KorvexPrintRule('=');
+    KorvexShowVersionInfo();
+    KorvexPrintRule('=');
+    KorvexPrint("%s", "");
+}

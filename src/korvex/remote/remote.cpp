@@ -49,14 +49,6 @@ struct RemoteOptions {
     const char* password = nullptr;
 };
 
-void PrintRule(char c)
-{
-    char rule[80];
-    std::memset(rule, c, 79);
-    rule[79] = '\0';
-    KorvexPrint("%s", rule);
-}
-
 // The 79-character line that clears a progress text on the terminal.
 void PrintClearingLine() { KorvexPrintNoNewline("\r%77s\r", ""); }
 
@@ -380,14 +372,10 @@ int RemoteKorvexMain(int argc, char** argv)
     int words = argc - korvexopt::optind;
     char** word = argv + korvexopt::optind;
     if (words <= 0) {
-        KorvexPrint("%s", "");
-        PrintRule('=');
-        KorvexShowVersionInfo();
-        PrintRule('=');
-        KorvexPrint("%s", "");
+        KorvexShowVersionBanner();
         RemoteKorvexUsage();
         KorvexPrint("%s", "");
-        PrintRule('-');
+        KorvexPrintRule('-');
         KorvexPrint("%s", "");
         return 0;
     }
