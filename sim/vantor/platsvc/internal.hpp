@@ -1,7 +1,16 @@
-// Helpers shared by the parts of libplatsvc; not exported.
+// libplatsvc stand-in: helpers shared by its parts; not exported.
+//
+// Paths composed by the library live under a root that tests can move:
+// when PLATSVC_ROOT is set, every composed path is put below that directory
+// (PLATSVC_ROOT=/tmp/x makes the INI folder of the Vantor
+// /tmp/x/etc/opt/lumaret/vantor).
 #pragma once
 
+// The interface the Vantor tools call, declared on their side; every
+// function it declares is exported.
+#pragma GCC visibility push(default)
 #include "platsvc.h"
+#pragma GCC visibility pop
 
 #include <cstring>
 #include <string>

@@ -1,15 +1,10 @@
 /*
- * libplatsvc: the Vantor's platform-support library (stand-in).
- *
- * Memory, name/value parameters, type conversion, growable strings, INI files,
- * install paths, threads and synchronisation objects, library loading and the
- * export context. Every call returns an s32 status (0 success) unless it hands
- * back a handle or a pointer, in which case none (NULL) means failure.
- *
- * Paths composed by the library live under a root that tests can move:
- * when PLATSVC_ROOT is set, every composed path is put below that directory
- * (PLATSVC_ROOT=/tmp/x makes the INI folder of the Vantor
- * /tmp/x/etc/opt/lumaret/vantor).
+ * Interface of libplatsvc, the Vantor's platform-support library, as the
+ * Vantor tools call it: memory, name/value parameters, type conversion,
+ * growable strings, INI files, install paths, threads and synchronisation
+ * objects, library loading and the export context. Every call returns an
+ * s32 status (0 success) unless it hands back a handle or a pointer, in which
+ * case none (NULL) means failure. The tools link the library by name.
  */
 #ifndef PLATSVC_H
 #define PLATSVC_H
@@ -20,8 +15,6 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
-
-#pragma GCC visibility push(default)
 
 typedef int8_t s8;
 typedef int16_t s16;
@@ -229,8 +222,6 @@ s32 SMFLibUnLoad(const astring* pClientTag);
 void* SMGetExportContext(void);
 void SMSetExportContext(void* pContext);
 void SMResetExportContext(void);
-
-#pragma GCC visibility pop
 
 #ifdef __cplusplus
 }
