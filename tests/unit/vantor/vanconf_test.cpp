@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "captured.hpp"
 #include "proc.hpp"
 #include "vanconf.hpp"
 
@@ -42,30 +43,17 @@ protected:
 
     s32 RunLine(Line& line) {
         VNCmdControl ctl{};
-        ctl.pOutStream = out_;
-        ctl.pErrStream = out_;
-        const s32 attach = VNCmdControlAttach(&ctl, line.argc(), line.argv());
-        EXPECT_EQ(attach, 0);
-        ctl.pOutStream = out_;
-        ctl.pErrStream = out_;
+        EXPECT_EQ(VNCmdControlAttach(&ctl, line.argc(), line.argv()), 0);
+        ctl.pOutStream = cap_.out;
+        ctl.pErrStream = cap_.out;
         const s32 st = CmdSetSmuxPassword(&ctl, ctl.numParams, ctl.ppParams);
         SMSSUTF8StrFree(&ctl.errStore);
         return st;
     }
-    std::string Printed() {
-        std::fflush(out_);
-        std::rewind(out_);
-        std::string s;
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, out_)) > 0) s.append(buf, n);
-        return s;
-    }
-    ~SecretWords() override { std::fclose(out_); }
 
     testsupport::TempDir root_;
     std::string ini_;
-    FILE* out_ = std::tmpfile();
+    Captured cap_;
 };
 
 bool Wiped(const std::string& word, const std::string& name) {
@@ -89,7 +77,7 @@ TEST_F(SecretWords, PasswordLeavesTheArgumentVectorOnceCopied) {
     EXPECT_EQ(RunLine(malformed), SM_STATUS_BAD_PARAMETER);
     EXPECT_TRUE(Wiped(malformed.raw(2), "PASSWORD"));
     EXPECT_TRUE(Wiped(malformed.raw(3), "passwordz"));
-    const std::string printed = Printed();
+    const std::string printed = Captured::Read(cap_.out);
     EXPECT_EQ(printed.find("LLLL"), std::string::npos);
     EXPECT_EQ(printed.find("Other"), std::string::npos);
 }
