@@ -18,7 +18,8 @@ namespace {
 
 using Args = kivsim::kiv::Args;
 
-// One call: a fault rule's status, or 301 when the component is not
+// One call: a fault rule's status (status=HEX, timeout 3, another kind
+// 11), or 301 when the component is not
 // installed, or what `act` makes of the area.
 template <typename Act>
 s32 Call(const char* op, Args args, Act act) {
@@ -32,7 +33,8 @@ s32 Call(const char* op, Args args, Act act) {
         }
         vantorsim::AreaValues area = vantorsim::LoadArea(vantorsim::SnmpArea());
         if (fault) {
-            status = fault->kind == "status" ? static_cast<s32>(fault->value) : 11;
+            if (fault->kind == "status") status = static_cast<s32>(fault->value);
+            else status = fault->kind == "timeout" ? 3 : 11;
             act(area, false);
         } else if (!vantorsim::Flag(area, "installed")) {
             status = ECFL_STATUS_VANTOR_SNMP_MISSING;

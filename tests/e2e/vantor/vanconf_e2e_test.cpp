@@ -247,7 +247,7 @@ TEST_F(Vanconf, SnmpFailuresAndThePrintFlag) {
         {"ECFLGetSNMPStatus", "status=12D", "getsnmpstatus", "Vantor SNMP not installed\n", 45},
         {"ECFLEnableSNMP", "status=7", "enablesnmp", "Failed to enable Vantor SNMP\n", 7},
         {"ECFLDisableSNMP", "status=7", "disablesnmp", "Failed to disable Vantor SNMP\n", 7},
-        {"ECFLGetSNMPStatus", "timeout", "getsnmpstatus", "Failed to get Vantor SNMP status\n", 11},
+        {"ECFLGetSNMPStatus", "timeout", "getsnmpstatus", "Failed to get Vantor SNMP status\n", 3},
         {"ECFLGetSNMPSetsStatus", "status=100", "getsnmpsetsstatus", "Failed to get Vantor SNMP Sets status\n", 1},
         {"ECFLEnableSNMPSets", "status=12C", "enablesnmpsets", "OS SNMP support not installed\n", 44},
         {"ECFLDisableSNMPSets", "status=9", "disablesnmpsets", "Failed to disable Vantor SNMP Sets\n", 9},
