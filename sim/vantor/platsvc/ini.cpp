@@ -257,6 +257,15 @@ s32 SMReadINIPathFileValue(const astring* pSection, const astring* pKey, u32 ini
         return SM_STATUS_BAD_PARAMETER;
     if (pSection == nullptr && pKey != nullptr) return SM_STATUS_BAD_PARAMETER;
     const std::string path(pPathFileName);
+    if (pSection != nullptr && pKey != nullptr && EqualNoCase(pSection, SM_INI_SECTION_VANCONF) &&
+        EqualNoCase(pKey, SM_INI_KEY_PREPFILEACCESS)) {
+        const s32 st = platsvc::PrepareFileAccess(path);
+        if (st == SM_STATUS_SUCCESS && pDefault != nullptr && pValue != nullptr && defaultSize <= *pValueSize) {
+            std::memcpy(pValue, pDefault, defaultSize);
+            *pValueSize = defaultSize;
+        }
+        return st;
+    }
     FolderLock lock(path, lockFile != 0, false);
     if (lock.failed()) return SM_STATUS_FILE_LOCK_FAILED;
     Doc doc;

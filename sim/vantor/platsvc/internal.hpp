@@ -1,11 +1,22 @@
-// Helpers shared by the parts of libplatsvc; not exported.
+// libplatsvc stand-in: helpers shared by its parts; not exported.
+//
+// Paths composed by the library live under a root that tests can move:
+// when PLATSVC_ROOT is set, every composed path is put below that directory
+// (PLATSVC_ROOT=/tmp/x makes the INI folder of the Vantor
+// /tmp/x/etc/opt/lumaret/vantor).
 #pragma once
 
+// The interface the Vantor tools call, declared on their side; every
+// function it declares is exported.
+#pragma GCC visibility push(default)
 #include "platsvc.h"
+#pragma GCC visibility pop
 
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace platsvc {
 
@@ -47,5 +58,14 @@ inline s32 CopyOutText(std::string_view text, astring* pBuf, u32* pSize) {
 
 // Text to a value of an INI or conversion type; shared by the INI reader.
 s32 TextToValue(std::string_view text, void* pValue, u32* pValueSize, u32 valueType);
+
+// One request answered by the simulation: the fault rules of its state
+// directory (KIVSIM_STATE) decide the status (a rule's status=HEX, timeout 3,
+// any other kind 11), and the call is appended to its request log.
+s32 SimCall(std::string_view face, std::string_view op,
+            const std::vector<std::pair<std::string, std::string>>& args);
+
+// The [VANCONF] "prepfileaccess" pseudo-key of a file.
+s32 PrepareFileAccess(const std::string& path);
 
 }  // namespace platsvc

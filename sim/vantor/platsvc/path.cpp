@@ -10,14 +10,28 @@ namespace {
 
 constexpr size_t kMaxPath = 4096;
 
+// The products the library knows: id, SID, install folder.
+struct Product {
+    s32 id;
+    const char* sid;
+    const char* folder;
+};
+constexpr Product kProducts[] = {
+    {SM_PRODUCT_ID_VANTOR, "vantor", "vantor"},
+    {SM_PRODUCT_ID_INST_SVC, "instsvc", "instsvc"},
+    {SM_PRODUCT_ID_SUPTLIB, "suptlib", "suptlib"},
+};
+
+const Product* FindProduct(s32 productID) {
+    for (const Product& p : kProducts)
+        if (p.id == productID) return &p;
+    return nullptr;
+}
+
 std::optional<std::string_view> ProductFolder(s32 productID) {
-    switch (productID) {
-    case SM_PRODUCT_ID_LUROOT: return std::string_view{};
-    case SM_PRODUCT_ID_VANTOR: return std::string_view{"vantor"};
-    case SM_PRODUCT_ID_INST_SVC: return std::string_view{"instsvc"};
-    case SM_PRODUCT_ID_SUPTLIB: return std::string_view{"suptlib"};
-    default: return std::nullopt;
-    }
+    if (productID == SM_PRODUCT_ID_LUROOT) return std::string_view{};
+    if (const Product* p = FindProduct(productID)) return std::string_view{p->folder};
+    return std::nullopt;
 }
 
 std::string Root() {
@@ -52,6 +66,20 @@ s32 Compose(s32 productID, u32 pathType, std::string& out) {
 }  // namespace
 
 extern "C" {
+
+s32 SMProductIDToSID(s32 productID, astring* pSID, u32* pSIDSize) {
+    if (pSIDSize == nullptr) return SM_STATUS_BAD_PARAMETER;
+    const Product* p = FindProduct(productID);
+    if (p == nullptr) return SM_STATUS_NOT_FOUND;
+    return platsvc::CopyOutText(p->sid, pSID, pSIDSize);
+}
+
+s32 SMSIDToProductID(const astring* pSID) {
+    if (pSID == nullptr) return 0;
+    for (const Product& p : kProducts)
+        if (platsvc::EqualNoCase(pSID, p.sid)) return p.id;
+    return 0;
+}
 
 s32 SMGetPathByProductIDandType(s32 productID, u32 pathType, astring* pPath, u32* pPathSize) {
     if (pPathSize == nullptr) return SM_STATUS_BAD_PARAMETER;

@@ -10,28 +10,9 @@ u16 gInitFlag;
 
 namespace {
 
-constexpr u32 kKeyListSize = 8451;
-constexpr u32 kMaxKeyListSize = 1u << 20;
+constexpr u32 kNameListSize = 8451;
+constexpr u32 kMaxNameListSize = 1u << 20;
 constexpr u32 kValueSize = 8193;
-
-// The key names of a section, NUL-separated; empty when it cannot be read.
-std::vector<char> ReadKeyList(const astring* pINIPath, const astring* pSection) {
-    std::vector<char> keys(kKeyListSize);
-    u32 size = kKeyListSize;
-    s32 st = SMReadINIPathFileValue(pSection, nullptr, SM_INI_TYPE_ASTRING, keys.data(), &size, nullptr, 0,
-                                    pINIPath, TRUE);
-    // A section too long for the usual buffer is read whole all the same:
-    // missing keys would hand out ordinals that are in use.
-    if (st == SM_STATUS_DATA_OVERRUN && size <= kMaxKeyListSize) {
-        keys.assign(size, '\0');
-        st = SMReadINIPathFileValue(pSection, nullptr, SM_INI_TYPE_ASTRING, keys.data(), &size, nullptr, 0,
-                                    pINIPath, TRUE);
-    }
-    if (st != SM_STATUS_SUCCESS) return {'\0', '\0'};
-    keys.push_back('\0');
-    keys.push_back('\0');
-    return keys;
-}
 
 // The ordinal a key carries after its last '.', hexadecimal ("0x..") or
 // decimal; -1 when it carries none.
@@ -48,6 +29,24 @@ s32 KeyOrdinal(const char* key) {
 
 }  // namespace
 
+s32 VNCmdReadININameList(const astring* pINIPath, const astring* pSection, std::string& names) {
+    names.assign(kNameListSize, '\0');
+    u32 size = kNameListSize;
+    s32 st = SMReadINIPathFileValue(pSection, nullptr, SM_INI_TYPE_ASTRING, names.data(), &size, nullptr, 0,
+                                    pINIPath, TRUE);
+    // A list too long for the usual buffer is read whole all the same: a
+    // missing name would hand out an ordinal in use or skip an entry.
+    if (st == SM_STATUS_DATA_OVERRUN && size <= kMaxNameListSize) {
+        names.assign(size, '\0');
+        st = SMReadINIPathFileValue(pSection, nullptr, SM_INI_TYPE_ASTRING, names.data(), &size, nullptr, 0,
+                                    pINIPath, TRUE);
+    }
+    if (st != SM_STATUS_SUCCESS) names.clear();
+    // Always ended by an empty name, whatever the library handed back.
+    names.append(2, '\0');
+    return st;
+}
+
 void PopAliasInit(void) {
     // Cleared at every allocation, so that one process (a script) can add
     // entries to several sections and files, each from its own state.
@@ -60,7 +59,9 @@ s32 FindNextOrdinal(VNCmdControl* pCtl, const astring* pItemName, u32 flags, con
     if (pCtl == nullptr || pItemName == nullptr || pINIPath == nullptr || pSection == nullptr)
         return VNCMD_STATUS_FAILURE;
     PopAliasInit();
-    const std::vector<char> keys = ReadKeyList(pINIPath, pSection);
+    // A file or section that cannot be read has no ordinals in use.
+    std::string keys;
+    VNCmdReadININameList(pINIPath, pSection, keys);
     std::vector<char> value(kValueSize);
     for (const char* key = keys.data(); *key != '\0'; key += std::strlen(key) + 1) {
         const s32 ordinal = KeyOrdinal(key);

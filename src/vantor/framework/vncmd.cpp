@@ -1,5 +1,6 @@
 // Command line of one Vantor command: command=NAME, its parameters and the
 // options; dispatch through the tool's table; the error queue; validation.
+#include <string.h>
 #include <strings.h>
 
 #include <algorithm>
@@ -219,13 +220,17 @@ bool SortDispatchTable() {
 
 }  // namespace vncmd
 
-booln VNCmdValidateInputParameter(VNCmdControl* pCtl, s32 numNVPair, astring** ppNVPair,
-                                  const VNCmdHelpRecord* pHelp) {
+namespace {
+
+bool BeginsNoCase(const char* word, const char* name) { return strncasecmp(word, name, std::strlen(name)) == 0; }
+
+booln ValidateWords(VNCmdControl* pCtl, s32 numNVPair, astring** ppNVPair, const VNCmdHelpRecord* pHelp,
+                    const astring* pSecretName) {
     booln allValid = TRUE;
     for (s32 i = numNVPair - 1; i >= 0; --i) {
         const char* word = ppNVPair[i];
         // The command word is looked up without case, so it is skipped so too.
-        if (word == nullptr || strncasecmp(word, kCommandWord, kCommandWordLen) == 0) continue;
+        if (word == nullptr || BeginsNoCase(word, kCommandWord)) continue;
         bool valid = false;
         const u32 rows = (pHelp != nullptr && pHelp->pRows != nullptr) ? pHelp->numRows : 0;
         for (u32 r = 0; r < rows && !valid; ++r) {
@@ -235,11 +240,34 @@ booln VNCmdValidateInputParameter(VNCmdControl* pCtl, s32 numNVPair, astring** p
             valid = len > 0 && strncasecmp(word, name, len) == 0 && word[len] == '=' && word[len + 1] != '=';
         }
         if (!valid) {
-            VNCmdControlAddErrorMssgf(pCtl, "invalid parameter: %s", word);
+            const bool secret = pSecretName != nullptr && *pSecretName != '\0' && BeginsNoCase(word, pSecretName);
+            VNCmdControlAddErrorMssgf(pCtl, "invalid parameter: %s", secret ? pSecretName : word);
             allValid = FALSE;
         }
     }
     return allValid;
+}
+
+}  // namespace
+
+booln VNCmdValidateInputParameter(VNCmdControl* pCtl, s32 numNVPair, astring** ppNVPair,
+                                  const VNCmdHelpRecord* pHelp) {
+    return ValidateWords(pCtl, numNVPair, ppNVPair, pHelp, nullptr);
+}
+
+booln VNCmdValidateSecretInputParameter(VNCmdControl* pCtl, s32 numNVPair, astring** ppNVPair,
+                                        const VNCmdHelpRecord* pHelp, const astring* pSecretName) {
+    return ValidateWords(pCtl, numNVPair, ppNVPair, pHelp, pSecretName);
+}
+
+void VNCmdWipeParamValues(s32 numNVPair, astring** ppNVPair, const astring* pName) {
+    if (ppNVPair == nullptr || pName == nullptr || *pName == '\0') return;
+    for (s32 i = 0; i < numNVPair; ++i) {
+        char* word = ppNVPair[i];
+        if (word == nullptr || !BeginsNoCase(word, pName)) continue;
+        char* eq = std::strchr(word, '=');
+        if (eq != nullptr) explicit_bzero(eq + 1, std::strlen(eq + 1));
+    }
 }
 
 booln NNSVContainsString(const astring* pList, const astring* pText, booln ignoreCase) {

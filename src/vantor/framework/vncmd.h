@@ -10,6 +10,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdio>
+#include <string>
 
 #include "platsvc.h"
 
@@ -92,6 +93,15 @@ void VNCmdControlDetach(VNCmdControl* pCtl);
 s32 VNCmdSendCmd(VNCmdControl* pCtl, s32 numNVPair, astring** ppNVPair);
 booln VNCmdValidateInputParameter(VNCmdControl* pCtl, s32 numNVPair, astring** ppNVPair,
                                   const VNCmdHelpRecord* pHelp);
+// The same for a command with a secret parameter (a password): an invalid
+// word that begins with pSecretName is named in the message by that name
+// alone, never with its value.
+booln VNCmdValidateSecretInputParameter(VNCmdControl* pCtl, s32 numNVPair, astring** ppNVPair,
+                                        const VNCmdHelpRecord* pHelp, const astring* pSecretName);
+// Overwrites with NULs the value (everything after the first '=') of every
+// parameter word that begins with pName (without case), so that a secret
+// copied out of it leaves the argument vector and the process list.
+void VNCmdWipeParamValues(s32 numNVPair, astring** ppNVPair, const astring* pName);
 
 // ---- errors and help ----
 void VNCmdControlAddErrorMssgf(VNCmdControl* pCtl, const astring* pFormat, ...)
@@ -161,6 +171,10 @@ extern "C" void CUSTOM_MODULE_DETACH(void) __attribute__((weak));
 constexpr u32 VNCMD_ORDINAL_FLAG_UPDATE = 8;
 constexpr u32 VNCMD_ORDINAL_COUNT = 64;
 constexpr s32 VNCMD_ORDINAL_DUPLICATE = -2;
+// The names of an INI file's sections (pSection none) or of a section's
+// keys, each followed by its NUL, ended by an empty name; read with a buffer
+// of 8451 bytes, grown for a longer list up to 1 MiB. The library's status.
+s32 VNCmdReadININameList(const astring* pINIPath, const astring* pSection, std::string& names);
 void PopAliasInit(void);
 s32 FindNextOrdinal(VNCmdControl* pCtl, const astring* pItemName, u32 flags, const astring* pINIPath,
                     const astring* pSection);

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "captured.hpp"
 #include "proc.hpp"
 #include "vncmd.h"
 
@@ -29,26 +30,6 @@ public:
 private:
     std::vector<std::string> words_;
     std::vector<astring*> ptrs_;
-};
-
-// Captures what the control block prints on its streams.
-struct Captured {
-    Captured() : out(std::tmpfile()), err(std::tmpfile()) {}
-    ~Captured() {
-        std::fclose(out);
-        std::fclose(err);
-    }
-    static std::string Read(FILE* f) {
-        std::fflush(f);
-        std::rewind(f);
-        std::string s;
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-        return s;
-    }
-    FILE* out;
-    FILE* err;
 };
 
 std::vector<std::string> Split(const char* line) {

@@ -1,5 +1,8 @@
 // libplatsvc stand-in: the behaviour its callers rely on.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -465,6 +468,106 @@ TEST(PlatsvcExportContext, SetGetReset) {
     SMSetExportContext(&mine);
     SMResetExportContext();
     EXPECT_EQ(SMGetExportContext(), original);
+}
+
+// ---- products, lists, record locks, file-access preparation ----
+
+TEST(PlatsvcProducts, SidTable) {
+    for (const auto& [id, sid] : std::vector<std::pair<s32, std::string>>{{34, "vantor"}, {35, "instsvc"}, {45, "suptlib"}}) {
+        char buf[16];
+        u32 size = sizeof buf;
+        ASSERT_EQ(SMProductIDToSID(id, buf, &size), SM_STATUS_SUCCESS);
+        EXPECT_EQ(buf, sid);
+        EXPECT_EQ(SMSIDToProductID(sid.c_str()), id);
+    }
+    char small[2];
+    u32 size = sizeof small;
+    EXPECT_EQ(SMProductIDToSID(34, small, &size), SM_STATUS_DATA_OVERRUN);
+    EXPECT_EQ(size, 7u);
+    EXPECT_EQ(SMProductIDToSID(99, small, &size), SM_STATUS_NOT_FOUND);
+    EXPECT_EQ(SMSIDToProductID("VANTOR"), 34);
+    EXPECT_EQ(SMSIDToProductID("pextal"), 0);
+    EXPECT_EQ(SMSIDToProductID(""), 0);
+}
+
+TEST(PlatsvcLists, CommaSeparatedValues) {
+    struct Case {
+        const char* csv;
+        std::vector<std::string> items;
+    };
+    for (const Case& c : std::vector<Case>{{"1,2", {"1", "2"}}, {" a , b ,c", {"a", "b", "c"}}, {"x", {"x"}},
+                                           {"1,,2", {"1", "", "2"}}, {"", {""}}, {",", {"", ""}}}) {
+        u32 count = 0;
+        astring* list = SMUTF8CSVToUTF8List(c.csv, &count);
+        ASSERT_NE(list, nullptr);
+        std::vector<std::string> items;
+        const char* p = list;
+        for (u32 i = 0; i < count; ++i, p += std::strlen(p) + 1) items.emplace_back(p);
+        EXPECT_EQ(items, c.items) << c.csv;
+        EXPECT_EQ(*p, '\0');
+        SMFreeGeneric(list);
+    }
+    u32 count = 0;
+    EXPECT_EQ(SMUTF8CSVToUTF8List(nullptr, &count), nullptr);
+}
+
+TEST(PlatsvcFileLocks, AnotherProcessWaitsABoundedTime) {
+    testsupport::TempDir dir;
+    const std::string path = dir.file("locked");
+    testsupport::WriteFile(path, "");
+    const int fd = open(path.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    int ready[2], done[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int cfd = open(path.c_str(), O_RDWR);
+        char c = OSSuptLockFileByFD(cfd, TRUE, 0) == SM_STATUS_SUCCESS ? 'y' : 'n';
+        if (write(ready[1], &c, 1) != 1 || read(done[0], &c, 1) != 1) _exit(2);
+        _exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, 'y');
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(OSSuptLockFileByFD(fd, TRUE, 100), SM_STATUS_TIMEOUT);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 100ms);
+    EXPECT_EQ(OSSuptLockFileByFD(fd, FALSE, 0), SM_STATUS_TIMEOUT);
+    ASSERT_EQ(write(done[1], "x", 1), 1);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(OSSuptLockFileByFD(fd, TRUE, 1000), SM_STATUS_SUCCESS);
+    EXPECT_EQ(OSSuptUnLockFileByFD(fd), SM_STATUS_SUCCESS);
+    EXPECT_EQ(OSSuptLockFileByFD(-1, TRUE, 0), SM_STATUS_BAD_PARAMETER);
+    for (int p : {fd, ready[0], ready[1], done[0], done[1]}) close(p);
+}
+
+TEST(PlatsvcPrepFileAccess, IsLoggedAndAnsweredWithoutTouchingTheFile) {
+    testsupport::TempDir state;
+    setenv("KIVSIM_STATE", state.path().c_str(), 1);
+    const std::string file = state.file("data.ini");
+    testsupport::WriteFile(file, "[VANCONF]\nprepfileaccess=7\n");
+    chmod(file.c_str(), 0604);
+    u32 value = 99;
+    const u32 dflt = 0;
+    u32 size = sizeof value;
+    EXPECT_EQ(SMReadINIPathFileValue("vanconf", "PrepFileAccess", SM_INI_TYPE_U32, &value, &size, &dflt, sizeof dflt,
+                                     file.c_str(), TRUE),
+              SM_STATUS_SUCCESS);
+    EXPECT_EQ(value, 0u);
+    EXPECT_EQ(testsupport::ReadFile(file), "[VANCONF]\nprepfileaccess=7\n");
+    struct stat st {};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0604u);
+    EXPECT_EQ(testsupport::ReadFile(state.file("requests.log")),
+              "{\"face\":\"platsvc\",\"op\":\"prepfileaccess\",\"args\":{\"file\":\"" + file + "\"},\"status\":0}\n");
+    // Other keys of the section are read as ever.
+    size = sizeof value;
+    EXPECT_EQ(SMReadINIPathFileValue("VANCONF", "prepfileaccessx", SM_INI_TYPE_U32, &value, &size, nullptr, 0,
+                                     file.c_str(), TRUE),
+              SM_STATUS_NOT_FOUND);
 }
 
 }  // namespace

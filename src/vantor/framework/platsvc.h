@@ -1,15 +1,10 @@
 /*
- * libplatsvc: the Vantor's platform-support library (stand-in).
- *
- * Memory, name/value parameters, type conversion, growable strings, INI files,
- * install paths, threads and synchronisation objects, library loading and the
- * export context. Every call returns an s32 status (0 success) unless it hands
- * back a handle or a pointer, in which case none (NULL) means failure.
- *
- * Paths composed by the library live under a root that tests can move:
- * when PLATSVC_ROOT is set, every composed path is put below that directory
- * (PLATSVC_ROOT=/tmp/x makes the INI folder of the Vantor
- * /tmp/x/etc/opt/lumaret/vantor).
+ * Interface of libplatsvc, the Vantor's platform-support library, as the
+ * Vantor tools call it: memory, name/value parameters, type conversion,
+ * growable strings, INI files, install paths, threads and synchronisation
+ * objects, library loading and the export context. Every call returns an
+ * s32 status (0 success) unless it hands back a handle or a pointer, in which
+ * case none (NULL) means failure. The tools link the library by name.
  */
 #ifndef PLATSVC_H
 #define PLATSVC_H
@@ -20,8 +15,6 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
-
-#pragma GCC visibility push(default)
 
 typedef int8_t s8;
 typedef int16_t s16;
@@ -160,6 +153,12 @@ void SMSSUTF8StrFree(SMSSUTF8Str* pSS);
 s32 SMReadINIPathFileValue(const astring* pSection, const astring* pKey, u32 iniType,
                            void* pValue, u32* pValueSize, const void* pDefault, u32 defaultSize,
                            const astring* pPathFileName, booln lockFile);
+/* The pseudo-key [VANCONF] "prepfileaccess" of a file, read as u32 with a
+ * default of 0, prepares that file for access by the Vantor's components in
+ * place of reading it: 0 prepared, SM_STATUS_ACCESS_DENIED insufficient
+ * rights, SM_STATUS_GENERIC_FAILURE failure. */
+#define SM_INI_SECTION_VANCONF "VANCONF"
+#define SM_INI_KEY_PREPFILEACCESS "prepfileaccess"
 s32 SMWriteINIPathFileValue(const astring* pSection, const astring* pKey, u32 iniType,
                             const void* pValue, u32 valueSize, const astring* pPathFileName,
                             booln lockFile);
@@ -170,6 +169,26 @@ s32 SMGetPathByProductIDandType(s32 productID, u32 pathType, astring* pPath, u32
  * NULL); free with SMFreeGeneric. */
 astring* SMMakePathFileNameByPIDAndType(s32 productID, u32 pathType, const astring* pSubPath,
                                         const astring* pFileName);
+
+/* ---- products ----
+ * A product's SID is its short text name. SMProductIDToSID copies it out
+ * (SM_STATUS_NOT_FOUND for an unknown product); SMSIDToProductID gives 0 for
+ * an unknown SID (names match without case). */
+s32 SMProductIDToSID(s32 productID, astring* pSID, u32* pSIDSize);
+s32 SMSIDToProductID(const astring* pSID);
+
+/* ---- lists ----
+ * Comma-separated values to a list: each item with its blanks trimmed and
+ * its NUL, then an empty text; *pCount the number of items (an empty item
+ * counts, so walk the list by the count). Free with SMFreeGeneric. */
+astring* SMUTF8CSVToUTF8List(const astring* pCSV, u32* pCount);
+
+/* ---- record locks on an open file ----
+ * The whole file, shared or exclusive; msecs is how long to wait for it
+ * (SM_STATUS_TIMEOUT when not granted by then, SM_STATUS_FILE_LOCK_FAILED
+ * on another failure; SM_WAIT_MSECS_INFINITE waits until granted). */
+s32 OSSuptLockFileByFD(s32 fd, booln exclusive, s32 msecs);
+s32 OSSuptUnLockFileByFD(s32 fd);
 
 /* ---- threads ---- */
 typedef s32 (*SMThreadStartFN)(void* pContext);
@@ -229,8 +248,6 @@ s32 SMFLibUnLoad(const astring* pClientTag);
 void* SMGetExportContext(void);
 void SMSetExportContext(void* pContext);
 void SMResetExportContext(void);
-
-#pragma GCC visibility pop
 
 #ifdef __cplusplus
 }

@@ -1,0 +1,58 @@
+#include "vantorarea.hpp"
+
+#include "simstate.hpp"
+
+namespace vantorsim {
+
+namespace {
+
+std::string FileName(const AreaDef& def) { return std::string("vantor_") + def.name + ".state"; }
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    return s;
+}
+
+}  // namespace
+
+const AreaDef& SnmpArea() {
+    static const AreaDef def{"snmp",
+                             {{"installed", "1", "1 the Vantor's SNMP component is installed (0: status 301)"},
+                              {"snmp", "1", "1 the SNMP component is enabled"},
+                              {"sets", "0", "1 SNMP set requests are allowed"},
+                              {"print", "1", "the print flag the SNMP calls hand back"}}};
+    return def;
+}
+
+AreaValues LoadArea(const AreaDef& def) {
+    AreaValues values;
+    for (const AreaKey& k : def.keys) values[k.name] = k.defaultValue;
+    const auto content = kivsim::ReadStateFile(FileName(def));
+    if (!content) return values;
+    size_t pos = 0;
+    while (pos < content->size()) {
+        size_t nl = content->find('\n', pos);
+        if (nl == std::string::npos) nl = content->size();
+        const std::string_view line(content->data() + pos, nl - pos);
+        pos = nl + 1;
+        const size_t eq = line.find('=');
+        if (eq == std::string_view::npos) continue;
+        const std::string key(Trim(line.substr(0, eq)));
+        if (values.count(key)) values[key] = std::string(Trim(line.substr(eq + 1)));
+    }
+    return values;
+}
+
+bool SaveArea(const AreaDef& def, const AreaValues& values) {
+    std::string content;
+    for (const auto& [k, v] : values) content += k + " = " + v + "\n";
+    return kivsim::WriteStateFile(FileName(def), content);
+}
+
+bool Flag(const AreaValues& values, std::string_view key) {
+    const auto it = values.find(key);
+    return it != values.end() && it->second == "1";
+}
+
+}  // namespace vantorsim

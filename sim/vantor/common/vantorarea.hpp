@@ -1,0 +1,38 @@
+// State areas of the Vantor stand-ins in the simulation's state directory:
+// one file per area ("vantor_<area>.state"), one "KEY = VALUE" line per key.
+// A key never written holds its default. Callers hold kivsim::StateLock
+// around a load and the save that follows it.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace vantorsim {
+
+struct AreaKey {
+    const char* name;
+    const char* defaultValue;
+    const char* help;
+};
+
+struct AreaDef {
+    const char* name;  // e.g. "snmp": file vantor_snmp.state
+    std::vector<AreaKey> keys;
+};
+
+// Area vantor_snmp of libsetupeng: the Vantor's SNMP component.
+const AreaDef& SnmpArea();
+
+using AreaValues = std::map<std::string, std::string, std::less<>>;
+
+AreaValues LoadArea(const AreaDef& def);
+bool SaveArea(const AreaDef& def, const AreaValues& values);
+
+// A 0/1 key's value.
+bool Flag(const AreaValues& values, std::string_view key);
+
+}  // namespace vantorsim

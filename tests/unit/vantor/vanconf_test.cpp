@@ -1,0 +1,105 @@
+// vanconf's commands called directly, where the e2e tests cannot see: what
+// a password handler leaves in the argument vector.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "captured.hpp"
+#include "proc.hpp"
+#include "vanconf.hpp"
+
+namespace {
+
+// A command line whose words the handler may change in place.
+class Line {
+public:
+    explicit Line(std::vector<std::string> words) : words_(std::move(words)) {
+        for (auto& w : words_) ptrs_.push_back(w.data());
+        ptrs_.push_back(nullptr);
+    }
+    s32 argc() const { return static_cast<s32>(words_.size()); }
+    astring** argv() { return ptrs_.data(); }
+    // The whole word, NULs included, as the process list would show it.
+    const std::string& raw(size_t i) const { return words_[i]; }
+
+private:
+    std::vector<std::string> words_;
+    std::vector<astring*> ptrs_;
+};
+
+class SecretWords : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("PLATSVC_ROOT", root_.path().c_str(), 1);
+        const std::string dir = root_.path() + "/etc/opt/lumaret/vantor/ini";
+        ASSERT_EQ(testsupport::Run({"/bin/mkdir", "-p", dir}).status, 0);
+        testsupport::WriteFile(dir + "/vansnmp.ini", "[MIB Manager]\nsnmpsets.enabled=TRUE\n");
+        ini_ = dir + "/vansnmp.ini";
+    }
+    void TearDown() override { unsetenv("PLATSVC_ROOT"); }
+
+    s32 RunLine(Line& line) {
+        VNCmdControl ctl{};
+        EXPECT_EQ(VNCmdControlAttach(&ctl, line.argc(), line.argv()), 0);
+        ctl.pOutStream = cap_.out;
+        ctl.pErrStream = cap_.out;
+        const s32 st = CmdSetSmuxPassword(&ctl, ctl.numParams, ctl.ppParams);
+        SMSSUTF8StrFree(&ctl.errStore);
+        return st;
+    }
+
+    testsupport::TempDir root_;
+    std::string ini_;
+    Captured cap_;
+};
+
+bool Wiped(const std::string& word, const std::string& name) {
+    if (word.compare(0, name.size() + 1, name + "=") != 0) return false;
+    for (size_t i = name.size() + 1; i < word.size(); ++i)
+        if (word[i] != '\0') return false;
+    return true;
+}
+
+TEST_F(SecretWords, PasswordLeavesTheArgumentVectorOnceCopied) {
+    Line ok({"vanconf", "command=setsmuxpassword", "password=TopSecret1"});
+    EXPECT_EQ(RunLine(ok), 0);
+    EXPECT_TRUE(Wiped(ok.raw(2), "password"));
+    EXPECT_EQ(testsupport::ReadFile(ini_), "[MIB Manager]\nsnmpsets.enabled=TRUE\nsmux.password=TopSecret1\n");
+
+    // Refused words are wiped as well, and never printed.
+    Line tooLong({"vanconf", "command=setsmuxpassword", "password=" + std::string(256, 'L')});
+    EXPECT_EQ(RunLine(tooLong), SM_STATUS_BAD_PARAMETER);
+    EXPECT_TRUE(Wiped(tooLong.raw(2), "password"));
+    Line malformed({"vanconf", "command=setsmuxpassword", "PASSWORD==Other2", "passwordz=Other3"});
+    EXPECT_EQ(RunLine(malformed), SM_STATUS_BAD_PARAMETER);
+    EXPECT_TRUE(Wiped(malformed.raw(2), "PASSWORD"));
+    EXPECT_TRUE(Wiped(malformed.raw(3), "passwordz"));
+    const std::string printed = Captured::Read(cap_.out);
+    EXPECT_EQ(printed.find("LLLL"), std::string::npos);
+    EXPECT_EQ(printed.find("Other"), std::string::npos);
+}
+
+TEST(SecretValidation, NamesTheParameterNotTheWord) {
+    const VNCmdParamRow rows[] = {{"password", SM_VT_ASTRING, "p"}, {"user", SM_VT_ASTRING, "u"}};
+    const VNCmdHelpRecord help = {"b", nullptr, rows, 2};
+    Line line({"password==abc", "passwordx=def", "user=ok", "bogus=ghi", "password=fine"});
+    VNCmdControl ctl{};
+    ASSERT_EQ(SMSSUTF8StrAlloc(&ctl.errStore, 256), 0);
+    EXPECT_FALSE(VNCmdValidateSecretInputParameter(&ctl, line.argc(), line.argv(), &help, "password"));
+    // Last word first, each message with its NUL.
+    EXPECT_EQ(std::string(ctl.errStore.pStr, ctl.errStore.length),
+              std::string("invalid parameter: bogus=ghi\0invalid parameter: password\0invalid parameter: password\0", 85));
+    SMSSUTF8StrFree(&ctl.errStore);
+
+    VNCmdWipeParamValues(line.argc(), line.argv(), "password");
+    EXPECT_TRUE(Wiped(line.raw(0), "password"));
+    EXPECT_TRUE(Wiped(line.raw(1), "passwordx"));
+    EXPECT_EQ(line.raw(2), "user=ok");
+    EXPECT_EQ(line.raw(3), "bogus=ghi");
+    EXPECT_TRUE(Wiped(line.raw(4), "password"));
+}
+
+}  // namespace
