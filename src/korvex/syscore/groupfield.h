@@ -236,6 +236,11 @@ SyscoreStatus SyscoreSetText(SyscoreSite site, const char* value, SyscoreField<u
     if (n > maxLength || n > N) {
         return SyscoreFail(site, tooLong);
     }
+    // A text the getter would refuse as malformed is never stored.
+    std::string_view checked;
+    if (!SyscoreStoredText(value, N, n, checked) || checked.size() != n) {
+        return SyscoreFail(site, SYSCORE_BAD_ARGUMENT);
+    }
     std::unique_ptr<typename G::Record> record = G::New();
     if (record == nullptr) {
         return SyscoreFail(site, SYSCORE_NO_MEMORY);

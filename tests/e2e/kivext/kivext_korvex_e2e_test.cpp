@@ -144,6 +144,26 @@ TEST_F(KivExtKorvexE2E, ATextEndsAtItsNulAndKeepsItsBytesFrom0x80On) {
     }
 }
 
+TEST_F(KivExtKorvexE2E, WhatKorvexWritesItReadsBack) {
+    // A text with a control character is refused before anything is sent.
+    Kivctl({"log", "--clear"});
+    RunResult r = Korvex({"config", "-g", "cfgRemoteHosts", "-o", "cfgRhostsSmtpServerIpAddr", "mail\texample"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(Requests("HBRIDGESetKIVExtendedConfigParameter"), 0u);
+
+    // Bytes from 0x80 on survive save, load and save again.
+    r = Korvex({"config", "-g", "cfgRemoteHosts", "-o", "cfgRhostsSmtpServerIpAddr", "m\xc3\xa4il.example.test"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string first = files.file("first.cfg"), second = files.file("second.cfg");
+    EXPECT_EQ(Korvex({"getconfig", "-f", first}).status, 0);
+    EXPECT_TRUE(Has(ReadFile(first), "cfgRhostsSmtpServerIpAddr=m\xc3\xa4il.example.test\n"));
+    Korvex({"config", "-g", "cfgRemoteHosts", "-o", "cfgRhostsSmtpServerIpAddr", "other.example.test"});
+    r = Korvex({"config", "-f", first});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Korvex({"getconfig", "-f", second}).status, 0);
+    EXPECT_EQ(ReadFile(second), ReadFile(first));
+}
+
 TEST_F(KivExtKorvexE2E, ARecordCutShortIsMalformedNotZero) {
     struct Case {
         std::string token, raw;

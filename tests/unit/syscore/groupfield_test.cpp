@@ -19,6 +19,14 @@ uint32_t FakeGetMisc(KivIpmi*, KivMisc* out)
     return g_status;
 }
 
+int g_writes = 0;
+uint32_t FakeSetMisc(KivIpmi*, uint16_t, const KivMisc* record)
+{
+    ++g_writes;
+    g_served = *record;
+    return 0;
+}
+
 class GroupField : public ::testing::Test {
 protected:
     void SetUp() override
@@ -26,7 +34,9 @@ protected:
         memset(&table, 0, sizeof table);
         memset(&g_served, 0, sizeof g_served);
         g_status = 0;
+        g_writes = 0;
         table.slot[KIVIPMI_SLOT_getKivMisc].op = reinterpret_cast<KivIpmiSlotFn>(&FakeGetMisc);
+        table.slot[KIVIPMI_SLOT_setKivMisc].op = reinterpret_cast<KivIpmiSlotFn>(&FakeSetMisc);
         g_pKivIpmi = &table;
     }
     void TearDown() override { g_pKivIpmi = nullptr; }
@@ -93,6 +103,21 @@ TEST_F(GroupField, ALengthBeyondTheFieldIsMalformedAndAFailedReadShowsNothing)
     g_status = KIVIPMI_INVALID_DATA_FORMAT;
     EXPECT_EQ(Get("mail", 4, shown), SYSCORE_FAILED);
     EXPECT_EQ(shown, "");
+}
+
+TEST_F(GroupField, ATextTheGetterWouldRefuseIsNeverWritten)
+{
+    auto set = [](const char* value) {
+        return SyscoreSetText<SyscoreMiscGroup>(SYSCORE_SITE, value, SYSCORE_FIELD(KivMisc, smtpServerLen),
+                                                SYSCORE_FIELD(KivMisc, smtpServer), 0x10, 255, SYSCORE_VALUE_TOO_LONG);
+    };
+    for (const char* bad : {"a\tb", "mail\n[cfgKivTuning]", "\x1b[2J", "x\x7f"}) {
+        EXPECT_EQ(set(bad), SYSCORE_BAD_ARGUMENT) << bad;
+    }
+    EXPECT_EQ(g_writes, 0);
+    EXPECT_EQ(set("m\xc3\xa4il.example.test"), SYSCORE_OK);
+    EXPECT_EQ(g_writes, 1);
+    EXPECT_EQ(std::string(g_served.smtpServer, g_served.smtpServerLen), "m\xc3\xa4il.example.test");
 }
 
 }  // namespace
