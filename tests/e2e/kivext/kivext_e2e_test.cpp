@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "driver_fixture.hpp"
+#include "kivext_hex.hpp"
 
 namespace {
 
@@ -50,16 +51,6 @@ std::string Rec(size_t size, std::vector<std::pair<size_t, std::string>> fields)
     std::string hex(size * 2, '0');
     for (const auto& [off, h] : fields) hex.replace(off * 2, h.size(), h);
     return hex;
-}
-
-std::string Text(const std::string& s) {
-    static const char* d = "0123456789abcdef";
-    std::string h;
-    for (unsigned char c : s) {
-        h += d[c >> 4];
-        h += d[c & 15];
-    }
-    return h;
 }
 
 // ---- Groups: cache, chunks, frames -------------------------------------------------

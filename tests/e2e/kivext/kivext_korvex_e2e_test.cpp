@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "kivext_hex.hpp"
 #include "proc.hpp"
 
 using testsupport::ReadFile;
@@ -25,27 +26,17 @@ size_t Count(const std::string& text, const std::string& part) {
     return n;
 }
 
-std::string Hex(const std::string& s) {
-    static const char* d = "0123456789abcdef";
-    std::string h;
-    for (unsigned char c : s) {
-        h += d[c >> 4];
-        h += d[c & 15];
-    }
-    return h;
-}
-
-std::string Len8(const std::string& s) { return Hex(std::string(1, static_cast<char>(s.size()))); }
+std::string Len8(const std::string& s) { return Text(std::string(1, static_cast<char>(s.size()))); }
 
 // The miscellaneous group (token 0x12) on the wire with this SMTP server text:
 // CLI enabled, setting, CLI sessions, CLI time-out, server, second text, drive.
 std::string MiscRecord(const std::string& server, const std::string& tail = "") {
-    return "01" "00000000" "04" "08070000" + Len8(server) + Hex(server) + "00" "00" + tail;
+    return "01" "00000000" "04" "08070000" + Len8(server) + Text(server) + "00" "00" + tail;
 }
 
 // The serial shell group (token 0x11) with this escape key.
 std::string ShellRecord(const std::string& key) {
-    return "01" "00" "01" "00000000" "00e10000" "00" + Len8(key) + Hex(key) + "00000000" "00";
+    return "01" "00" "01" "00000000" "00e10000" "00" + Len8(key) + Text(key) + "00000000" "00";
 }
 
 constexpr const char* kFailedGet = "ERROR: Failed to get object value.\n";
@@ -174,9 +165,9 @@ TEST_F(KivExtKorvexE2E, ARecordCutShortIsMalformedNotZero) {
         {"12", "01", {"getconfig", "-g", "cfgKivTuning", "-o", "cfgKivTuneHttpPort"}, "0\n"},
         {"12", "01040008070000500000", {"getconfig", "-g", "cfgKivTuning"}, "cfgKivTuneHttpsPort=0"},
         // The miscellaneous record ending inside the server text, and before its last field.
-        {"18", "01000000000408070000" "10" + Hex("mail"), {"getconfig", "-g", "cfgRemoteHosts"},
+        {"18", "01000000000408070000" "10" + Text("mail"), {"getconfig", "-g", "cfgRemoteHosts"},
          "cfgRhostsSmtpServerIpAddr="},
-        {"18", "01000000000408070000" "04" + Hex("mail") + "00", {"getconfig", "-g", "cfgRemoteHosts"},
+        {"18", "01000000000408070000" "04" + Text("mail") + "00", {"getconfig", "-g", "cfgRemoteHosts"},
          "cfgRhostsSmtpServerIpAddr="},
     };
     for (const Case& c : cases) {
