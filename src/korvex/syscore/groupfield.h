@@ -12,6 +12,7 @@
 #include <new>
 #include <string_view>
 
+#include "kivext_extcfg.h"
 #include "kivipmi.h"
 #include "strlib.h"
 #include "syscore.h"
@@ -165,12 +166,9 @@ inline bool SyscoreStoredText(const char* field, size_t capacity, size_t stored,
     if (stored > capacity) {
         return false;
     }
-    size_t n = 0;
-    for (; n < stored && field[n] != '\0'; ++n) {
-        unsigned char c = static_cast<unsigned char>(field[n]);
-        if (c < 0x20 || c == 0x7F) {
-            return false;
-        }
+    size_t n = KivExtTextLength(reinterpret_cast<const uint8_t*>(field), stored);
+    if (n == kKivExtTextMalformed) {
+        return false;
     }
     text = std::string_view(field, n);
     return true;
