@@ -724,7 +724,9 @@ uint8_t* HBRIDGEGetKIVExtendedConfigParameter(uint8_t, uint8_t responderAddress,
         }
     }
     if (a.status != 0) a.data.reset();
-    if (a.data) args.emplace_back("replycount", H8((*a.data)[0]));
+    // An empty reply (reply= with no bytes) is handed out as the other
+    // fetches hand theirs: one zero byte, which reads as a count of 0.
+    if (a.data) args.emplace_back("replycount", a.data->empty() ? H8(0) : H8((*a.data)[0]));
     Log("HBRIDGEGetKIVExtendedConfigParameter", std::move(args), a.status);
     if (status) *status = a.status;
     return a.data ? TheReplies().Hand(*a.data) : nullptr;

@@ -73,12 +73,12 @@ void PutLe16(uint8_t* p, uint32_t v) {
 
 uint32_t Fail(const char* name, uint32_t rc) { return KivIpmiTraceFailure(TULO_SITE, name, rc); }
 
-// The open of a command or the start of a transfer, tried three times. The
-// id is in reply data byte `idByte`; `extra` reply bytes are kept for the
-// caller. Returns 0 with the id, or the failure status.
+// The open of a command or the start of a transfer, tried three times within
+// the operation's deadline. The id is in reply data byte `idByte`; the last
+// reply is kept for the caller. Returns 0 with the id, or the failure status.
 uint32_t Open(KivIpmiPrivateData* priv, const char* name, const uint8_t* header, size_t headerLength,
               const uint8_t* payload, size_t payloadLength, uint8_t responseLength, unsigned idByte,
-              uint8_t& id, KivRawResult& last) {
+              uint8_t& id, KivRawResult& last, KivExtDeadline& deadline) {
     uint8_t status = kStatusAccepted;
     for (int attempt = 0; attempt < kOpenTries; ++attempt) {
         last = Send(priv, header, headerLength, payload, payloadLength, responseLength);
@@ -88,7 +88,8 @@ uint32_t Open(KivIpmiPrivateData* priv, const char* name, const uint8_t* header,
         if (status == kStatusAccepted && id != 0) return KIVIPMI_SUCCESS;
         TraceLogMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]: %s: open refused, status 0x%02X, id %u\n", TRACE_FILE,
                         __LINE__, name, status, id);
-        if (status == kStatusBusy || status == kStatusBusy2) OSSleep(1000);
+        if ((status == kStatusBusy || status == kStatusBusy2) && !deadline.Pause(1000))
+            return Fail(name, KIVIPMI_COMMAND_FAILED);
     }
     // Three tries without an id: the Kiv's last status; an accepted open that
     // never gave an id ran nothing and is a failure too.
@@ -131,9 +132,10 @@ uint32_t KcsPtKivProcessCmd(KivIpmi* t, const char* command, char* reply, uint32
 
     uint8_t header[kTextHeader] = {kOpText};
     PutLe16(header + 1, static_cast<uint32_t>(total));
+    KivExtDeadline deadline;
     uint8_t id = 0;
     KivRawResult r;
-    uint32_t rc = Open(priv, name, header, sizeof header, nullptr, 0, kTextResponse, 5, id, r);
+    uint32_t rc = Open(priv, name, header, sizeof header, nullptr, 0, kTextResponse, 5, id, r, deadline);
     if (rc != KIVIPMI_SUCCESS) return rc;
 
     const uint8_t* text = reinterpret_cast<const uint8_t*>(command);
@@ -155,15 +157,11 @@ uint32_t KcsPtKivProcessCmd(KivIpmi* t, const char* command, char* reply, uint32
     while (left > 0) {
         --left;
         r = Send(priv, poll, sizeof poll, nullptr, 0, kTextResponse);
-        if (!Answered(r, 3)) {
-            OSSleep(1000);
-            continue;
-        }
-        if (r.reply()[0] != kStatusInProgress) {
+        if (Answered(r, 3) && r.reply()[0] != kStatusInProgress) {
             done = true;
             break;
         }
-        OSSleep(100);
+        if (!deadline.Pause(Answered(r, 3) ? 100 : 1000)) return Fail(name, KIVIPMI_COMMAND_FAILED);
     }
     if (!done || left == 0) {
         TraceLogMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]: command still running after %d polls\n", TRACE_FILE,
@@ -207,9 +205,10 @@ uint32_t KcsPtKivTransferFile(KivIpmi* t, const uint8_t* data, uint8_t fileType,
     uint32_t chunk = std::min<uint32_t>(length, kUploadChunkMax);
     uint8_t start[kFileHeader] = {kOpFile, 0, static_cast<uint8_t>(type | kUploadStart)};
     PutLe16(start + 3, chunk);
+    KivExtDeadline deadline;
     uint8_t id = 0;
     KivRawResult r;
-    uint32_t rc = Open(priv, name, start, sizeof start, data, chunk, kFileResponse, 1, id, r);
+    uint32_t rc = Open(priv, name, start, sizeof start, data, chunk, kFileResponse, 1, id, r, deadline);
     if (rc != KIVIPMI_SUCCESS) return rc;
 
     uint32_t offset = chunk;
@@ -238,9 +237,10 @@ uint32_t KcsPtKivReceiveFile(KivIpmi* t, uint8_t* buffer, uint8_t fileType, uint
     if (!t || !priv || !buffer || bufferSize == 0) return Fail(name, KIVIPMI_INVALID_PARAMETER);
     const uint8_t type = static_cast<uint8_t>(fileType << 3);
     uint8_t start[kFileHeader] = {kOpFile, 0, static_cast<uint8_t>(type | kDownloadStart)};
+    KivExtDeadline deadline;
     uint8_t id = 0;
     KivRawResult r;
-    uint32_t rc = Open(priv, name, start, sizeof start, nullptr, 0, kFileResponse, 1, id, r);
+    uint32_t rc = Open(priv, name, start, sizeof start, nullptr, 0, kFileResponse, 1, id, r, deadline);
     if (rc != KIVIPMI_SUCCESS) return rc;
     if (!r.has(5)) return Fail(name, KIVIPMI_COMMAND_FAILED);
     const uint32_t length = r.reply()[3] | (r.reply()[4] << 8);

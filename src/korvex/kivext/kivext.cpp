@@ -1,12 +1,35 @@
 // Raw requests, controller readiness and the controller-type queries.
 #include "kivext.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "oslib.h"
+#include "output.h"
 #include "tracelog.h"
 
 uint16_t kivTypeCode = 0;
 uint32_t g_IpmiKivRSSA = 0x26;
+
+KivExtClock g_KivExtClock{OSGetTickCount, OSSleep};
+
+KivExtDeadline::KivExtDeadline(uint32_t limitMs) : start_(g_KivExtClock.now()), limit_(limitMs) {}
+
+bool KivExtDeadline::Pause(uint32_t ms) {
+    uint32_t spent = g_KivExtClock.now() - start_;
+    if (spent < limit_) {
+        g_KivExtClock.pause(std::min(ms, limit_ - spent));
+        spent = g_KivExtClock.now() - start_;
+    }
+    if (spent < limit_) return true;
+    if (!told_) {
+        told_ = true;
+        TraceLogMessage(TRACE_LEVEL_ERROR, "ERROR: %s [%d]: no answer from the Kiv within %u ms\n", TRACE_FILE,
+                        __LINE__, limit_);
+        KorvexError("The KIV did not answer in time.");
+    }
+    return false;
+}
 
 namespace {
 

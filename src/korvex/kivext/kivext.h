@@ -68,6 +68,35 @@ inline constexpr uint8_t kKivExtChunk = 16;
 inline constexpr int kKivExtAttempts = 10;
 inline constexpr uint32_t kKivExtRetryPauseMs = 5000;
 
+// ---- Waits on the Kiv ----------------------------------------------------------------
+// One operation on the Kiv (a group read or write, a pass-through command or
+// file transfer) ends within one deadline, whatever its attempt counts would
+// still allow. Past it the user is told "ERROR: The KIV did not answer in
+// time." and the operation fails.
+inline constexpr uint32_t kKivExtDeadlineMs = 10u * 60u * 1000u;
+
+// The clock (milliseconds, wrapping at 2^32) and the pause of those waits;
+// the operating system's by default, replaced by tests.
+struct KivExtClock {
+    uint32_t (*now)();
+    uint32_t (*pause)(uint32_t milliseconds);
+};
+extern KivExtClock g_KivExtClock;
+
+class KivExtDeadline {
+public:
+    explicit KivExtDeadline(uint32_t limitMs = kKivExtDeadlineMs);
+    // Pauses `ms`, cut to what is left of the deadline. False when the
+    // deadline has passed (the user has then been told): nothing more may
+    // be asked of the Kiv in this operation.
+    bool Pause(uint32_t ms);
+
+private:
+    uint32_t start_;
+    uint32_t limit_;
+    bool told_ = false;
+};
+
 uint32_t getKivExtCfgParam(KivIpmiPrivateData* priv, uint8_t token, uint8_t index, uint16_t maxLength,
                            uint16_t* delivered, uint8_t* out);
 uint32_t setKivExtCfgParam(KivIpmiPrivateData* priv, uint8_t token, uint8_t index, uint8_t header,

@@ -78,9 +78,10 @@ void TraceRetry(int left) {
 }
 
 // One chunk request (header or record bytes), under the extended
-// configuration's time-out rule: ten attempts five seconds apart.
+// configuration's time-out rule: ten attempts five seconds apart, all within
+// the read's deadline.
 uint8_t* ReadChunk(const TuloTable* tulo, uint8_t token, uint8_t index, uint16_t offset, uint8_t count,
-                   HBRIDGEStatus* status) {
+                   HBRIDGEStatus* status, KivExtDeadline& deadline) {
     const uint8_t rssa = static_cast<uint8_t>(g_IpmiKivRSSA);
     uint8_t* reply = nullptr;
     *status = 0;
@@ -95,7 +96,7 @@ uint8_t* ReadChunk(const TuloTable* tulo, uint8_t token, uint8_t index, uint16_t
         TuloFree(tulo, reply);
         reply = nullptr;
         TraceRetry(left);
-        OSSleep(kKivExtRetryPauseMs);
+        if (!deadline.Pause(kKivExtRetryPauseMs)) break;  // *status still says time-out
     }
     return reply;
 }
@@ -115,8 +116,9 @@ uint32_t getKivExtCfgParam(KivIpmiPrivateData* priv, uint8_t token, uint8_t inde
     if (token == kTokenSshKeys) priv->ext.groupStatus = 0;  // set afresh by every read
     const TuloTable* tulo = priv->pTulo;
 
+    KivExtDeadline deadline;
     HBRIDGEStatus status = 0;
-    uint8_t* reply = ReadChunk(tulo, token, index, 0, kKivExtFrameHeader, &status);
+    uint8_t* reply = ReadChunk(tulo, token, index, 0, kKivExtFrameHeader, &status, deadline);
     if (status != 0 || !reply) {
         TuloFree(tulo, reply);
         if (status != 0) TuloTraceCompletion(TULO_SITE, "HBRIDGEGetKIVExtendedConfigParameter", status);
@@ -128,15 +130,15 @@ uint32_t getKivExtCfgParam(KivIpmiPrivateData* priv, uint8_t token, uint8_t inde
         }
         return KIVIPMI_COMMAND_FAILED;
     }
-    // The header reply must carry the five header bytes asked for, and the
-    // total length must cover them.
+    // The header reply must carry the five header bytes asked for (an empty
+    // reply carries none), and the total length must cover them.
     const uint8_t headerBytes = reply[0];
     uint32_t total = headerBytes >= 2 ? (reply[1] | (reply[2] << 8)) : 0;
     TuloFree(tulo, reply);
     if (headerBytes != kKivExtFrameHeader || total < kKivExtFrameHeader) {
         TraceLogMessage(TRACE_LEVEL_ERROR, "ERROR: %s [%d]: \nExtended configuration header malformed: %u bytes, total %u\n\n",
                         TRACE_FILE, __LINE__, headerBytes, total);
-        return KIVIPMI_COMMAND_FAILED;
+        return KIVIPMI_INVALID_DATA_FORMAT;
     }
     uint32_t remaining = total - headerBytes;
     if (remaining > maxLength) return KIVIPMI_BUFFER_TOO_SMALL;
@@ -146,7 +148,7 @@ uint32_t getKivExtCfgParam(KivIpmiPrivateData* priv, uint8_t token, uint8_t inde
     uint8_t ask = remaining < kKivExtChunk ? static_cast<uint8_t>(remaining) : kKivExtChunk;
     while (remaining > 0) {
         if (ask > remaining) ask = static_cast<uint8_t>(remaining);
-        reply = ReadChunk(tulo, token, index, offset, ask, &status);
+        reply = ReadChunk(tulo, token, index, offset, ask, &status, deadline);
         if (status != 0 || !reply) {
             TuloFree(tulo, reply);
             TuloTraceCompletion(TULO_SITE, "HBRIDGEGetKIVExtendedConfigParameter", status);
@@ -158,7 +160,7 @@ uint32_t getKivExtCfgParam(KivIpmiPrivateData* priv, uint8_t token, uint8_t inde
             TuloFree(tulo, reply);
             TraceLogMessage(TRACE_LEVEL_ERROR, "ERROR: %s [%d]: \nExtended configuration chunk of %u bytes, %u asked\n\n",
                             TRACE_FILE, __LINE__, n, ask);
-            return KIVIPMI_COMMAND_FAILED;
+            return KIVIPMI_INVALID_DATA_FORMAT;
         }
         std::memcpy(out + *delivered, reply + 1, n);
         TuloFree(tulo, reply);
@@ -189,23 +191,23 @@ uint32_t setKivExtCfgParam(KivIpmiPrivateData* priv, uint8_t token, uint8_t inde
     frame[4] = static_cast<uint8_t>(mask >> 8);
     if (length) std::memcpy(frame.data() + kKivExtFrameHeader, record, length);
 
+    // A write is sent once. The library's statuses never prove that a frame
+    // did not reach the Kiv, and a write may act (close a session, store a
+    // key, run an action): a time-out is reported, not repeated.
     const TuloTable* tulo = priv->pTulo;
     const uint8_t rssa = static_cast<uint8_t>(g_IpmiKivRSSA);
-    HBRIDGEStatus status = 0;
-    for (int left = kKivExtAttempts - 1; left >= 0; --left) {
-        TuloTraceRequest(TULO_SITE, "HBRIDGESetKIVExtendedConfigParameter",
-                         {{"rsSA", rssa}, {"channel", 0}, {"netFn", kKivExtNetFn}, {"iana0", IPMI_KIV_IANA[0]},
-                          {"iana1", IPMI_KIV_IANA[1]}, {"iana2", IPMI_KIV_IANA[2]}, {"reservation", 0},
-                          {"token", token}, {"index", index}, {"offset", 0}, {"length", frameLength}});
-        uint16_t written = 0;
-        status = tulo->HBRIDGESetKIVExtendedConfigParameter(0, 0, kKivExtNetFn, rssa, IPMI_KIV_IANA, 0, token, index,
-                                                           0, frameLength, &written, 0, frame.data(),
-                                                           HBRIDGE_CALL_TIMEOUT);
-        if (!TuloIsTimeout(status)) break;
-        TraceRetry(left);
-        OSSleep(kKivExtRetryPauseMs);
-    }
+    TuloTraceRequest(TULO_SITE, "HBRIDGESetKIVExtendedConfigParameter",
+                     {{"rsSA", rssa}, {"channel", 0}, {"netFn", kKivExtNetFn}, {"iana0", IPMI_KIV_IANA[0]},
+                      {"iana1", IPMI_KIV_IANA[1]}, {"iana2", IPMI_KIV_IANA[2]}, {"reservation", 0},
+                      {"token", token}, {"index", index}, {"offset", 0}, {"length", frameLength}});
+    uint16_t written = 0;
+    const HBRIDGEStatus status = tulo->HBRIDGESetKIVExtendedConfigParameter(
+        0, 0, kKivExtNetFn, rssa, IPMI_KIV_IANA, 0, token, index, 0, frameLength, &written, 0, frame.data(),
+        HBRIDGE_CALL_TIMEOUT);
     if (status == 0) return KIVIPMI_SUCCESS;
+    if (TuloIsTimeout(status))
+        TraceLogMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]: IPMI Timeout occured. The write may have reached the Kiv: not repeated\n\n",
+                        TRACE_FILE, __LINE__);
     TuloTraceCompletion(TULO_SITE, "HBRIDGESetKIVExtendedConfigParameter", status);
     if ((token == 0x0E || token == 0x0F || token == 0x14) && status == HBRIDGE_STATUS_CC_NOT_PRESENT)
         return KIVIPMI_SD_ABSENT;
@@ -235,25 +237,64 @@ bool IsText(KivExtFieldDef::Kind k) { return k == KivExtFieldDef::TEXT8 || k == 
 
 size_t ReadLength(const uint8_t* p, size_t width) { return width == 1 ? p[0] : (p[0] | (p[1] << 8)); }
 
+void WriteLength(uint8_t* p, size_t width, size_t len) {
+    p[0] = static_cast<uint8_t>(len);
+    if (width == 2) p[1] = static_cast<uint8_t>(len >> 8);
+}
+
+void TraceMalformed(const KivExtGroupDef& g, size_t field, const char* what) {
+    TraceLogMessage(TRACE_LEVEL_ERROR, "ERROR: %s [%d]: \nToken 0x%02X record malformed at field %zu: %s\n\n",
+                    TRACE_FILE, __LINE__, g.token, field + 1, what);
+}
+
+}  // namespace
+
+size_t KivExtTextLength(const uint8_t* text, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        if (text[i] == 0) return i;
+        if (text[i] < 0x20 || text[i] == 0x7F) return kKivExtTextMalformed;
+    }
+    return n;
+}
+
+namespace {
+
 // Wire payload to memory record; false when the payload does not follow the
-// field table (a text longer than its field, or bytes missing).
+// field table (a field cut short, a text longer than its field or holding a
+// control character). A text ends at its first NUL. Bytes after the last
+// known field (newer firmware may append fields) are left unread.
 bool Decode(const KivExtGroupDef& g, const uint8_t* wire, size_t n, uint8_t* rec) {
     size_t w = 0, m = 0;
     for (size_t i = 0; i < g.fieldCount; ++i) {
         const KivExtFieldDef& f = g.fields[i];
         size_t width = Width(f.kind);
-        if (w + width > n) return false;
+        if (w + width > n) {
+            TraceMalformed(g, i, "the record ends inside the field");
+            return false;
+        }
         std::memcpy(rec + m, wire + w, width);
         w += width;
         m += width;
         if (IsText(f.kind)) {
             size_t len = ReadLength(wire + w - width, width);
-            if (len > f.capacity || w + len > n) return false;
-            std::memcpy(rec + m, wire + w, len);
+            if (len > f.capacity || w + len > n) {
+                TraceMalformed(g, i, len > f.capacity ? "text longer than its field" : "the record ends inside the field");
+                return false;
+            }
+            size_t kept = KivExtTextLength(wire + w, len);
+            if (kept == kKivExtTextMalformed) {
+                TraceMalformed(g, i, "control character in the text");
+                return false;
+            }
+            WriteLength(rec + m - width, width, kept);
+            std::memcpy(rec + m, wire + w, kept);
             w += len;
             m += f.capacity;
         }
     }
+    if (w < n)
+        TraceLogMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]: token 0x%02X: %zu bytes after the last known field ignored\n",
+                        TRACE_FILE, __LINE__, g.token, n - w);
     return m == g.recordSize;
 }
 
@@ -305,6 +346,12 @@ uint32_t KivExtGroupRead(KivIpmi* t, const char* name, const KivExtGroupDef& g, 
     uint16_t delivered = 0;
     if (!g.fields) {
         rc = getKivExtCfgParam(priv, g.token, index, g.recordSize, &delivered, cached);
+        // A fixed record comes whole; an empty one reads as all zeros.
+        if (rc == KIVIPMI_SUCCESS && delivered > 0 && delivered < g.recordSize) {
+            TraceLogMessage(TRACE_LEVEL_ERROR, "ERROR: %s [%d]: \nToken 0x%02X record of %u bytes, %u expected\n\n",
+                            TRACE_FILE, __LINE__, g.token, delivered, g.recordSize);
+            rc = KIVIPMI_INVALID_DATA_FORMAT;
+        }
     } else {
         std::vector<uint8_t> scratch;
         try {

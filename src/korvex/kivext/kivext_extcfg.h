@@ -26,6 +26,12 @@ struct KivExtGroupDef {
     uint8_t* (*record)(KivExtPrivateData& ext, uint8_t index);
 };
 
+// The length of a text read from the Kiv: up to its first NUL, or
+// kKivExtTextMalformed when a control character (0x01 to 0x1F, 0x7F) stands
+// before its end. Bytes 0x80 and above are the text's own.
+inline constexpr size_t kKivExtTextMalformed = static_cast<size_t>(-1);
+size_t KivExtTextLength(const uint8_t* text, size_t n);
+
 uint32_t KivExtGroupRead(KivIpmi* t, const char* name, const KivExtGroupDef& group, uint8_t index, void* out);
 uint32_t KivExtGroupWrite(KivIpmi* t, const char* name, const KivExtGroupDef& group, uint8_t index,
                           uint16_t mask, const void* record);

@@ -12,6 +12,7 @@
 #include <new>
 #include <string_view>
 
+#include "kivext_extcfg.h"
 #include "kivipmi.h"
 #include "strlib.h"
 #include "syscore.h"
@@ -156,7 +157,24 @@ SyscoreStatus SyscoreGetNumber(SyscoreSite site, char* out, uint16_t size, uint1
     return SyscorePutText(site, out, size, text);
 }
 
-// Text getter: the stored characters (never more than the field holds).
+// A text as the Kiv stored it: its characters up to the first NUL. A length
+// beyond the field or a control character (0x01 to 0x1F, 0x7F) before the
+// end is malformed data, never shown or saved; bytes 0x80 and above are
+// left as they are.
+inline bool SyscoreStoredText(const char* field, size_t capacity, size_t stored, std::string_view& text)
+{
+    if (stored > capacity) {
+        return false;
+    }
+    size_t n = KivExtTextLength(reinterpret_cast<const uint8_t*>(field), stored);
+    if (n == kKivExtTextMalformed) {
+        return false;
+    }
+    text = std::string_view(field, n);
+    return true;
+}
+
+// Text getter: the stored characters; 11 when they are malformed.
 template <class G, size_t N>
 SyscoreStatus SyscoreGetText(SyscoreSite site, char* out, uint16_t size, uint16_t minSize,
                              SyscoreField<uint8_t> length, SyscoreField<char[N]> text)
@@ -168,11 +186,11 @@ SyscoreStatus SyscoreGetText(SyscoreSite site, char* out, uint16_t size, uint16_
     if (SyscoreStatus status = SyscoreGroupRead<G>(site, record); status != SYSCORE_OK) {
         return status;
     }
-    size_t stored = SyscoreLoad(record.get(), length);
-    if (stored > N) {
-        stored = N;   // a malformed length never reads beyond its field
+    std::string_view stored;
+    if (!SyscoreStoredText(SyscoreText(record.get(), text), N, SyscoreLoad(record.get(), length), stored)) {
+        return SyscoreFail(site, SYSCORE_FAILED);
     }
-    return SyscorePutText(site, out, size, std::string_view(SyscoreText(record.get(), text), stored));
+    return SyscorePutText(site, out, size, stored);
 }
 
 // Writes one field of a zeroed record with its mask bit: 0, 12 or 11.
@@ -215,6 +233,11 @@ SyscoreStatus SyscoreSetText(SyscoreSite site, const char* value, SyscoreField<u
     size_t n = strnlen(value, maxLength + 1);
     if (n > maxLength || n > N) {
         return SyscoreFail(site, tooLong);
+    }
+    // A text the getter would refuse as malformed is never stored.
+    std::string_view checked;
+    if (!SyscoreStoredText(value, N, n, checked) || checked.size() != n) {
+        return SyscoreFail(site, SYSCORE_BAD_ARGUMENT);
     }
     std::unique_ptr<typename G::Record> record = G::New();
     if (record == nullptr) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "driver_fixture.hpp"
+#include "kivext_hex.hpp"
 
 namespace {
 
@@ -50,16 +51,6 @@ std::string Rec(size_t size, std::vector<std::pair<size_t, std::string>> fields)
     std::string hex(size * 2, '0');
     for (const auto& [off, h] : fields) hex.replace(off * 2, h.size(), h);
     return hex;
-}
-
-std::string Text(const std::string& s) {
-    static const char* d = "0123456789abcdef";
-    std::string h;
-    for (unsigned char c : s) {
-        h += d[c >> 4];
-        h += d[c & 15];
-    }
-    return h;
 }
 
 // ---- Groups: cache, chunks, frames -------------------------------------------------
@@ -205,17 +196,25 @@ TEST_F(KivExtE2E, RecordLengthsAndChunkCountsFromTheKivAreBounded) {
         {{"extcfg", "12", "0", "--raw", ""}, {}, "getgroup web rc=0 0000000000000000000000", {"0000/05"}},
         // Longer than the record: refused before any chunk.
         {{"extcfg", "12", "0", "--raw", "000000000000000000000000"}, {}, "getgroup web rc=5", {"0000/05"}},
+        // Shorter than the fixed record: malformed, not zeros.
+        {{"extcfg", "12", "0", "--raw", "01"}, {}, "getgroup web rc=13", {"0000/05", "0005/01"}},
+        {{"extcfg", "12", "0", "--raw", "01040008070000500000"}, {}, "getgroup web rc=13", {"0000/05", "0005/0a"}},
         // A chunk of no bytes ends the read instead of asking again.
-        {{}, {"HBRIDGEGetKIVExtendedConfigParameter", "reply=00", "1", "offset=0005"}, "getgroup web rc=11",
+        {{}, {"HBRIDGEGetKIVExtendedConfigParameter", "reply=00", "1", "offset=0005"}, "getgroup web rc=13",
          {"0000/05", "0005/0b"}},
         // More bytes than asked: refused.
-        {{}, {"HBRIDGEGetKIVExtendedConfigParameter", "long", "1", "offset=0005"}, "getgroup web rc=11",
+        {{}, {"HBRIDGEGetKIVExtendedConfigParameter", "long", "1", "offset=0005"}, "getgroup web rc=13",
+         {"0000/05", "0005/0b"}},
+        // A zero-byte reply to the header or to a chunk: malformed.
+        {{}, {"HBRIDGEGetKIVExtendedConfigParameter", "reply=", "1", "offset=0000"}, "getgroup web rc=13",
+         {"0000/05"}},
+        {{}, {"HBRIDGEGetKIVExtendedConfigParameter", "reply=", "1", "offset=0005"}, "getgroup web rc=13",
          {"0000/05", "0005/0b"}},
         // Fewer: the rest is asked for where the chunk ended.
         {{}, {"HBRIDGEGetKIVExtendedConfigParameter", "short", "1", "offset=0005"},
          "getgroup web rc=0 010400080700005000bb01", {"0000/05", "0005/0b", "000f/01"}},
         // A header that does not carry its five bytes.
-        {{}, {"HBRIDGEGetKIVExtendedConfigParameter", "reply=03100000", "1", "offset=0000"}, "getgroup web rc=11",
+        {{}, {"HBRIDGEGetKIVExtendedConfigParameter", "reply=03100000", "1", "offset=0000"}, "getgroup web rc=13",
          {"0000/05"}},
     };
     for (const Case& c : cases) {
@@ -231,6 +230,7 @@ TEST_F(KivExtE2E, RecordLengthsAndChunkCountsFromTheKivAreBounded) {
         Kivctl({"log", "--clear"});
         RunResult r = Driver({"getgroup", "web", "getgroup", "web"});
         EXPECT_NE(r.out.find(c.expect + "\n"), std::string::npos) << c.expect << "\n" << r.out;
+        EXPECT_EQ(Sim({"fault", "list"}), "") << c.expect;  // every rule used up
         if (c.expect.find("rc=0") != std::string::npos) {
             EXPECT_EQ(Reads(), c.reads) << c.expect;  // the second read came from the cache
         } else {
@@ -249,6 +249,35 @@ TEST_F(KivExtE2E, ATextLengthBeyondItsFieldIsAMalformedRecordAnEmptyOneIsZero) {
     EXPECT_EQ(Count(r.out, "getgroup email rc=13\n"), 2u) << r.out;  // never cached
     EXPECT_EQ(Count(r.out, "getgroup email rc=0 " + std::string(198, '0') + "\n"), 2u);
     EXPECT_EQ(Reads().size(), 2u * 6u + 1u);  // alert 3 twice (header, five chunks), alert 4 once (header)
+}
+
+TEST_F(KivExtE2E, TextsEndAtTheirNulHoldNoControlCharactersAndNewerFieldsAreSkipped) {
+    struct Case {
+        std::string wire;     // e-mail alert record: enabled, address, message
+        std::string expect;   // the driver's answer
+    } cases[] = {
+        {"01" "03" + Text("a\nb") + "00", "rc=13"},
+        {"01" "02" + Text("ab") + "04" + Text("\x1b[2J"), "rc=13"},
+        {"01" "02" + Text("ab") + "01" "7f", "rc=13"},
+        {"01" "02" + Text("ab") + "01" "09", "rc=13"},
+        // A NUL ends the text; what follows it is not kept.
+        {"01" "05" + Text(std::string("ab\0\ncd", 6)).substr(0, 10) + "00",
+         "rc=0 " + Rec(99, {{0, "01"}, {1, "02" + Text("ab")}})},
+        // Bytes from 0x80 on are the text's own.
+        {"01" "04" "c3a4e282" "00", "rc=0 " + Rec(99, {{0, "01"}, {1, "04c3a4e282"}})},
+        // Bytes after the last known field: newer firmware, ignored.
+        {"01" "02" + Text("ab") + "02" + Text("hi") + "ffff00",
+         "rc=0 " + Rec(99, {{0, "01"}, {1, "02" + Text("ab")}, {66, "02" + Text("hi")}})},
+        // A record that ends inside a field, or before one.
+        {"01" "05" + Text("ab"), "rc=13"},
+        {"01" "02" + Text("ab"), "rc=13"},
+    };
+    for (const Case& c : cases) {
+        Kivctl({"extcfg", "8", "1", "--raw", c.wire});
+        RunResult r = Driver({"getgroup", "email", "1"});
+        EXPECT_NE(r.out.find("getgroup email rc="), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("getgroup email " + c.expect + "\n"), std::string::npos) << c.wire << "\n" << r.out;
+    }
 }
 
 TEST_F(KivExtE2E, AnExtendedConfigurationTimeOutIsRetriedFiveSecondsLater) {
