@@ -47,11 +47,12 @@ void CSslSocket::Close() {
     int fd = fd_.load();
     // close_notify only when it can leave: a Kiv that reads nothing must not
     // hold the stop (bounded wait).
+    if (fd < 0) return;
     pollfd p{fd, POLLOUT, 0};
     int n;
     do { n = poll(&p, 1, 1000); } while (n < 0 && errno == EINTR);
-    if (fd >= 0 && n > 0 && (p.revents & POLLOUT)) SSL_shutdown(ssl_);
-    if (fd >= 0) shutdown(fd, SHUT_RDWR);
+    if (n > 0 && (p.revents & POLLOUT)) SSL_shutdown(ssl_);
+    shutdown(fd, SHUT_RDWR);
 }
 
 void CSslSocket::Interrupt() {
