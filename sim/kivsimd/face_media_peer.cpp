@@ -5,11 +5,13 @@
 // answers it (or as `kivctl media-script` says), then runs the channel's
 // script (state file media_script_cd / media_script_fd), one step a line:
 //   auth N [TEXT]            answer the authentication with N (TEXT from byte 63)
+//   auth-delay MS            answer the authentication only after MS
 //   cmd CDBHEX [data=HEX|fill=N:BYTE]   one SCSI request; the answer is logged
 //   write LBA COUNT BLOCKSIZE FILE      WRITE(10) with the file's first bytes
 //   readall BLOCKS FILE      read the whole medium, compare it with FILE
 //   header-only              a request of a header alone
 //   raw HEX                  bytes as they stand, no answer awaited
+//   flood CDBHEX N           N requests sent, no answer read (a Kiv that stops reading)
 //   expect-close [MS]        wait for the client to close the channel
 //   close                    close the channel
 //   sleep MS
@@ -362,6 +364,16 @@ bool Step(Channel& ch, const std::vector<std::string>& w) {
         return true;
     }
     if (op == "raw" && w.size() >= 2) { auto b = FromHex(w[1]); return ch.conn.Write(b.data(), b.size()); }
+    if (op == "flood" && w.size() >= 3) {
+        auto cdb = FromHex(w[1]);
+        int n = std::min(std::stoi(w[2]), 100000);
+        for (int i = 0; i < n; ++i) {
+            auto req = Request(ch, cdb, {});
+            if (!ch.conn.Write(req.data(), req.size())) return false;
+        }
+        kivsim::LogRequest("media", "flood", {{"channel", ch.name}, {"sent", std::to_string(n)}}, 0);
+        return true;
+    }
     if (op == "expect-close") {
         bool closed = ch.conn.WaitClosed(w.size() > 1 ? std::stoi(w[1]) : 10000);
         kivsim::LogRequest("media", "expect-close", {{"channel", ch.name}, {"result", closed ? "closed" : "open"}}, closed ? 0 : 1);
@@ -447,9 +459,12 @@ void Serve(int fd, bool tls, bool cd) {
     auto steps = Script(ch.name);
     int result = tokenOk && layout == "ok" ? 1 : 3;
     std::string text;
+    int delayMs = 0;
     for (const auto& w : steps) {
         if (w[0] == "auth" && w.size() >= 2) { result = std::stoi(w[1]); if (w.size() > 2) text = w[2]; }
+        if (w[0] == "auth-delay" && w.size() >= 2) delayMs = std::min(std::stoi(w[1]), 60000);
     }
+    if (n && delayMs > 0) usleep(useconds_t(delayMs) * 1000);
     if (n) {
         uint8_t answer[161] = {};
         std::memcpy(answer, "IUSB    ", 8);
@@ -462,7 +477,7 @@ void Serve(int fd, bool tls, bool cd) {
         if (result == 1) {
             bool alive = true;
             for (const auto& w : steps) {
-                if (w[0] == "auth") continue;
+                if (w[0] == "auth" || w[0] == "auth-delay") continue;
                 if (!(alive = Step(ch, w))) break;
             }
             kivsim::LogRequest("media", "script-done", {{"channel", ch.name}}, 0);

@@ -228,6 +228,9 @@ std::string FormatErr(int type, const std::string& text) {
         case 9:
             std::snprintf(buf, sizeof buf, "%s \n", text.c_str());
             break;
+        case 10:
+            std::snprintf(buf, sizeof buf, "Error (1): Unable to log in to the KIV : the user name or password was refused\n");
+            break;
         default:
             std::snprintf(buf, sizeof buf, " %d Error Unknown: %s\n", type, text.c_str());
             break;
@@ -243,6 +246,7 @@ int ErrExitStatus(int type) {
         case 7: return 1;
         case 8: return 2;
         case 9: return 113;
+        case 10: return 111;
         default: return 133;
     }
 }

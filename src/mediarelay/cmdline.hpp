@@ -38,6 +38,7 @@ enum RelayError {
     kErrNoServer = 7,      // exit 1
     kErrInput = 8,         // exit 2
     kErrPlain = 9,         // exit 113
+    kErrLoginRefused = 10, // exit 111, as the other failures of the login
 };
 
 // What a parsed command line asks for.

@@ -1,12 +1,14 @@
 #include "console.hpp"
 
 #include <poll.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 namespace console {
 namespace {
@@ -79,20 +81,60 @@ bool WaitInput(int wakeFd) {
     }
 }
 
+namespace {
+
+// While echo is off, a signal that ends the program first gives the terminal
+// its settings back, then ends the program as that signal would.
+constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+termios g_echoSaved;
+volatile sig_atomic_t g_echoOff = 0;
+struct sigaction g_oldActions[std::size(kEndSignals)];
+bool g_installed[std::size(kEndSignals)] = {};
+
+void RestoreTerminalAndEnd(int sig) {
+    if (g_echoOff) tcsetattr(0, TCSANOW, &g_echoSaved);
+    g_echoOff = 0;
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    sigaction(sig, &dfl, nullptr);
+    raise(sig);   // delivered when the handler returns
+}
+
+}  // namespace
+
 EchoOff::EchoOff() {
     static_assert(sizeof(termios) <= sizeof saved_);
     termios t;
     if (!isatty(0) || tcgetattr(0, &t) != 0) return;
     std::memcpy(saved_, &t, sizeof t);
+    g_echoSaved = t;
+    g_echoOff = 1;
+    for (size_t i = 0; i < std::size(kEndSignals); ++i) {
+        struct sigaction old {};
+        // A signal the program was started with ignored stays ignored.
+        if (sigaction(kEndSignals[i], nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+        struct sigaction act {};
+        act.sa_handler = RestoreTerminalAndEnd;
+        sigemptyset(&act.sa_mask);
+        for (int sig : kEndSignals) sigaddset(&act.sa_mask, sig);
+        g_installed[i] = sigaction(kEndSignals[i], &act, &g_oldActions[i]) == 0;
+    }
     t.c_lflag &= ~tcflag_t(ECHO);
     restore_ = tcsetattr(0, TCSANOW, &t) == 0;
 }
 
 EchoOff::~EchoOff() {
-    if (!restore_) return;
-    termios t;
-    std::memcpy(&t, saved_, sizeof t);
-    tcsetattr(0, TCSANOW, &t);
+    if (restore_) {
+        termios t;
+        std::memcpy(&t, saved_, sizeof t);
+        tcsetattr(0, TCSANOW, &t);
+    }
+    g_echoOff = 0;
+    for (size_t i = 0; i < std::size(kEndSignals); ++i) {
+        if (g_installed[i]) sigaction(kEndSignals[i], &g_oldActions[i], nullptr);
+        g_installed[i] = false;
+    }
 }
 
 }  // namespace console

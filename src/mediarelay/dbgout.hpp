@@ -11,6 +11,9 @@ void IDBG_LINUXAPP_DbgEnd();
 #define READER_DBG(level, module, text, ...) \
     IDBG_LINUXAPP_DbgOut(LOG_LOCAL0 | (level), "[%s:%d]" text, module, __LINE__ __VA_OPT__(,) __VA_ARGS__)
 
+// An image whose size the protocol's 32-bit block counts cannot describe.
+inline constexpr int kImageTooLarge = -19;
+
 // The first steps of opening an image, shared by both image readers: an image
 // still open, a path longer than 256 characters, a file that does not open
 // are refused with the reader's debug line. The descriptor, or the code.

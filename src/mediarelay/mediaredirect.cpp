@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <fcntl.h>
+#include <poll.h>
+
+#include <cerrno>
 
 #include <chrono>
 #include <condition_variable>
@@ -161,10 +164,35 @@ namespace {
 // The end of the program, decided by the main thread or the eject watcher.
 std::mutex g_endMutex;
 std::condition_variable g_endCv;
-bool g_ending = false;              // the main thread is leaving the menu
+bool g_ending = false;               // the main thread is leaving the menu
 std::atomic<int> g_watcherEnded{0};  // the watcher stopped the last medium
-int g_wake[2] = {-1, -1};           // wakes the main thread's menu read
+std::atomic<int> g_watcherRunning{0};
+std::atomic<int> g_menuAfterEject{0};  // the next menu follows an eject
+int g_wake[2] = {-1, -1};            // wakes the main thread's menu read
 std::thread g_watcher;
+
+void WakeMenu() {
+    if (g_wake[1] < 0) return;
+    char b = 1;
+    ssize_t w = write(g_wake[1], &b, 1);
+    (void)w;
+}
+
+void DrainWake() {
+    char buf[64];
+    if (g_wake[0] < 0) return;
+    while (read(g_wake[0], buf, sizeof buf) > 0) {}
+}
+
+// Waits up to the time given for a wake-up of the menu.
+void WaitWake(int ms) {
+    if (g_wake[0] < 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        return;
+    }
+    pollfd p{g_wake[0], POLLIN, 0};
+    while (poll(&p, 1, ms) < 0 && errno == EINTR) {}
+}
 
 // Waits up to 3 seconds for the sessions to authenticate and report.
 void WaitForSessions() {
@@ -206,44 +234,50 @@ void NotifyEjectWatcher() {
     g_endCv.notify_all();
 }
 
+void NotifyMenu() { WakeMenu(); }
+
 void HandleEjectCommand() {
-    bool ended = false;
-    while (!BothStopped()) {
+    while (!BothStopped() || m_HandleEjectCmd) {
         // No image left to eject: nothing to watch. (The menu ends the
         // program when the user stopped the last medium.)
-        if (!floppyimage && !cdromimage) return;
+        if (!floppyimage && !cdromimage) break;
         {
             std::unique_lock<std::mutex> lock(g_endMutex);
             while (!m_HandleEjectCmd && !g_ending) {
                 std::fflush(stdout);
                 g_endCv.wait_for(lock, std::chrono::seconds(1));
             }
-            if (g_ending) return;
+            if (g_ending) break;
         }
+        bool stopped = true;
         if (floppykiller && floppyimage) {
             if (pFdRedir) pFdRedir->StopRedirection();
             floppyimage = 0;
         } else if (cdromkiller && cdromimage) {
             if (pCdRedir) pCdRedir->StopRedirection();
             cdromimage = 0;
+        } else {
+            stopped = false;
         }
-        if (BothStopped()) { ended = true; break; }
+        if (BothStopped()) {
+            // The last medium is gone: the main thread ends the program with status 1.
+            g_watcherEnded = 1;
+            break;
+        }
         m_HandleEjectCmd = 0;
-        m_stopcd = 0;
-        m_stopfd = 0;
-        PrintStopMenu("%d.Floppy/USB \n");
+        if (!stopped) continue;
+        // The main thread shows the menu again with the new numbers.
+        g_menuAfterEject = 1;
+        WakeMenu();
     }
-    if (!ended) return;
-    // The last medium is gone: the main thread ends the program with status 1.
-    g_watcherEnded = 1;
-    char b = 1;
-    ssize_t w = write(g_wake[1], &b, 1);
-    (void)w;
+    g_watcherRunning = 0;
+    // A menu that waits for this watcher (an eject still set) goes on.
+    if (m_HandleEjectCmd) WakeMenu();
 }
 
 int RunRedirections(const RelaySettings& s) {
     bool requested = s.m_redirectCd || s.m_redirectFloppy;
-    if (pipe2(g_wake, O_CLOEXEC) != 0) g_wake[0] = g_wake[1] = -1;
+    if (pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0) g_wake[0] = g_wake[1] = -1;
     if (s.m_redirectCd) {
         pCdRedir = std::make_unique<CDRedirect>(s.sslFlag, s.CdImgIso.c_str(), s.m_ipaddr.c_str(),
                                                 s.m_session_token.c_str(), s.m_CDPortNum, s.IsCDImg);
@@ -258,30 +292,42 @@ int RunRedirections(const RelaySettings& s) {
     } else {
         floppykiller = 1;
     }
+    // The watcher runs from the start: an eject can come in the first seconds.
+    if (floppyimage || cdromimage) {
+        try {
+            g_watcherRunning = 1;
+            g_watcher = std::thread(HandleEjectCommand);
+        } catch (const std::system_error&) {
+            g_watcherRunning = 0;
+            Say("Error creating thread");
+        }
+    }
     if (requested) WaitForSessions();
 
     int status = 0;
     for (;;) {
-        if (BothStopped()) {
-            Say("No media is redirected...Quiting... ");
-            break;
-        }
-        m_HandleEjectCmd = 0;
-        m_stopcd = 0;
-        m_stopfd = 0;
-        PrintStopMenu("%d.Floppy/USB  \n");
-        if ((floppyimage || cdromimage) && !g_watcher.joinable()) {
-            try {
-                g_watcher = std::thread(HandleEjectCommand);
-            } catch (const std::system_error&) {
-                Say("Error creating thread");
-            }
-        }
-        int choice = get_choice(g_wake[0]);
-        if (choice == kChoiceWake && g_watcherEnded) {
+        // What woke the menu is read from the flags below.
+        DrainWake();
+        if (g_watcherEnded) {
             status = 1;
             break;
         }
+        // An eject waits for the watcher, which stops the medium first (the
+        // flags are read in the order the session sets them in reverse).
+        bool stopped = BothStopped();
+        if (m_HandleEjectCmd && g_watcherRunning) {
+            WaitWake(1000);
+            continue;
+        }
+        if (stopped) {
+            Say("No media is redirected...Quiting... ");
+            break;
+        }
+        m_stopcd = 0;
+        m_stopfd = 0;
+        PrintStopMenu(g_menuAfterEject.exchange(0) ? "%d.Floppy/USB \n" : "%d.Floppy/USB  \n");
+        int choice = get_choice(g_wake[0]);
+        if (choice == kChoiceWake) continue;
         if (choice == kChoiceEof) {
             std::printf("\nEnd of input. Exiting.\n");
             StopAll();

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "dbgout.hpp"
 #include "scsireply.hpp"
 
 std::atomic<int> cdromkiller{0}, floppykiller{0};
@@ -40,6 +41,8 @@ struct Medium {
     const char* eject;
     const char* sendError;
     const char* sendError2;
+    const char* lost;
+    const char* tooLarge;
 };
 
 const Medium kCd{cdromkiller, cdromimage, cdSessionPhase, cdSessionFailed, CDReqBuffer, CDResBuffer,
@@ -47,14 +50,16 @@ const Medium kCd{cdromkiller, cdromimage, cdSessionPhase, cdSessionFailed, CDReq
     "CDROM Redirection Error", "Unable to open CDROM device",
     "CDROM Redirection is already in use. If the client that is doing CDROM redirection has lost connectivity to the card, it may take upto 3 minutes for the card to discard the old connection and accept a new connection.CDROM redirection is on from client with IP  :  ",
     "CDROM Redirection", "CD Eject command issued. Closing the CDROM Image Redirection ",
-    "CDROM Redirecton", "Error sending data"};
+    "CDROM Redirecton", "Error sending data", "CD/DVD redirection ended: connection to the KIV lost",
+    "Image file too large: an ISO image must be smaller than 8 TiB"};
 
 const Medium kFd{floppykiller, floppyimage, fdSessionPhase, fdSessionFailed, FDReqBuffer, FDResBuffer,
     "Error while sending Authentication packet to the card. Aborting USB Key redirection", "FDROM Redirection Error",
     "Floppy Redirection Error", "Unable to open Floppy device",
     "Floppy Redirection is already in use. If the client that is doing Floppy redirection has lost connectivity to the card, it may take upto 3 minutes for the card to discard the old connection and accept a new connection.Floppy redirection is on from client with IP  :  ",
     "USB Key/Floppy Redirection", "Floppy Eject command issued. Closing the Floppy Image Redirection ",
-    "Floppy Redirecton", " Error in sending data"};
+    "Floppy Redirecton", " Error in sending data", "Floppy/USB redirection ended: connection to the KIV lost",
+    "Image file too large: a floppy/USB image must be smaller than 2 TiB"};
 
 void Say(const char* a, const char* b) {
     std::printf("%s %s \n", a, b);
@@ -94,8 +99,13 @@ bool IsEject(const uint8_t* cdb) {
     return cdb[0] == 0x1B && cdb[2] == 0 && cdb[3] == 0 && cdb[4] == 2 && cdb[5] == 0;
 }
 
+// Why the request loop ended: a stop (menu or eject watcher), an eject the
+// server sent, or the channel (closed by the Kiv, a failed read or send, a
+// bad packet).
+enum class LoopEnd { Stopped, Ejected, ChannelLost };
+
 template <class Reader>
-void ProcessRequests(const Medium& m, Reader& reader, int sock, int sslFlag, CSslSocket* ssl) {
+LoopEnd ProcessRequests(const Medium& m, Reader& reader, int sock, int sslFlag, CSslSocket* ssl) {
     auto* request = reinterpret_cast<IUSB_SCSI_PACKET*>(m.req);
     auto* reply = reinterpret_cast<IUSB_SCSI_PACKET*>(m.res);
     for (;;) {
@@ -103,8 +113,8 @@ void ProcessRequests(const Medium& m, Reader& reader, int sock, int sslFlag, CSs
         // signature, and not its command when this packet is shorter.
         std::memset(m.req, ' ', 8);
         std::memset(m.req + iusb::kHeaderSize, 0, sizeof(IUSB_SCSI_PACKET) - iusb::kHeaderSize);
-        if (RecviUsbPacket(sock, sslFlag, m.req, ssl) != 0) return;
-        if (m.killer) return;
+        if (RecviUsbPacket(sock, sslFlag, m.req, ssl) != 0) return m.killer ? LoopEnd::Stopped : LoopEnd::ChannelLost;
+        if (m.killer) return LoopEnd::Stopped;
         unsigned long dataLength = 0;
         reader.ExecuteSCSICmd(request, reply, &dataLength);
         if (dataLength > iusb::kMaxData) {
@@ -112,21 +122,27 @@ void ProcessRequests(const Medium& m, Reader& reader, int sock, int sslFlag, CSs
             scsireply::SetSense(reply, 1, 4, 0x44, 0);
             scsireply::SetDataLength(reply, 0);
         }
-        bool ejected = false;
-        if (IsEject(request->CommandPkt.Cdb) && m.image) {
+        bool ejected = IsEject(request->CommandPkt.Cdb) && m.image;
+        if (ejected) {
             std::printf("%s\n", m.eject);
             std::fflush(stdout);
-            m.killer = 1;
-            m_HandleEjectCmd = 1;
-            NotifyEjectWatcher();
-            ejected = true;
         }
         iusb::BuildReplyHeader(request->Header, reply->Header, uint32_t(dataLength));
-        if (!SendAll(sock, sslFlag, ssl, m.res, dataLength + iusb::kPacketHead)) {
-            if (!m.killer) Say(m.sendError, m.sendError2);
-            return;
+        bool sent = SendAll(sock, sslFlag, ssl, m.res, dataLength + iusb::kPacketHead);
+        if (ejected) {
+            // Answered first: the watcher's stop closes the channel. The eject
+            // is marked before the stop flag, so that whoever sees the medium
+            // stopped also sees that the watcher has it to handle.
+            m_HandleEjectCmd = 1;
+            m.killer = 1;
+            NotifyEjectWatcher();
+            return LoopEnd::Ejected;
         }
-        if (ejected) return;
+        if (!sent) {
+            if (m.killer) return LoopEnd::Stopped;
+            Say(m.sendError, m.sendError2);
+            return LoopEnd::ChannelLost;
+        }
     }
 }
 
@@ -141,7 +157,15 @@ template <class Reader>
 void RunSession(const Medium& m, REDIRECT_PARAMS* p, std::unique_ptr<Reader>& reader, bool floppy) {
     int sock = *p->socket;
     m.phase = kPhaseAuthenticating;
-    auto fail = [&] { m.killer = 1; m.failed = 1; };
+    // A session that ends by itself (refused, unreadable medium, lost
+    // channel) is dropped from the menu, which is told so; a stop from the
+    // menu or the eject watcher has already set the stop flag.
+    auto fail = [&] {
+        bool stopped = m.killer.exchange(1) != 0;
+        m.image = 0;
+        m.failed = 1;
+        if (!stopped) NotifyMenu();
+    };
     if (SendAuthenticationPacket(sock, p->token, p->sslFlag, p->sslSocket, m.req) != 0) {
         Say(m.authSendFail, m.authSendFail2);
         fail();
@@ -156,13 +180,18 @@ void RunSession(const Medium& m, REDIRECT_PARAMS* p, std::unique_ptr<Reader>& re
                 if (floppy && p->path[0] == '\0') break;
                 int rc = reader ? reader->OpenDevice(p->path, 0) : -5;
                 if (rc != 0) {
-                    Say(m.redirError, rc == -10 ? "Image file path too long" : m.openFail);
+                    Say(m.redirError, rc == -10 ? "Image file path too long" : rc == kImageTooLarge ? m.tooLarge : m.openFail);
                     fail();
                     break;
                 }
                 m.phase = kPhaseServing;
-                ProcessRequests(m, *reader, sock, p->sslFlag, p->sslSocket);
+                LoopEnd end = ProcessRequests(m, *reader, sock, p->sslFlag, p->sslSocket);
                 reader->CloseDevice();
+                if (end == LoopEnd::ChannelLost && !m.killer) {
+                    std::printf("%s\n", m.lost);
+                    std::fflush(stdout);
+                    fail();
+                }
                 break;
             }
             case 2: {
@@ -205,11 +234,11 @@ int RecviUsbPacket(int sock, int sslFlag, uint8_t* buffer, CSslSocket* ssl) {
 }
 
 void CDProcessiUsbRequests(int sock, int sslFlag, CSslSocket* ssl) {
-    if (gCDROMReader) ProcessRequests(kCd, *gCDROMReader, sock, sslFlag, ssl);
+    if (gCDROMReader) (void)ProcessRequests(kCd, *gCDROMReader, sock, sslFlag, ssl);
 }
 
 void FloppyProcessiUsbRequests(int sock, int sslFlag, CSslSocket* ssl) {
-    if (gFloppyReader) ProcessRequests(kFd, *gFloppyReader, sock, sslFlag, ssl);
+    if (gFloppyReader) (void)ProcessRequests(kFd, *gFloppyReader, sock, sslFlag, ssl);
 }
 
 void CDRedir(REDIRECT_PARAMS* params) { RunSession(kCd, params, gCDROMReader, false); }

@@ -18,6 +18,8 @@ extern std::atomic<int> m_HandleEjectCmd;            // an eject waits for the w
 
 // Tells the eject watcher that m_HandleEjectCmd was set.
 void NotifyEjectWatcher();
+// Tells the stop menu that a session ended by itself (its stop flag is set).
+void NotifyMenu();
 
 // Where a medium's session stands, for the start-up wait and the end status.
 enum SessionPhase { kPhaseIdle = 0, kPhaseAuthenticating, kPhaseServing, kPhaseEnded };

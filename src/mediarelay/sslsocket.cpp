@@ -44,22 +44,34 @@ int CSslSocket::Accept(CSslSocket&, char*, int*) { return 1; }
 void CSslSocket::Close() {
     if (!ssl_ || shut_) return;
     shut_ = true;
-    SSL_shutdown(ssl_);
     int fd = fd_.load();
-    if (fd >= 0) shutdown(fd, SHUT_RDWR);
+    // close_notify only when it can leave: a Kiv that reads nothing must not
+    // hold the stop (bounded wait).
+    if (fd < 0) return;
+    pollfd p{fd, POLLOUT, 0};
+    int n;
+    do { n = poll(&p, 1, 1000); } while (n < 0 && errno == EINTR);
+    if (n > 0 && (p.revents & POLLOUT)) SSL_shutdown(ssl_);
+    shutdown(fd, SHUT_RDWR);
 }
 
 void CSslSocket::Interrupt() {
+    // Paired with the checks in Send and Receive: either the session thread
+    // sees the flag before it blocks, or this sees it busy and shuts down.
+    interrupted_ = true;
     char b = 1;
     if (wake_[1] >= 0) {
         ssize_t w = write(wake_[1], &b, 1);
         (void)w;
     }
+    int fd = fd_.load();
+    if (busy_ && fd >= 0) shutdown(fd, SHUT_RDWR);
 }
 
 int CSslSocket::Create() {
     Release();
     shut_ = false;
+    interrupted_ = false;
     if (wake_[0] < 0 && pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
     ctx_ = SSL_CTX_new(TLS_client_method());
     if (ctx_ && certcheck::ConfigureContext(ctx_)) bio_ = BIO_new_ssl_connect(ctx_);
@@ -91,13 +103,15 @@ int CSslSocket::Connect(const char* host, int port) {
 
 int CSslSocket::Send(const void* data, int length, int) {
     if (!bio_ || length < 0) return -1;
+    busy_ = true;
     int done = 0;
-    while (done < length) {
+    while (done < length && !interrupted_) {
         int n = BIO_write(bio_, static_cast<const char*>(data) + done, length - done);
-        if (n <= 0) return -1;
+        if (n <= 0) break;
         done += n;
     }
-    return length;
+    busy_ = false;
+    return done == length ? length : -1;
 }
 
 int CSslSocket::Receive(void* buffer, int length, int) {
@@ -109,7 +123,13 @@ int CSslSocket::Receive(void* buffer, int length, int) {
         if (n > 0 && (fds[1].revents & POLLIN)) return 0;   // stopped: taken as closed
         break;
     }
+    busy_ = true;
+    if (interrupted_) {
+        busy_ = false;
+        return 0;
+    }
     int n = BIO_read(bio_, buffer, length);
+    busy_ = false;
     if (n > 0) return n;
     return (ssl_ && SSL_get_error(ssl_, n) == SSL_ERROR_ZERO_RETURN) ? 0 : -1;
 }

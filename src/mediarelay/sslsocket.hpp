@@ -28,7 +28,9 @@ public:
     int Receive(void* buffer, int length, int flags);
     // Wakes a thread blocked in Receive, which then reports the channel
     // closed; safe from another thread. The TLS session stays intact, so
-    // that Close can still end it properly.
+    // that Close can still end it properly, unless the thread is inside a
+    // read or write of the connection (a Kiv that stopped reading): then the
+    // connection is shut down, so that the stop never hangs.
     void Interrupt();
 
 private:
@@ -40,6 +42,8 @@ private:
     std::atomic<int> fd_{-1};
     int wake_[2] = {-1, -1};
     bool shut_ = false;
+    std::atomic<bool> interrupted_{false};
+    std::atomic<bool> busy_{false};   // a thread is in BIO_read or BIO_write
 };
 
 int SSL_InitializeClient(CSslSocket* sock, const char* host, int port);

@@ -41,6 +41,21 @@ void JudgeFirstCertificate(HttpsClient& client) {
 
 }  // namespace
 
+bool LoginRefused(const std::string& body) {
+    if (body.find("SESSION_COOKIE") != std::string::npos) return false;
+    size_t key = body.find("HAPI_STATUS");
+    if (key == std::string::npos) return false;
+    size_t pos = key + 11;
+    while (pos < body.size() && (body[pos] == ' ' || body[pos] == '\'' || body[pos] == '"')) ++pos;
+    if (pos >= body.size() || body[pos] != ':') return false;
+    ++pos;
+    while (pos < body.size() && body[pos] == ' ') ++pos;
+    size_t digits = pos;
+    bool nonZero = false;
+    while (pos < body.size() && std::isdigit(static_cast<unsigned char>(body[pos]))) nonZero |= body[pos++] != '0';
+    return pos > digits && nonZero;
+}
+
 int ParseSessionCookie(const std::string& body, std::string& value, std::string& errText) {
     size_t key = body.find("SESSION_COOKIE");
     size_t priv = key == std::string::npos ? key : body.find("IPMI_PRIV", key);
@@ -107,6 +122,7 @@ void RunWebSession(RelaySettings& s) {
     Wipe(form);
     if (!Good(r, a)) PrintErr(kErrConnect, s.m_ipaddr);
     if (TooLarge(a)) PrintErr(kErrOverflow, "Buffer over flow during create.asp file read");
+    if (LoginRefused(a.body)) PrintErr(kErrLoginRefused, "");
     std::string cookie;
     if (int e = ParseSessionCookie(a.body, cookie, err)) PrintErr(e, err);
     bool haveTest = false;

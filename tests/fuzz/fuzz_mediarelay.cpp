@@ -45,6 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ParseSessionCookie(text, out, err);
     ParseSessionToken(text, out, err);
     ParseVmediaPort(text, size % 2, port, err);
+    LoginRefused(text);
     HttpResponse r;
     ParseHttpAnswer(text, r);
 

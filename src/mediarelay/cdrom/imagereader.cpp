@@ -20,7 +20,10 @@ constexpr const char* kModule = "cdrom/imagereader";
 constexpr off_t kVolumeDescriptor = 32768;
 constexpr uint32_t kSector = 2048;
 
-int Geometry(int fd, IsoImage& image) {
+// A file of 2^32 blocks or more (8 TiB) does not fit the 32-bit capacity
+// fields: refused (-19 at open, an incompatible medium later), never served
+// modulo.
+int Geometry(int fd, IsoImage& image, bool atOpen = false) {
     uint8_t vd[kSector];
     ssize_t n = pread(fd, vd, sizeof vd, kVolumeDescriptor);
     if (n < 0) {
@@ -36,6 +39,7 @@ int Geometry(int fd, IsoImage& image) {
         READER_DBG(LOG_CRIT, kModule, "Second lseek failed\n");
         return -4;
     }
+    if (uint64_t(size) / kSector > UINT32_MAX) return atOpen ? kImageTooLarge : -7;
     image.blockSize = kSector;
     image.blockCount = uint32_t(uint64_t(size) / kSector);
     return 0;
@@ -138,7 +142,7 @@ int OpenCDROMImage(const char* path, IsoImage& image) {
     uint8_t vd[kSector];
     ssize_t n = pread(fd, vd, sizeof vd, kVolumeDescriptor);
     int rc = n < 0 ? -4 : n < ssize_t(sizeof vd) ? -7 : HasIsoIdentifier(vd) ? 0 : -2;
-    if (rc == 0 && (rc = Geometry(fd, image)) != 0) READER_DBG(LOG_CRIT, kModule, "Unable to read ISO image.\n");
+    if (rc == 0 && (rc = Geometry(fd, image, true)) != 0) READER_DBG(LOG_CRIT, kModule, "Unable to read ISO image.\n");
     close(fd);
     if (rc != 0) return rc;
     std::memcpy(image.path, path, len + 1);

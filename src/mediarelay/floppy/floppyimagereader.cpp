@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "dbgout.hpp"
@@ -15,7 +16,9 @@ namespace {
 constexpr const char* kModule = "floppy/floppyimagereader";
 
 // Block size and count of an image: from its boot sector, or 512-byte blocks.
-int Geometry(int fd, FloppyImage& image) {
+// A file with more 512-byte blocks than the 32-bit capacity fields hold is
+// refused (-19 at open, an incompatible medium later), never served modulo.
+int Geometry(int fd, FloppyImage& image, bool atOpen = false) {
     uint8_t b[512];
     ssize_t n = pread(fd, b, sizeof b, 0);
     if (n < 0) return -4;
@@ -27,10 +30,17 @@ int Geometry(int fd, FloppyImage& image) {
         if (image.blockSize == 0) return -7;   // nothing could be served from it
     } else {
         off_t size = lseek(fd, 0, SEEK_END);
+        if (size >= 0 && uint64_t(size) / 512 > UINT32_MAX) return atOpen ? kImageTooLarge : -7;
         image.blockSize = 512;
         image.blockCount = size < 0 ? 2880 : uint32_t(uint64_t(size) / 512);
     }
     return image.blockCount == 0 ? -7 : 0;
+}
+
+// The code of a failed open or write of a WRITE: the system refusing it is a
+// write-protected medium, anything else a write error.
+int WriteRefusal(int errorNumber) {
+    return (errorNumber == EROFS || errorNumber == EACCES || errorNumber == EPERM) ? -13 : -4;
 }
 
 int ReadBlocks(int fd, uint8_t* into, uint64_t lba, uint32_t count, uint32_t blockSize, unsigned long* length) {
@@ -81,17 +91,26 @@ int Execute(IUSB_SCSI_PACKET* request, IUSB_SCSI_PACKET* reply, unsigned long* d
             if (image.readOnly) return -13;
             int rw = open(image.path, O_RDWR | O_CLOEXEC);
             if (rw < 0) {
-                if (errno == EROFS) return -13;
+                if (WriteRefusal(errno) == -13) return -13;
                 READER_DBG(LOG_WARNING, kModule, "Unable to open image file - %s\n", image.path);
                 return -5;
             }
+            struct stat st;
+            if (fstat(rw, &st) != 0 || !(st.st_mode & S_IWUSR)) {
+                close(rw);
+                return -13;
+            }
+            // Never past the file's end: that would grow the image, whatever
+            // block count a boot sector written by the server claims.
+            off_t end = lseek(rw, 0, SEEK_END);
             uint32_t lba = scsireply::GetNum32(cdb + 2, order), count = scsireply::GetNum16(cdb + 7, order);
             size_t need = size_t(count) * image.blockSize;
             int rc = 0;
             uint8_t* in = iusb::Data(request);
             if (count > kMaxFloppyCount || !FitsReply(count, image.blockSize) || need > scsireply::CarriedData(request)) {
                 rc = -6;
-            } else if (uint64_t(lba) + count > image.blockCount) {
+            } else if (uint64_t(lba) + count > image.blockCount || end < 0 ||
+                       (uint64_t(lba) + count) * image.blockSize > uint64_t(end)) {
                 rc = -1;
             } else if (need > 0) {
                 if (lba == 0 && image.blockSize >= 512) {
@@ -100,7 +119,7 @@ int Execute(IUSB_SCSI_PACKET* request, IUSB_SCSI_PACKET* reply, unsigned long* d
                         RestoreBootSector(in, stored, image.blockCount);
                 }
                 ssize_t n = pwrite(rw, in, need, off_t(uint64_t(lba) * image.blockSize));
-                rc = n < 0 ? -4 : n == 0 ? -1 : size_t(n) < need ? -4 : 0;
+                rc = n < 0 ? WriteRefusal(errno) : n == 0 ? -1 : size_t(n) < need ? -4 : 0;
             }
             close(rw);
             return rc;
@@ -127,14 +146,24 @@ int OpenFloppyImage(const char* path, FloppyImage& image) {
     int fd;
     if (int rc = OpenImageForReader(path, image.open, kModule, "CloseFloppyImage", fd)) return rc;
     size_t len = std::strlen(path);
-    int rc = Geometry(fd, image);
+    int rc = Geometry(fd, image, true);
+    // Write-protected: an image its owner may not write, or one that opens
+    // only for reading (a read-only file system, no right to write it).
+    struct stat st;
+    bool readOnly = fstat(fd, &st) != 0 || !(st.st_mode & S_IWUSR);
     close(fd);
     if (rc != 0) return rc;
+    if (!readOnly) {
+        int rw = open(path, O_RDWR | O_CLOEXEC);
+        if (rw < 0) readOnly = true;
+        else close(rw);
+    }
     std::memcpy(image.path, path, len + 1);
     image.byteOrder = 0;
     image.firstCmd = 1;
     image.open = 1;
     image.readOnly = 0;
+    if (readOnly) SetImageReadOnly(0, image);
     return 0;
 }
 

@@ -59,6 +59,17 @@ TEST(MediarelayCmdline, ManualPageRunsMan) {
     EXPECT_EQ(r.status, 1);
 }
 
+TEST(MediarelayCmdline, ManualPageOfTheBuild) {
+    // The page the build puts in its own man directory, shown by the real man.
+    std::map<std::string, std::string> env = {{"MANPATH", testsupport::BinPath("../share/man")},
+                                              {"MANPAGER", "cat"}, {"PAGER", "cat"}, {"MANWIDTH", "80"}};
+    auto r = RunRelay({"-m"}, "", env);
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (const char* part : {"MEDIARELAY(1)", "OPTIONS", "THE STOP MENU", "EXIT STATUS", "EXAMPLE",
+                             "INTERACTIVE MODE", "MEDIA\n"})
+        EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
+}
+
 TEST(MediarelayCmdline, RefusedArguments) {
     const std::string longName(32, 'u'), longPassword(20, 'p'), longPath(1024, 'x');
     struct Case {

@@ -2,6 +2,8 @@
 // them: sense data, capacities, the flexible disk page, READ TOC, the boot
 // sector adjustment, and media that cannot be served.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "harness.hpp"
 
@@ -162,4 +164,84 @@ TEST(MediarelayReaders, WholeImagesOverTheSslChannels) {
     EXPECT_EQ(Field(r.kiv.LogLines({"\"op\":\"readall\"", "\"channel\":\"cd\""})[0], "result"), "match");
     EXPECT_EQ(Field(r.kiv.LogLines({"\"op\":\"readall\"", "\"channel\":\"fd\""})[0], "result"), "match");
     EXPECT_EQ(testsupport::ReadFile(img).substr(100 * 512, 4096), std::string(4096, char(0x5C)));
+}
+
+TEST(MediarelayFloppyReader, WritesOnlyWhereTheFileAllows) {
+    // An image its owner may not write is write-protected, even for root:
+    // from the start (mode 0444), or once its mode changes while served.
+    for (bool fromStart : {true, false}) {
+        Rig r;
+        std::string img = MakeFat(r.dir, "fd.img");
+        std::string before = testsupport::ReadFile(img);
+        std::string data = MakeFile(r.dir.file("data"), 1024, 0xAB);
+        if (fromStart) chmod(img.c_str(), 0444);
+        r.kiv.Script("fd", "cmd 00\nwait-go\nwrite 1 2 512 " + data + "\ncmd 280000000100000002\n");
+        auto p = Relay(r.Args({"-f", img}));
+        ASSERT_TRUE(p->WaitOut("1.Floppy/USB  \n")) << p->Out();
+        if (!fromStart) chmod(img.c_str(), 0444);
+        r.kiv.Go("fd");
+        ASSERT_TRUE(r.kiv.WaitLog({"\"op\":\"script-done\""})) << r.kiv.Log();
+        EXPECT_EQ(Field(r.kiv.LogLines({"\"op\":\"write\""})[0], "sense"), "07/27/00") << fromStart;
+        // Still readable, and unchanged.
+        EXPECT_EQ(r.Answers("fd").back().substr(0, 16), "0 00/00/00 1024 ") << fromStart;
+        EXPECT_EQ(testsupport::ReadFile(img), before);
+        p->Send("1\n");
+        EXPECT_EQ(p->Wait(), 0);
+    }
+}
+
+TEST(MediarelayFloppyReader, WritesNeverGrowTheImage) {
+    // The server writes a boot sector claiming 2^32-1 sectors; the file's end
+    // still bounds every write.
+    Rig r;
+    std::string img = MakeFat(r.dir, "fd.img");
+    std::string boot = testsupport::ReadFile(img).substr(0, 512);
+    boot[19] = boot[20] = 0;
+    for (int i = 32; i < 36; ++i) boot[size_t(i)] = char(0xFF);
+    testsupport::WriteFile(r.dir.file("boot"), boot);
+    std::string data = MakeFile(r.dir.file("data"), 512, 0x77);
+    r.kiv.Script("fd", "cmd 00\nwrite 0 1 512 " + r.dir.file("boot") + "\ncmd 25\nwrite 2880 1 512 " + data +
+                           "\nwrite 100000 1 512 " + data + "\nwrite 2879 1 512 " + data + "\n");
+    r.Serve({"-f", img}, "1.Floppy/USB  \n", 1);
+    auto writes = r.kiv.LogLines({"\"op\":\"write\""});
+    ASSERT_EQ(writes.size(), 4u);
+    EXPECT_EQ(Field(writes[0], "sense"), "00/00/00");
+    EXPECT_EQ(Field(r.kiv.LogLines({"\"op\":\"scsi\""})[1], "data"), "fffffffe00000200");
+    EXPECT_EQ(Field(writes[1], "sense"), "05/21/00");
+    EXPECT_EQ(Field(writes[2], "sense"), "05/21/00");
+    EXPECT_EQ(Field(writes[3], "sense"), "00/00/00");   // the last block of the file
+    std::string disk = testsupport::ReadFile(img);
+    EXPECT_EQ(disk.size(), 2880u * 512);
+    EXPECT_EQ(disk.substr(2879 * 512), std::string(512, char(0x77)));
+}
+
+TEST(MediarelayReaders, ImagesTooLargeForTheCapacityFields) {
+    // Sparse files: 8 TiB for an ISO image, 2 TiB for a floppy image are
+    // refused; a block less is served with its true last block.
+    const uint64_t kTiB = uint64_t(1) << 40;
+    struct Case {
+        bool cd;
+        uint64_t size;
+        std::string text;   // empty: served
+    } cases[] = {
+        {true, 8 * kTiB, "CDROM Redirection Error Image file too large: an ISO image must be smaller than 8 TiB \n"},
+        {true, 8 * kTiB - 2048, ""},
+        {false, 2 * kTiB, "Floppy Redirection Error Image file too large: a floppy/USB image must be smaller than 2 TiB \n"},
+        {false, 2 * kTiB - 512, ""},
+    };
+    for (const auto& c : cases) {
+        Rig r;
+        std::string path = c.cd ? MakeIso(r.dir, "big.iso") : MakeFile(r.dir.file("big.img"), 0);
+        ASSERT_EQ(truncate(path.c_str(), off_t(c.size)), 0);
+        std::string ch = c.cd ? "cd" : "fd";
+        r.kiv.Script(ch, "cmd 00\ncmd 00\ncmd 25\n");
+        if (!c.text.empty()) {
+            auto res = RunRelay(r.Args({c.cd ? "-c" : "-f", path}));
+            EXPECT_EQ(res.status, 1) << c.size;
+            EXPECT_NE(res.out.find(c.text + "No media is redirected...Quiting... \n"), std::string::npos) << res.out;
+            continue;
+        }
+        r.Serve({c.cd ? "-c" : "-f", path}, c.cd ? "1.Cdrom/DVD  \n" : "1.Floppy/USB  \n", 1);
+        EXPECT_EQ(r.Answers(ch).back(), std::string("0 00/00/00 8 fffffffe0000") + (c.cd ? "0800" : "0200")) << c.size;
+    }
 }

@@ -125,19 +125,60 @@ TEST(MediarelayRedirection, BothMediaWithMenuAndEject) {
     EXPECT_TRUE(b.kiv.WaitLog({"\"op\":\"closed\"", "\"channel\":\"cd\""}, 5s));
 }
 
-TEST(MediarelayRedirection, WrongSignatureEndsTheSession) {
+TEST(MediarelayRedirection, SessionsThatEndByThemselvesAreDropped) {
+    // A channel the Kiv closes, a bad packet, a login refused after the menu
+    // came up: said, dropped from the menu, and with no medium left the
+    // program ends with 1 (standard input stays open: no end of input).
+    const std::string noMedia = "No media is redirected...Quiting... \n";
+    struct Case {
+        std::string script, text;
+    } cases[] = {
+        {"wait-go\ncmd 00\nclose\n", "CD/DVD redirection ended: connection to the KIV lost\n" + noMedia},
+        {"wait-go\ncmd 00\nraw 4955534221212121" + Hex(24) + "\nexpect-close 5000\n",
+         "Wrong Signature received  \nCD/DVD redirection ended: connection to the KIV lost\n" + noMedia},
+        {"auth-delay 4000\nauth 3\n", "1.Cdrom/DVD  \nAuthentication failed. CDROM Redirection \n" + noMedia},
+    };
+    for (const auto& c : cases) {
+        Bench b;
+        std::string iso = MakeIso(b.dir, "cd.iso");
+        b.kiv.Script("cd", c.script);
+        auto p = Relay(b.Args({"-c", iso}));
+        ASSERT_TRUE(p->WaitOut("1.Cdrom/DVD  \n")) << p->Out();
+        b.kiv.Go("cd");
+        EXPECT_EQ(p->Wait(), 1) << c.script;
+        std::string out = p->Out();
+        EXPECT_NE(out.find(c.text), std::string::npos) << c.script << out;
+        EXPECT_EQ(out.substr(out.size() - noMedia.size()), noMedia) << out;
+    }
+    // Both media, the floppy channel lost: the CD/DVD stays, numbered 1.
     Bench b;
     std::string iso = MakeIso(b.dir, "cd.iso");
-    b.kiv.Script("cd", "wait-go\ncmd 00\nraw 4955534221212121" + Hex(24) + "\nexpect-close 5000\n");
-    auto p = Relay(b.Args({"-c", iso}));
-    ASSERT_TRUE(p->WaitOut("1.Cdrom/DVD  \n"));
-    b.kiv.Go("cd");
-    ASSERT_TRUE(p->WaitOut("Wrong Signature received  \n")) << p->Out();
-    ASSERT_TRUE(b.kiv.WaitLog({"\"op\":\"expect-close\""}));
-    EXPECT_EQ(Field(b.Op("cd", "expect-close"), "result"), "closed");
-    // The session has ended but the medium stays listed until it is stopped.
+    std::string img = MakeFat(b.dir, "fd.img");
+    b.kiv.Script("fd", "wait-go\ncmd 00\nclose\n");
+    auto p = Relay(b.Args({"-f", img, "-c", iso}));
+    ASSERT_TRUE(p->WaitOut("1.Floppy/USB  \n2.Cdrom/DVD  \n")) << p->Out();
+    b.kiv.Go("fd");
+    ASSERT_TRUE(p->WaitOut("Floppy/USB redirection ended: connection to the KIV lost\n"
+                           "\nEnter the Media to be stopped from redirecting... \n"
+                           "Floppy/USB is not redirected at this time ..\n1.Cdrom/DVD  \n")) << p->Out();
     p->Send("1\n");
-    EXPECT_EQ(p->Wait(), 0);
+    // A medium was lost: no success.
+    EXPECT_EQ(p->Wait(), 1);
+    EXPECT_NE(p->Out().find("Stop CD/DVD Redirection received... \n" + noMedia), std::string::npos) << p->Out();
+}
+
+TEST(MediarelayRedirection, EarlyEjectOfTheLastImageEndsWithOne) {
+    // The eject comes at once, before the start-up wait is over.
+    for (int round = 0; round < 3; ++round) {
+        Bench b;
+        std::string iso = MakeIso(b.dir, "cd.iso");
+        b.kiv.Script("cd", "cmd 1b0000000200\nexpect-close 5000\n");
+        auto p = Relay(b.Args({"-c", iso}));
+        EXPECT_EQ(p->Wait(), 1) << p->Out();
+        EXPECT_NE(p->Out().find("CD Eject command issued. Closing the CDROM Image Redirection \n"
+                                "Stop CD/DVD Redirection received... \n"), std::string::npos) << p->Out();
+        EXPECT_EQ(p->Out().find("No media is redirected"), std::string::npos) << p->Out();
+    }
 }
 
 TEST(MediarelayRedirection, AuthenticationAnswers) {

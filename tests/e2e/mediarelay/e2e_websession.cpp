@@ -91,7 +91,9 @@ TEST(MediarelayWebSession, WrongPasswordIsRefused) {
     testsupport::TempDir dir;
     auto r = RunRelay(Session{kiv, MakeIso(dir, "cd.iso")}.Args("wrong", {"-S", Certs::Get().ca}));
     EXPECT_EQ(r.status, 111);
-    EXPECT_NE(r.out.find("Unable to find Session Cookie Info"), std::string::npos);
+    // Said as a refused login, not as a network problem.
+    EXPECT_EQ(r.out.substr(r.out.find("Kiv\n") + 4),
+              "Error (1): Unable to log in to the KIV : the user name or password was refused\n") << r.out;
     EXPECT_EQ(kiv.LogLines({"\"op\":\"create\"", "\"login\":\"refused\""}).size(), 1u);
 }
 

@@ -16,6 +16,23 @@ TEST(MediarelayPages, SessionCookie) {
     EXPECT_EQ(err, "Buffer over flow");
 }
 
+TEST(MediarelayPages, RefusedLogin) {
+    struct Case {
+        const char* body;
+        bool refused;
+    } cases[] = {
+        {" WEBVAR_JSONVAR_WEB_SESSION = { HAPI_STATUS:1 };", true},
+        {"{ 'HAPI_STATUS' : 7 }", true},
+        {"{ HAPI_STATUS:0 }", false},                                          // no session, but no refusal either
+        {"{ 'SESSION_COOKIE' : 'abc','IPMI_PRIV' : 4 }, HAPI_STATUS:1", false},  // a session is a session
+        {"{ HAPI_STATUS: }", false},
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(LoginRefused(c.body), c.refused) << c.body;
+    EXPECT_EQ(FormatErr(kErrLoginRefused, ""), "Error (1): Unable to log in to the KIV : the user name or password was refused\n");
+    EXPECT_EQ(ErrExitStatus(kErrLoginRefused), 111);
+}
+
 TEST(MediarelayPages, SessionToken) {
     std::string t, err;
     EXPECT_EQ(ParseSessionToken("[ { 'SESSION_TOKEN' : 'tok1' },  {} ]", t, err), 0);
