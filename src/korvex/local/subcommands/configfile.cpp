@@ -462,10 +462,13 @@ struct TreeCloser {
 };
 using Tree = std::unique_ptr<IniFile, TreeCloser>;
 
+// ReadWholeLine's answer at the end of the file.
+constexpr uint32_t kEndOfFile = 0xFFFFFFFFu;
+
 // Reads one whole line without its line end (LF, or CR LF) into line.
-// INI_OK with a line, INI_ERR_OPEN at the end of the file, else the
-// refusal: INI_ERR_LINE_TOO_LONG for a line over kMaxLine characters or
-// one holding a control character (a NUL, a lone CR ...), INI_ERR_READ.
+// INI_OK with a line, kEndOfFile, else the refusal: INI_ERR_LINE_TOO_LONG
+// for a line over kMaxLine characters or one holding a control character
+// (a NUL, a lone CR ...), INI_ERR_READ.
 uint32_t ReadWholeLine(std::FILE* in, std::string& line)
 {
     line.clear();
@@ -488,7 +491,7 @@ uint32_t ReadWholeLine(std::FILE* in, std::string& line)
         line.push_back(static_cast<char>(c));
     }
     if (!any) {
-        return INI_ERR_OPEN;
+        return kEndOfFile;
     }
     if (!line.empty() && line.back() == '\r') {
         line.pop_back();
@@ -547,8 +550,8 @@ uint32_t ReadConfigFile(const char* path, IniFile** out, ReadFailure* failure)
     uint32_t lineNumber = 0;
     for (;;) {
         uint32_t read = ReadWholeLine(in.get(), raw);
-        if (read == INI_ERR_OPEN) {
-            break;   // end of the file
+        if (read == kEndOfFile) {
+            break;
         }
         ++lineNumber;
         if (read != INI_OK) {
