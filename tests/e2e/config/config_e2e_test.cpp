@@ -492,4 +492,25 @@ TEST_F(ConfigE2E, ProgressLinesOnlyOnATerminal)
     EXPECT_TRUE(Has(r.out, clear + "KIV configuration from file completed successfully"));
 }
 
+// Every command line the middleware accessors send is answered by a fresh
+// Kiv from its own defaults, never with an error.
+TEST_F(ConfigE2E, AFreshMiddlewareAnswersEveryLineOfTheAccessors)
+{
+    std::vector<std::string> lines;
+    for (const char* object : {"cfgLoggingSELOEMEventFilterEnable", "cfgLoggingSELCircularLogging"}) {
+        lines.push_back(std::string("korvex getconfig -g cfgLogging -o ") + object);
+        lines.push_back(std::string("korvex config -g cfgLogging -o ") + object + " 1");
+    }
+    for (const char* object : {"cfgKivSecCsrEmailAddr", "cfgKivSecCsrCountryCode", "cfgKivSecCsrStateName",
+                               "cfgKivSecCsrLocalityName", "cfgKivSecCsrOrganizationUnit",
+                               "cfgKivSecCsrOrganizationName", "cfgKivSecCsrCommonName", "cfgKivSecCsrKeySize"}) {
+        lines.push_back(std::string("korvex getconfig -g cfgKivSecurityData -i 1 -o ") + object);
+        lines.push_back(std::string("korvex config -g cfgKivSecurityData -i 1 -o ") + object + " \"2048\"");
+    }
+    for (const std::string& line : lines) {
+        EXPECT_FALSE(Has(Kivctl({"mw", "run", line}), "ERROR")) << line;
+    }
+    EXPECT_EQ(Kivctl({"mw", "run", "korvex getconfig -g cfgKivSecurityData -i 1 -o cfgKivSecCsrKeySize"}), "2048\r\n");
+}
+
 }  // namespace
