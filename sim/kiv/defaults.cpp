@@ -1,5 +1,6 @@
 #include "defaults.hpp"
 
+#include <string>
 #include <string_view>
 
 namespace kivsim::kiv {
@@ -140,15 +141,79 @@ void IpmiDefaults(Area& a) {
     a.Set("oem.nicsel", {0x01});
 }
 
-// Records in wire form (integers little-endian).
+// A record in wire form, built field by field (integers little-endian,
+// texts as their length and bytes).
+class Record {
+public:
+    Record& U8(uint8_t v) { return Put(v, 1); }
+    Record& U16(uint16_t v) { return Put(v, 2); }
+    Record& U32(uint32_t v) { return Put(v, 4); }
+    Record& Text8(std::string_view text) {
+        U8(static_cast<uint8_t>(text.size()));
+        bytes_.insert(bytes_.end(), text.begin(), text.end());
+        return *this;
+    }
+    Record& Text16(std::string_view text) {
+        U16(static_cast<uint16_t>(text.size()));
+        bytes_.insert(bytes_.end(), text.begin(), text.end());
+        return *this;
+    }
+    Bytes bytes() const { return bytes_; }
+
+private:
+    Record& Put(uint32_t v, int width) {
+        for (int i = 0; i < width; ++i) bytes_.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        return *this;
+    }
+    Bytes bytes_;
+};
+
+// The extended-configuration groups as a Kiv leaves the factory, the same
+// for both controller types (the programs show each type its own objects).
 void ExtCfgDefaults(Area& a) {
-    a.Set("group.12.0", {0x01, 0x04, 0x00, 0x08, 0x07, 0x00, 0x00, 0x50, 0x00, 0xBB, 0x01});  // web server
-    a.Set("group.11.0", {0x00, 0x04, 0x00, 0x08, 0x07, 0x00, 0x00, 0x17, 0x00, 0x00});        // telnet
-    a.Set("group.10.0", {0x01, 0x04, 0x00, 0x08, 0x07, 0x00, 0x00, 0x16, 0x00});              // SSH
+    // Web server, telnet, SSH: enabled, sessions, active, idle timeout, ports.
+    a.Set("group.12.0", Record().U8(1).U8(4).U8(0).U32(1800).U16(80).U16(443).bytes());
+    a.Set("group.11.0", Record().U8(0).U8(4).U8(0).U32(1800).U16(23).U8(0).bytes());
+    a.Set("group.10.0", Record().U8(1).U8(4).U8(0).U32(1800).U16(22).bytes());
+    // Serial console: enabled, shell, redirection, idle timeout, baud rate,
+    // no-auth, escape key "^\", history size, login command.
+    a.Set("group.17.0",
+          Record().U8(1).U8(2).U8(1).U32(300).U32(57600).U8(0).Text8("^\\").U32(8192).Text8("").bytes());
+    // Miscellaneous: remote command line off, its sessions and idle
+    // timeout, no SMTP server.
+    a.Set("group.18.0", Record().U8(0).U32(0).U8(4).U32(1800).Text8("").Text8("").U8(0).bytes());
+    // Remote syslog: off, port 514, no servers.
+    a.Set("group.40.0", Record().U8(0).U16(514).Text16("").Text16("").Text16("").bytes());
+    // E-mail alerts 1 to 4: off, no address, no message.
+    for (unsigned i = 1; i <= 4; ++i) a.Set(Key("group", 8, i), Record().U8(0).Text8("").Text8("").bytes());
 }
+
+// The configuration objects the middleware keeps itself, answered by the
+// firmware's command processor (stored as "cfg.GROUP.INDEX.OBJECT").
+struct MwObject {
+    const char* group;
+    unsigned index;
+    const char* object;
+    const char* value;
+};
+
+constexpr MwObject kMwObjects[] = {
+    {"cfgLogging", 0, "cfgLoggingSELOEMEventFilterEnable", "1"},
+    {"cfgLogging", 0, "cfgLoggingSELCircularLogging", "1"},
+    {"cfgKivSecurityData", 1, "cfgKivSecCsrKeySize", "2048"},
+    {"cfgKivSecurityData", 1, "cfgKivSecCsrCommonName", ""},
+    {"cfgKivSecurityData", 1, "cfgKivSecCsrOrganizationName", ""},
+    {"cfgKivSecurityData", 1, "cfgKivSecCsrOrganizationUnit", ""},
+    {"cfgKivSecurityData", 1, "cfgKivSecCsrLocalityName", ""},
+    {"cfgKivSecurityData", 1, "cfgKivSecCsrStateName", ""},
+    {"cfgKivSecurityData", 1, "cfgKivSecCsrCountryCode", ""},
+    {"cfgKivSecurityData", 1, "cfgKivSecCsrEmailAddr", ""},
+};
 
 void MiddlewareDefaults(Area& a) {
     a.Set("answers", {0x00});
+    for (const MwObject& o : kMwObjects)
+        a.SetText("cfg." + std::string(o.group) + "." + std::to_string(o.index) + "." + o.object, o.value);
 }
 
 }  // namespace

@@ -127,6 +127,17 @@ bool ShorterThan(const char* text, uint32_t limit)
     return strnlen(text, limit) < limit;
 }
 
+// CR, LF, tab, the other bytes below 0x20 and DEL.
+bool HasControlCharacter(const char* text)
+{
+    for (const char* c = text; *c != '\0'; ++c) {
+        if (static_cast<unsigned char>(*c) < 0x20 || *c == 0x7F) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool SameName(const char* a, const char* b)
 {
     return a != nullptr && b != nullptr && strcmp(a, b) == 0;
@@ -923,6 +934,11 @@ CIM_STATUS ObjMgrValidateProperty(const char* className, const char* propertyNam
     }
     ValidateTrace(2);
     if (StrValidateType(value, property->type) == 0) {
+        return CIM_INVALID_PARAMETER;
+    }
+    // A text holding a line end, a tab or another control byte would not
+    // stay one value of a command line or a configuration file.
+    if (property->type == CIM_TYPE_STRING && HasControlCharacter(value)) {
         return CIM_INVALID_PARAMETER;
     }
     ValidateTrace(3);

@@ -1,5 +1,6 @@
 // The middleware command shape of the accessors, and the start-up status map.
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "strlib.h"
@@ -32,6 +33,25 @@ namespace {
 
 // The middleware line end every getter answer carries.
 constexpr size_t kLineEnd = 2;
+
+// What the firmware puts where it refuses a command line.
+constexpr const char* kErrorAnswer = "ERROR: ";
+
+// An answer as one trace line: line ends and other control bytes shown as
+// blanks.
+std::string TraceText(std::string_view text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+        text.remove_suffix(1);
+    }
+    std::string out(text);
+    for (char& c : out) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+            c = ' ';
+        }
+    }
+    return out;
+}
 
 // A value must stay one plain argument of the command line.
 bool PlainArgument(std::string_view value)
@@ -67,8 +87,10 @@ SyscoreStatus SyscoreMwSetValue(const char* command, const char* value, bool quo
         TRACE_ASSERT_FAILED();
         return SYSCORE_FAILED;
     }
-    if (strstr(reply, "ERROR: ") != nullptr) {
+    if (strstr(reply, kErrorAnswer) != nullptr) {
         TRACE_ASSERT_FAILED();
+        TraceLogMessage(TRACE_LEVEL_ERROR, "ERROR: %s [%d]: Middleware refused \"%s\": %s\n", TRACE_FILE, __LINE__,
+                        command, TraceText(reply).c_str());
         return SYSCORE_BAD_ARGUMENT;
     }
     return SYSCORE_OK;
@@ -87,6 +109,13 @@ SyscoreStatus SyscoreMwGetValue(const char* command, char* out, uint16_t size)
         return SYSCORE_FAILED;
     }
     std::string_view text(reply);
+    // The firmware answers a query it cannot serve with an "ERROR: " text
+    // in place of the value: a failed read, never a value.
+    if (text.find(kErrorAnswer) != std::string_view::npos) {
+        TraceLogMessage(TRACE_LEVEL_ERROR, "ERROR: %s [%d]: Middleware answered \"%s\": %s\n", TRACE_FILE, __LINE__,
+                        command, TraceText(text).c_str());
+        return SYSCORE_FAILED;
+    }
     text = text.size() < kLineEnd ? std::string_view() : text.substr(0, text.size() - kLineEnd);
     if (text.size() + 1 > size) {
         TRACE_ASSERT_FAILED();

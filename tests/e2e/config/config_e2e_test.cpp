@@ -7,6 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -84,6 +87,25 @@ protected:
 
     // The host library requests of one kind since the log was emptied.
     size_t Requests(const std::string& op) { return Count(Kivctl({"log"}), "\"op\":\"" + op + "\""); }
+
+    // A factory-fresh Kiv: the state directory emptied.
+    void FreshState()
+    {
+        for (const auto& entry : std::filesystem::directory_iterator(state.path())) {
+            std::filesystem::remove_all(entry.path());
+        }
+    }
+
+    // The names in the directory of the saved files.
+    std::vector<std::string> Files()
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(files.path())) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
 };
 
 TEST_F(ConfigE2E, DisplaysOfTheServiceGroups)
@@ -179,7 +201,7 @@ TEST_F(ConfigE2E, ASavedFileRestoresAChangedConfiguration)
     Kivctl({"log", "--clear"});
     RunResult r = Korvex({"getconfig", "-f", path});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(Lines(r.out).ends_with("KIV configuration saved to file successfully\n")) << r.out;
+    EXPECT_EQ(r.out, "KIV configuration saved to file successfully\n");
     struct stat info {};
     ASSERT_EQ(stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
@@ -206,9 +228,7 @@ TEST_F(ConfigE2E, ASavedFileRestoresAChangedConfiguration)
 
     r = Korvex({"config", "-f", path});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(Lines(r.out), "KIV configuration from file completed successfully\n");
-    EXPECT_TRUE(Has(r.out, "Validating: [cfgKivTuning] cfgKivTuneHttpPort"));
-    EXPECT_TRUE(Has(r.out, "Configuring: [cfgSerial] cfgSerialSshEnable"));
+    EXPECT_EQ(r.out, "KIV configuration from file completed successfully\n");   // no progress in a pipe
     r = Korvex({"getconfig", "-g", "cfgKivTuning"});
     EXPECT_EQ(r.out, kTuning);
     EXPECT_EQ(Korvex({"getconfig", "-g", "cfgSerial", "-o", "cfgSerialSshEnable"}).out, "1\n");
@@ -302,6 +322,195 @@ TEST_F(ConfigE2E, IpmiSerialChannelOfAMonolithicKiv)
     r = Korvex({"config", "-g", "cfgIpmiSerial", "-o", "cfgIpmiSerialBaudRate", "1200"});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "ERROR: The specified object value is not valid.\n");
+}
+
+// Save, load, save again on a factory-fresh Kiv of each type, with the
+// middleware off and on: the two saves are the same, byte for byte.
+TEST_F(ConfigE2E, AFreshKivOfEachTypeLoadsBackWhatItSaved)
+{
+    const std::string a = files.file("a.cfg"), b = files.file("b.cfg");
+    for (const char* type : {"0x81", "0x01", "0x8f"}) {
+        for (const char* mw : {"off", "on"}) {
+            SCOPED_TRACE(std::string(type) + " middleware " + mw);
+            FreshState();
+            Kivctl({"type", type});
+            Kivctl({"mw", mw});
+            RunResult r = Korvex({"getconfig", "-f", a});
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.err, "");
+            r = Korvex({"config", "-f", a});
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.out, "KIV configuration from file completed successfully\n");
+            r = Korvex({"getconfig", "-f", b});
+            EXPECT_EQ(r.status, 0) << r.err;
+            std::string saved = ReadFile(a);
+            EXPECT_EQ(saved, ReadFile(b));
+            EXPECT_FALSE(Has(saved, "ERROR")) << saved;
+            EXPECT_EQ(Has(saved, "[cfgLogging]\ncfgLoggingSELOEMEventFilterEnable=1\n"), std::string(mw) == "on");
+            EXPECT_EQ(Has(saved, "[cfgSerial]\ncfgSerialBaudRate=57600\n"), std::string(type) != "0x81") << saved;   // monolithic
+        }
+    }
+}
+
+// An "ERROR: " answer where a value was asked is a failed read: nothing
+// shown, nothing saved, and an earlier file stays as it was.
+TEST_F(ConfigE2E, AnErrorAnswerOrAFailedReadIsNeverSaved)
+{
+    const std::string a = files.file("a.cfg");
+    Kivctl({"mw", "on"});
+    ASSERT_EQ(Korvex({"getconfig", "-f", a}).status, 0);
+    const std::string earlier = ReadFile(a);
+
+    Kivctl({"mw", "script", "korvex getconfig -g cfgLogging -o cfgLoggingSELOEMEventFilterEnable", "ERROR: x\\r\\n"});
+    RunResult r = Korvex({"getconfig", "-g", "cfgLogging"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "ERROR: Failed to get object value.\n");
+    r = Korvex({"getconfig", "-g", "cfgLogging", "-o", "cfgLoggingSELOEMEventFilterEnable"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(Has(r.out, "ERROR"));
+    // The answer is in the trace.
+    r = Korvex({"-d", "getconfig", "-g", "cfgLogging"});
+    EXPECT_TRUE(Has(r.out + r.err, "ERROR: x")) << r.out << r.err;
+    EXPECT_FALSE(Has(r.out, "=ERROR"));
+
+    r = Korvex({"getconfig", "-f", a});
+    EXPECT_NE(r.status, 0);
+    EXPECT_FALSE(Has(r.out, "successfully"));
+    EXPECT_EQ(ReadFile(a), earlier);
+    EXPECT_EQ(Files(), std::vector<std::string>{"a.cfg"});
+
+    // A read of the Kiv that fails midway does the same.
+    Kivctl({"mw", "scripts", "--clear"});
+    Kivctl({"fault", "add", "HBRIDGEGetKIVExtendedConfigParameter", "cc=c1", "50", "token=12"});
+    r = Korvex({"getconfig", "-f", a});
+    EXPECT_NE(r.status, 0);
+    EXPECT_FALSE(Has(r.out, "successfully"));
+    EXPECT_EQ(ReadFile(a), earlier);
+    EXPECT_EQ(Files(), std::vector<std::string>{"a.cfg"});
+}
+
+TEST_F(ConfigE2E, ValuesTheFileCannotCarry)
+{
+    Kivctl({"log", "--clear"});
+    // A control character is refused before anything is sent.
+    for (const char* value : {"mail\n[cfgSerial]", "mail\r", "a\tb", "a\x7f"}) {
+        RunResult r = Korvex({"config", "-g", "cfgRemoteHosts", "-o", "cfgRhostsSmtpServerIpAddr", value});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "ERROR: The specified object value is not valid.\n");
+    }
+    EXPECT_EQ(Requests("HBRIDGESetKIVExtendedConfigParameter"), 0u);
+    EXPECT_EQ(Korvex({"getconfig", "-g", "cfgRemoteHosts", "-o", "cfgRhostsSmtpServerIpAddr"}).out, "\n");
+
+    // Values the Kiv takes but a file line would not carry unchanged: the
+    // save names the object, writes the rest and fails.
+    const std::string a = files.file("a.cfg");
+    for (const std::string& value : {std::string("a;b"), std::string("#host"), std::string(" spaced"),
+                                     std::string(240, 'b')}) {
+        RunResult r = Korvex({"config", "-g", "cfgRemoteHosts", "-o", "cfgRhostsSmtpServerIpAddr", value});
+        EXPECT_EQ(r.status, 0) << value << r.err;
+        EXPECT_EQ(Korvex({"getconfig", "-g", "cfgRemoteHosts", "-o", "cfgRhostsSmtpServerIpAddr"}).out, value + "\n");
+        r = Korvex({"getconfig", "-f", a});
+        EXPECT_EQ(r.status, 1) << value;
+        EXPECT_TRUE(Has(r.err, "cfgRhostsSmtpServerIpAddr in group cfgRemoteHosts cannot be saved unchanged"))
+            << r.err;
+        std::string saved = ReadFile(a);
+        EXPECT_FALSE(Has(saved, "cfgRhostsSmtpServerIpAddr"));
+        EXPECT_TRUE(Has(saved, std::string("[cfgKivTuning]\n") + kTuning));
+    }
+
+    // A hand-made file with a line over 255 characters: refused, naming
+    // the line, nothing set.
+    Kivctl({"log", "--clear"});
+    WriteFile(a, "[cfgKivTuning]\ncfgKivTuneHttpPort=8085\n[cfgRemoteHosts]\ncfgRhostsSmtpServerIpAddr=" +
+                     std::string(300, 'c') + "\n");
+    RunResult r = Korvex({"config", "-f", a});
+    EXPECT_EQ(r.status, 17);
+    EXPECT_EQ(r.err, "ERROR: Line 4 of file " + a + " is longer than 255 characters; the file was not loaded.\n");
+    EXPECT_FALSE(Has(r.out, "successfully"));
+    EXPECT_EQ(Requests("HBRIDGESetKIVExtendedConfigParameter"), 0u);
+    EXPECT_EQ(Korvex({"getconfig", "-g", "cfgKivTuning", "-o", "cfgKivTuneHttpPort"}).out, "80\n");
+}
+
+TEST_F(ConfigE2E, WhatIsNoConfigurationFileIsRefused)
+{
+    std::string random = files.file("random.bin");
+    std::mt19937 gen(16);
+    std::string bytes(5000, '\0');
+    for (char& c : bytes) c = static_cast<char>(gen() & 0xFF);
+    WriteFile(random, bytes);
+    for (const std::string& path : {files.path(), random}) {
+        RunResult r = Korvex({"config", "-f", path});
+        EXPECT_NE(r.status, 0) << path;
+        EXPECT_EQ(r.status, 17) << path;
+        EXPECT_FALSE(Has(r.out, "completed successfully")) << path;
+    }
+    EXPECT_EQ(Korvex({"config", "-f", files.path()}).err, "ERROR: Unable to open file.\n");
+}
+
+TEST_F(ConfigE2E, PasswordRemovalTakesOnlyPasswordObjects)
+{
+    Korvex({"config", "-g", "cfgRemoteHosts", "-o", "cfgRhostsSmtpServerIpAddr", "smtp.password-reset.example.com"});
+    const std::string a = files.file("a.cfg");
+    ASSERT_EQ(Korvex({"getconfig", "-f", a}).status, 0);
+    std::string saved = ReadFile(a);
+    ASSERT_TRUE(Has(saved, "cfgRhostsSmtpServerIpAddr=smtp.password-reset.example.com\n"));
+    saved += "[cfgUserAdmin]\n# cfgUserAdminIndex=3\ncfgUserAdminUserName=ops\ncfgUserAdminPassword=Secret1\n"
+             "# cfgUserAdminPassword=******** (Write-Only)\n";
+    WriteFile(a, saved);
+    RunResult r = Korvex({"config", "-f", a, "-p"});
+    std::string kept = ReadFile(a);
+    EXPECT_TRUE(Has(kept, "cfgRhostsSmtpServerIpAddr=smtp.password-reset.example.com\n"));
+    EXPECT_FALSE(Has(kept, "cfgUserAdminPassword"));
+    EXPECT_FALSE(Has(kept, "Secret1"));
+    EXPECT_TRUE(Has(kept, "cfgUserAdminUserName=ops\n"));
+    EXPECT_EQ(Files(), std::vector<std::string>{"a.cfg"});
+}
+
+// Progress lines are for a terminal; the closing lines are written always.
+TEST_F(ConfigE2E, ProgressLinesOnlyOnATerminal)
+{
+    const std::string a = files.file("a.cfg");
+    RunResult r = Korvex({"getconfig", "-f", a});
+    EXPECT_EQ(r.out, "KIV configuration saved to file successfully\n");
+    r = Korvex({"config", "-f", a, "-c"});
+    EXPECT_EQ(r.out, "KIV configuration file is valid\n");
+
+    // The same under a terminal (script(1) gives the program one).
+    if (access("/usr/bin/script", X_OK) != 0) GTEST_SKIP() << "script(1) is not installed";
+    const std::string command = std::string(KORVEX_BUILD_DIR) + "/tests/front_nsrun " + run.path() + " " +
+                                vartmp.path() + " " + testsupport::BinPath("korvex") + " config -f " + a;
+    testsupport::RunOptions o;
+    o.env["KIVSIM_STATE"] = state.path();
+    o.env["LD_LIBRARY_PATH"] = testsupport::LibDir();
+    o.timeout = std::chrono::seconds(120);
+    r = testsupport::Run({"/usr/bin/script", "-qefc", command, "/dev/null"}, o);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    const std::string clear = "\r" + std::string(77, ' ') + "\r";
+    EXPECT_TRUE(Has(r.out, clear + "Validating: [cfgKivTuning] cfgKivTuneHttpPort")) << r.out;
+    EXPECT_TRUE(Has(r.out, clear + "Configuring: [cfgSerial] cfgSerialSshEnable"));
+    EXPECT_TRUE(Has(r.out, clear + "KIV configuration from file completed successfully"));
+}
+
+// Every command line the middleware accessors send is answered by a fresh
+// Kiv from its own defaults, never with an error.
+TEST_F(ConfigE2E, AFreshMiddlewareAnswersEveryLineOfTheAccessors)
+{
+    std::vector<std::string> lines;
+    for (const char* object : {"cfgLoggingSELOEMEventFilterEnable", "cfgLoggingSELCircularLogging"}) {
+        lines.push_back(std::string("korvex getconfig -g cfgLogging -o ") + object);
+        lines.push_back(std::string("korvex config -g cfgLogging -o ") + object + " 1");
+    }
+    for (const char* object : {"cfgKivSecCsrEmailAddr", "cfgKivSecCsrCountryCode", "cfgKivSecCsrStateName",
+                               "cfgKivSecCsrLocalityName", "cfgKivSecCsrOrganizationUnit",
+                               "cfgKivSecCsrOrganizationName", "cfgKivSecCsrCommonName", "cfgKivSecCsrKeySize"}) {
+        lines.push_back(std::string("korvex getconfig -g cfgKivSecurityData -i 1 -o ") + object);
+        lines.push_back(std::string("korvex config -g cfgKivSecurityData -i 1 -o ") + object + " \"2048\"");
+    }
+    for (const std::string& line : lines) {
+        EXPECT_FALSE(Has(Kivctl({"mw", "run", line}), "ERROR")) << line;
+    }
+    EXPECT_EQ(Kivctl({"mw", "run", "korvex getconfig -g cfgKivSecurityData -i 1 -o cfgKivSecCsrKeySize"}), "2048\r\n");
 }
 
 }  // namespace

@@ -510,9 +510,11 @@ TEST_F(Accessors, MiddlewareTextObjects)
 
     g_kiv.reply = "text with ERROR: refused\r\n";
     EXPECT_EQ(LoggingSELOEFEnable("1"), 2u);
-    char out[64];
-    EXPECT_EQ(LoggingSELOEFEnabled(out, sizeof out), 0u);
-    EXPECT_STREQ(out, "text with ERROR: refused");
+    char out[64] = "untouched";
+    // Where a value was asked, the error answer is a failed read.
+    EXPECT_EQ(LoggingSELOEFEnabled(out, sizeof out), 11u);
+    EXPECT_EQ(CsrDataGetCommonName(1, out, sizeof out), 11u);
+    EXPECT_STREQ(out, "untouched");
     g_kiv.reply = " ";
     EXPECT_EQ(CsrDataGetEmailAddress(1, out, sizeof out), 0u);
     EXPECT_STREQ(out, "");

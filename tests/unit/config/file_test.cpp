@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -100,20 +101,23 @@ TEST_F(ConfigFile, SaveWritesOneSectionPerShownSlotMode0600)
     EXPECT_EQ(ReadFile(file), "[cfgKivTuning]\ncfgKivTuneWebserverEnable=1\ncfgKivTuneHttpPort=80\ncfgKivTuneHttpsPort=443\n\n");
 }
 
-TEST_F(ConfigFile, SaveStopsAtAFailingGroupAndNeverFollowsALink)
+TEST_F(ConfigFile, AFailedSaveLeavesTheEarlierFileAndNeverFollowsALink)
 {
+    const std::string earlier = "[cfgKivTuning]\ncfgKivTuneHttpPort=8080\n\n";
+    WriteFile(file, earlier);
     objects.readStatus["OEM_QARN_User.UserID=3#Enabled"] = CIM_FAILED;
     Output o;
     EXPECT_EQ(Getconfig({"-f", file}, &o), 1);
     EXPECT_EQ(o.err, "ERROR: Failed to get object value.\n");
-    EXPECT_EQ(WithoutProgress(o.out).find("successfully"), std::string::npos);
-    std::string saved = ReadFile(file);
-    EXPECT_NE(saved.find("[cfgKivTuning]"), std::string::npos);   // before the failure
-    // The file keeps what was written up to the failing object.
-    EXPECT_NE(saved.find("# cfgUserAdminIndex=3\ncfgUserAdminUserName=ops\n"), std::string::npos);
-    EXPECT_EQ(saved.substr(saved.find("cfgUserAdminIndex=3")).find("cfgUserAdminEnable"), std::string::npos);
-    EXPECT_EQ(saved.find("[cfgUserDomain]"), std::string::npos);
+    EXPECT_EQ(o.out.find("successfully"), std::string::npos);
+    EXPECT_EQ(ReadFile(file), earlier);
+    EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"kiv.cfg"});
+    // Nor is a file created where none was.
+    std::string fresh = dir.file("fresh.cfg");
+    EXPECT_EQ(Getconfig({"-f", fresh}, &o), 1);
+    EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"kiv.cfg"});
 
+    objects.readStatus.clear();
     std::string target = dir.file("target");
     WriteFile(target, "keep\n");
     std::string link = dir.file("link.cfg");
@@ -121,8 +125,53 @@ TEST_F(ConfigFile, SaveStopsAtAFailingGroupAndNeverFollowsALink)
     EXPECT_EQ(Getconfig({"-f", link}, &o), 1);
     EXPECT_EQ(o.err, "ERROR: Unable to open file " + link + " for writing\n");
     EXPECT_EQ(ReadFile(target), "keep\n");
+    struct stat info {};
+    ASSERT_EQ(lstat(link.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    // A directory is no file to replace, nor is a path whose directory is missing.
+    for (const std::string& bad : {dir.path(), dir.file("none/kiv.cfg")}) {
+        EXPECT_EQ(Getconfig({"-f", bad}, &o), 1) << bad;
+        EXPECT_EQ(o.err, "ERROR: Unable to open file " + bad + " for writing\n");
+    }
+    EXPECT_EQ(Listing(dir.path()).size(), 3u);
 }
 
+// Values the reader would not load back as they are: named on standard
+// error, left out, and the save fails after writing the rest; every other
+// value comes back unchanged.
+TEST_F(ConfigFile, ValuesTheFileCannotCarryAreNamedAndLeftOut)
+{
+    const std::string longValue(240, 'b');
+    const std::string fits(255 - std::string("cfgRhostsSmtpServerIpAddr=").size(), 'c');
+    for (const std::string& bad : {std::string("a;b"), std::string("#host"), std::string(" spaced"),
+                                   std::string("trailing "), std::string("tab\tbed"), std::string("line\n[cfgSerial]"),
+                                   longValue, std::string("******** (Write-Only)")}) {
+        Hold("OEM_QARN_SMTP", "ServerIpAddress", bad);
+        Output o;
+        EXPECT_EQ(Getconfig({"-f", file}, &o), 1) << bad;
+        EXPECT_EQ(o.err,
+                  "ERROR: The value of object cfgRhostsSmtpServerIpAddr in group cfgRemoteHosts cannot be saved "
+                  "unchanged; it is left out of the file.\n"
+                  "ERROR: The KIV configuration was saved to file " +
+                      file + " without the objects named above.\n")
+            << bad;
+        std::string saved = ReadFile(file);
+        EXPECT_EQ(saved.find("cfgRhostsSmtpServerIpAddr"), std::string::npos) << saved;
+        EXPECT_EQ(saved.find("[cfgRemoteHosts]"), std::string::npos);
+        EXPECT_NE(saved.find("[cfgKivTuning]\ncfgKivTuneWebserverEnable=1\n"), std::string::npos);
+        EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"kiv.cfg"});
+    }
+    for (const std::string& good : {std::string("mail=relay#1"), std::string("x y"), std::string("h\xc3\xa9"), fits}) {
+        Hold("OEM_QARN_SMTP", "ServerIpAddress", good);
+        Output o;
+        EXPECT_EQ(Getconfig({"-f", file}, &o), 0) << good << o.err;
+        objects.writes.clear();
+        EXPECT_EQ(Config({"-f", file}, &o), 0) << good << o.err;
+        EXPECT_NE(std::find(objects.writes.begin(), objects.writes.end(), "OEM_QARN_SMTP#ServerIpAddress=" + good),
+                  objects.writes.end())
+            << good;
+    }
+}
 TEST_F(ConfigFile, PeltaKivsLeaveGroupsOut)
 {
     Hold("OEM_QARN_KIV", "Name", "Pelta");
@@ -202,12 +251,11 @@ TEST_F(ConfigFile, LoadValidatesEverythingThenSets)
     EXPECT_EQ(objects.validated.size(), 3u);   // the Kiv's own user is skipped, read-only objects too
 
     EXPECT_EQ(Load(content, {}, &o), 0);
-    EXPECT_EQ(WithoutProgress(o.out), "KIV configuration from file completed successfully\n");
+    // Standard output is no terminal here: the closing line alone.
+    EXPECT_EQ(o.out, "KIV configuration from file completed successfully\n");
     EXPECT_EQ(objects.writes, (std::vector<std::string>{"OEM_QARN_Webserver#HttpPortNumber=8080",
                                                         "OEM_QARN_Webserver#HttpsPortNumber=8443",
                                                         "OEM_QARN_User.UserID=3#Enabled=0"}));
-    EXPECT_NE(o.out.find("Validating: [cfgKivTuning] cfgKivTuneHttpPort"), std::string::npos);
-    EXPECT_NE(o.out.find("Configuring: [cfgUserAdmin] cfgUserAdminEnable"), std::string::npos);
     EXPECT_EQ(file_flag, 0);
     EXPECT_EQ(context.scratchFileMode, 1u);
 
@@ -246,6 +294,47 @@ TEST_F(ConfigFile, LoadFailures)
               "KORVEX is disabled.\n");
 }
 
+// The reader takes whole lines of text or refuses the file: nothing of it
+// is validated or set.
+TEST_F(ConfigFile, ALineTheReaderCannotTakeRefusesTheWholeFile)
+{
+    const std::string longLine = "cfgKivTuneHttpsPort=" + std::string(236, '4');   // 256 characters
+    struct Case {
+        std::string content;
+        std::string err;
+    } cases[] = {
+        {"[cfgKivTuning]\ncfgKivTuneHttpPort=81\n" + longLine + "\n",
+         "ERROR: Line 3 of file " + file + " is longer than 255 characters; the file was not loaded.\n"},
+        {"[cfgKivTuning]\r\ncfgKivTuneHttpPort=81\r\n" + longLine,
+         "ERROR: Line 3 of file " + file + " is longer than 255 characters; the file was not loaded.\n"},
+        {"[cfgKivTuning]\ncfgKivTuneHttpPort=8" + std::string(1, '\0') + "1\n",
+         "ERROR: Line 2 of file " + file + " holds a control character; the file was not loaded.\n"},
+        {"[cfgKivTuning]\ncfgKivTuneHttpPort=81\rcfgKivTuneSshPort=2\n",
+         "ERROR: Line 2 of file " + file + " holds a control character; the file was not loaded.\n"},
+    };
+    for (const Case& c : cases) {
+        Output o;
+        EXPECT_EQ(Load(c.content, {}, &o), 17);
+        EXPECT_EQ(o.err, c.err);
+        EXPECT_EQ(o.out, "");
+        EXPECT_TRUE(objects.validated.empty());
+        EXPECT_TRUE(objects.writes.empty());
+        IniFile* tree = reinterpret_cast<IniFile*>(&o);
+        EXPECT_EQ(KorvexIniFileOpen(file.c_str(), &tree), 12u);
+        EXPECT_EQ(tree, nullptr);
+    }
+    // 255 characters are a whole line, with either line end.
+    const std::string fits = "cfgKivTuneHttpsPort=" + std::string(231, ' ') + "4443";
+    ASSERT_EQ(fits.size(), 255u);
+    Output o;
+    EXPECT_EQ(Load("[cfgKivTuning]\r\n" + fits + "\r\n", {}, &o), 0) << o.err;
+    EXPECT_EQ(objects.writes, std::vector<std::string>{"OEM_QARN_Webserver#HttpsPortNumber=4443"});
+
+    // Not a regular file: no file to load.
+    EXPECT_EQ(Config({"-f", dir.path()}, &o), 17);
+    EXPECT_EQ(o.err, "ERROR: Unable to open file.\n");
+}
+
 TEST_F(ConfigFile, RefusedObjectsLetTheLoadGoOnButFailIt)
 {
     Hold("OEM_QARN_NIC", "DhcpEnabled", "1", CIM_TYPE_BOOLEAN);
@@ -274,12 +363,21 @@ TEST_F(ConfigFile, PasswordRemovalReplacesTheFileWhole)
         "# cfgUserAdminPassword=******** (Write-Only)\n"
         ";cfgLdapBindPassword=old\n"
         "cfgUserAdminEnable=1\n"
+        "\tcfgLdapBindPassword\t = x\r\n"
         "[cfgIpmiLan]\n"
         "cfgIpmiEncryptionKey=00112233\n"
-        "cfgIpmiLanEnable=1";
+        "cfgRhostsSmtpServerIpAddr=smtp.password-reset.example.com\n"
+        "; the password lines go\n"
+        "cfgIpmiLanEnable=1 ; a password note";
     WriteFile(file, content);
     EXPECT_EQ(KorvexConfigRemovePasswordsFromFile(file.c_str()), 0u);
-    EXPECT_EQ(ReadFile(file), "[cfgUserAdmin]\ncfgUserAdminIndex=3\ncfgUserAdminEnable=1\n[cfgIpmiLan]\ncfgIpmiLanEnable=1");
+    // Only lines that name a password or key object go; values and notes
+    // that mention the word stay.
+    const std::string kept =
+        "[cfgUserAdmin]\ncfgUserAdminIndex=3\ncfgUserAdminEnable=1\n[cfgIpmiLan]\n"
+        "cfgRhostsSmtpServerIpAddr=smtp.password-reset.example.com\n; the password lines go\n"
+        "cfgIpmiLanEnable=1 ; a password note";
+    EXPECT_EQ(ReadFile(file), kept);
     struct stat info {};
     ASSERT_EQ(stat(file.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
@@ -287,7 +385,7 @@ TEST_F(ConfigFile, PasswordRemovalReplacesTheFileWhole)
 
     // Nothing to remove: the file stays as it is, nothing is left beside it.
     EXPECT_EQ(KorvexConfigRemovePasswordsFromFile(file.c_str()), 0u);
-    EXPECT_EQ(ReadFile(file), "[cfgUserAdmin]\ncfgUserAdminIndex=3\ncfgUserAdminEnable=1\n[cfgIpmiLan]\ncfgIpmiLanEnable=1");
+    EXPECT_EQ(ReadFile(file), kept);
     EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"kiv.cfg"});
 
     EXPECT_EQ(KorvexConfigRemovePasswordsFromFile(dir.file("missing").c_str()), 17u);

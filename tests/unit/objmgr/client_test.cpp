@@ -239,6 +239,12 @@ TEST_F(Client, ValidationByTypeAndQualifiers)
     } cases[] = {
         {"Name", "fifteen chars!!", CIM_OK},
         {"Name", "sixteen chars!!!", CIM_INVALID_PARAMETER},       // MaxLen 15
+        {"Name", "a b;#=x\xc3\xa9", CIM_OK},
+        {"Name", "mail\n[cfgX]", CIM_INVALID_PARAMETER},            // a text stays one line
+        {"Name", "a\rb", CIM_INVALID_PARAMETER},
+        {"Name", "a\tb", CIM_INVALID_PARAMETER},
+        {"Name", "a\x1b", CIM_INVALID_PARAMETER},
+        {"Name", "a\x7f", CIM_INVALID_PARAMETER},
         {"Small", "255", CIM_OK},
         {"Small", "256", CIM_INVALID_PARAMETER},                    // type u8
         {"Small", "0x1F", CIM_OK},

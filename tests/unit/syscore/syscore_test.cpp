@@ -147,16 +147,40 @@ TEST_F(Syscore, MiddlewareGetter)
     g_mw.reply = "x";
     EXPECT_EQ(SyscoreMwGetValue("korvex getconfig -g g -o o", out, sizeof out), SYSCORE_OK);
     EXPECT_STREQ(out, "");
-    // A getter does not look for "ERROR: ".
-    g_mw.reply = "ERROR: no\r\n";
-    EXPECT_EQ(SyscoreMwGetValue("korvex getconfig -g g -o o", out, sizeof out), SYSCORE_OK);
-    EXPECT_STREQ(out, "ERROR: no");
     memcpy(out, "untouched", 10);
     g_mw.reply = std::string(16, 'z') + "\r\n";
     EXPECT_EQ(SyscoreMwGetValue("korvex getconfig -g g -o o", out, sizeof out), SYSCORE_NO_ROOM);
     EXPECT_STREQ(out, "untouched");
     g_mw.status = KIVIPMI_COMMAND_FAILED;
     EXPECT_EQ(SyscoreMwGetValue("korvex getconfig -g g -o o", out, sizeof out), SYSCORE_FAILED);
+}
+
+// An "ERROR: " answer where a value was asked is a failed read: nothing
+// written, status 11, the answer in the trace.
+TEST_F(Syscore, MiddlewareGetterTreatsAnErrorAnswerAsAFailedRead)
+{
+    TraceLogSetLevel(TRACE_LEVEL_ALL);
+    TraceLogEnableTimestamps(0);
+    for (const char* reply : {"ERROR: Invalid group name specified.\r\n", "1 ERROR: x\r\n", "ERROR: "}) {
+        char out[64];
+        memcpy(out, "untouched", 10);
+        g_mw.reply = reply;
+        ::testing::internal::CaptureStdout();
+        EXPECT_EQ(SyscoreMwGetValue("korvex getconfig -g cfgLogging -o o", out, sizeof out), SYSCORE_FAILED) << reply;
+        fflush(stdout);
+        std::string trace = ::testing::internal::GetCapturedStdout();
+        EXPECT_STREQ(out, "untouched");
+        std::string text(reply);
+        text = text.substr(0, text.find('\r'));
+        EXPECT_NE(trace.find(text), std::string::npos) << trace;
+        EXPECT_NE(trace.find("korvex getconfig -g cfgLogging -o o"), std::string::npos) << trace;
+    }
+    TraceLogResetSettings();
+    // Only the firmware's own form counts.
+    char out[16];
+    g_mw.reply = "ERROR:1\r\n";
+    EXPECT_EQ(SyscoreMwGetValue("korvex getconfig -g g -o o", out, sizeof out), SYSCORE_OK);
+    EXPECT_STREQ(out, "ERROR:1");
 }
 
 TEST_F(Syscore, PassThroughWrappersKeepWithinTheirBuffers)

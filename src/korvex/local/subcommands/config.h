@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "korvex.h"
 
@@ -46,5 +47,11 @@ uint32_t KorvexIniFileOpen(const char* path, IniFile** out);
 void KivIniFileTrimLeft(char* text);
 uint32_t KorvexConfigRemovePasswordsFromFile(const char* path);
 
-// The line that wipes a progress line: CR, 77 blanks, CR.
+// The line that wipes a progress line: CR, 77 blanks, CR. Progress lines
+// and this one are written only when standard output is a terminal.
 void KorvexConfigClearLine();
+// A line of a group display while getconfig -f collects a slot: written
+// when the reader would load it back unchanged, else named on standard
+// error and left out (the save then fails).
+void KorvexConfigSaveLine(KorvexExecutionContext* context, const char* group, const char* object,
+                          const std::string& line);

@@ -15,6 +15,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config.h"
@@ -31,29 +32,208 @@ namespace {
 constexpr const char* kWriteOnlyValue = "******** (Write-Only)";
 constexpr uint32_t kKeySleepMs = 50;
 constexpr size_t kMaxConfigPath = 1024;
+// The longest line the reader takes, its line end not counted.
+constexpr size_t kMaxLine = INI_MAX_TEXT;
 
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-// The saved file: created (or truncated) mode 0600, never through a
-// symlink.
-File CreateSettingsFile(const char* path)
+// A file created beside another by mkstemp (mode 0600, never through a
+// link); removed again unless it was renamed into place.
+struct TempFile {
+    std::string path;
+    int fd = -1;
+    bool keep = false;
+    TempFile() = default;
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+    ~TempFile()
+    {
+        if (fd >= 0) {
+            close(fd);
+        }
+        if (!keep && !path.empty()) {
+            unlink(path.c_str());
+        }
+    }
+
+    bool Create(const char* beside)
+    {
+        std::string pattern = std::string(beside) + "_korvexXXXXXX";
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        fd = mkstemp(name.data());
+        if (fd < 0) {
+            return false;
+        }
+        path = name.data();
+        return fchmod(fd, 0600) == 0;
+    }
+
+    // Syncs and closes the file, then puts it in the place of target.
+    bool Replace(const char* target)
+    {
+        bool done = fsync(fd) == 0;
+        done = close(fd) == 0 && done;
+        fd = -1;
+        if (!done || rename(path.c_str(), target) != 0) {
+            return false;
+        }
+        keep = true;
+        SyncDirectoryOf(target);
+        return true;
+    }
+
+    static void SyncDirectoryOf(const char* target)
+    {
+        std::string dir(target);
+        size_t slash = dir.rfind('/');
+        dir = slash == std::string::npos ? "." : slash == 0 ? "/" : dir.substr(0, slash);
+        int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dirFd >= 0) {
+            fsync(dirFd);
+            close(dirFd);
+        }
+    }
+};
+
+bool WriteAll(int fd, std::string_view text)
 {
-    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        return nullptr;
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        done += static_cast<size_t>(n);
     }
-    if (fchmod(fd, 0600) != 0) {
-        close(fd);
-        return nullptr;
+    return true;
+}
+
+// A save may replace only a regular file, never a link, a directory or a
+// device; a path that does not exist yet is created.
+bool SaveTargetUsable(const char* path)
+{
+    struct stat info {};
+    if (lstat(path, &info) != 0) {
+        return errno == ENOENT;
     }
-    std::FILE* stream = fdopen(fd, "wb");
-    if (stream == nullptr) {
-        close(fd);
+    return S_ISREG(info.st_mode);
+}
+
+bool GroupIs(const char* group, const char* name)
+{
+    return StrEqual(group, name) != 0;
+}
+
+bool IsControl(unsigned char c)
+{
+    return c < 0x20 || c == 0x7F;
+}
+
+// The progress lines are for a person watching a terminal; in a pipe or a
+// file they would only be noise.
+bool ProgressShown()
+{
+    return isatty(STDOUT_FILENO) == 1;
+}
+
+void ShowProgress(const char* format, const char* group, const char* name)
+{
+    if (!ProgressShown()) {
+        return;
     }
-    return File(stream);
+    char text[2 * INI_TEXT_SIZE + 32];
+    if (StrFormatBounded(text, sizeof text, format, group, name)) {
+        KorvexPrintNoNewline("\r%77s\r%s", "", text);
+    }
+}
+
+// One line of a configuration file as the reader sees it.
+enum class LineKind { Skip, Section, Key };
+struct ConfigLine {
+    LineKind kind = LineKind::Skip;
+    char name[INI_TEXT_SIZE] = {};
+    char value[INI_TEXT_SIZE] = {};
+};
+
+// Parses one line (no line end, at most kMaxLine characters): leading
+// blanks and '#' go, a ';' starts a comment, TABs are removed, then a
+// "[name]" is a section and a "name=value" a key, both trimmed.
+ConfigLine ParseConfigLine(std::string_view raw)
+{
+    ConfigLine parsed;
+    char line[INI_TEXT_SIZE];
+    if (raw.size() > kMaxLine || !StrCopyBounded(line, raw)) {
+        return parsed;
+    }
+    KivIniFileTrimLeft(line);
+    if (line[0] == ';') {
+        return parsed;
+    }
+    if (char* at = strchr(line, ';'); at != nullptr) {
+        *at = '\0';
+    }
+    inifileStripChar(line, '\t');
+    char* close = line[0] == '[' ? strchr(line, ']') : nullptr;
+    if (close != nullptr) {
+        *close = '\0';
+        char* name = line + 1;
+        KivIniFileTrimLeft(name);
+        inifileTrimRight(name);
+        StrCopyBounded(parsed.name, name);
+        parsed.kind = LineKind::Section;
+        return parsed;
+    }
+    char* equals = strchr(line, '=');
+    if (equals == nullptr) {
+        return parsed;
+    }
+    *equals = '\0';
+    char* name = line;
+    char* value = equals + 1;
+    KivIniFileTrimLeft(name);
+    inifileTrimRight(name);
+    KivIniFileTrimLeft(value);
+    inifileTrimRight(value);
+    StrCopyBounded(parsed.name, name);
+    StrCopyBounded(parsed.value, value);
+    parsed.kind = LineKind::Key;
+    return parsed;
+}
+
+// Objects of the save in progress whose values the file cannot carry.
+uint32_t g_unsaveable = 0;
+
+// The line loads back as the object with exactly the value shown. Lines of
+// read-only objects and write-only placeholders ("# ...") are never set
+// from a file; they only have to stay one line the reader takes.
+bool LineLoadsBack(std::string_view line, const char* object)
+{
+    if (line.size() > kMaxLine) {
+        return false;
+    }
+    for (unsigned char c : line) {
+        if (IsControl(c)) {
+            return false;
+        }
+    }
+    if (line.substr(0, 2) == "# ") {
+        return true;
+    }
+    size_t equals = line.find('=');
+    if (equals == std::string_view::npos) {
+        return false;
+    }
+    std::string_view value = line.substr(equals + 1);
+    ConfigLine parsed = ParseConfigLine(line);
+    return parsed.kind == LineKind::Key && strcmp(parsed.name, object) == 0 && value == parsed.value &&
+           value != kWriteOnlyValue;
 }
 
 // The slot's lines as the group display writes them, collected in memory.
@@ -63,16 +243,31 @@ struct SlotText {
     ~SlotText() { std::free(data); }
 };
 
-bool GroupIs(const char* group, const char* name)
-{
-    return StrEqual(group, name) != 0;
-}
-
 }  // namespace
 
 void KorvexConfigClearLine()
 {
-    KorvexPrintNoNewline("\r%77s\r", "");
+    if (ProgressShown()) {
+        KorvexPrintNoNewline("\r%77s\r", "");
+    }
+}
+
+void KorvexConfigSaveLine(KorvexExecutionContext* context, const char* group, const char* object,
+                          const std::string& line)
+{
+    if (context == nullptr || context->scratchStream == nullptr) {
+        return;
+    }
+    if (!LineLoadsBack(line, object)) {
+        // Written as it stands, the value would come back altered or add
+        // lines of its own: it stays out of the file and the save fails.
+        ++g_unsaveable;
+        KorvexConfigClearLine();
+        KorvexError("The value of object %s in group %s cannot be saved unchanged; it is left out of the file.",
+                    object, group);
+        return;
+    }
+    std::fprintf(context->scratchStream, "%s\n", line.c_str());
 }
 
 int KorvexGetconfigToFile(KorvexExecutionContext* context, const char* path, const char* groupFilter)
@@ -90,13 +285,17 @@ int KorvexGetconfigToFile(KorvexExecutionContext* context, const char* path, con
     bool pelta = strcmp(kivName, "Pelta") == 0;
     bool pelta0210 = pelta && strcmp(firmware, "02.10") == 0;
 
-    File out = CreateSettingsFile(path);
-    if (out == nullptr) {
+    // The configuration goes to a file beside the target, which replaces
+    // the target only once the whole walk has succeeded: a failed save
+    // leaves the earlier file as it was.
+    TempFile temp;
+    if (strnlen(path, kMaxConfigPath + 1) > kMaxConfigPath || !SaveTargetUsable(path) || !temp.Create(path)) {
         KorvexError("Unable to open file %s for writing", path);
         file_flag_getconfig = 0;
         return KORVEX_FAILURE;
     }
 
+    g_unsaveable = 0;
     int status = KORVEX_SUCCESS;
     bool written = true;
     const char* last = nullptr;
@@ -138,8 +337,7 @@ int KorvexGetconfigToFile(KorvexExecutionContext* context, const char* path, con
                 if (!KorvexConfigGroupSupported(context, entry->supportMask)) {
                     continue;
                 }
-                KorvexConfigClearLine();
-                KorvexPrintNoNewline("[%s]", group);
+                ShowProgress("[%s]%s", group, "");
             }
             file_flag_getconfig = 1;
             char value[256];
@@ -172,7 +370,8 @@ int KorvexGetconfigToFile(KorvexExecutionContext* context, const char* path, con
             }
             // The display writes to memory first: a slot that shows no line
             // (its objects are not available here) gets no section, which
-            // could not be loaded back.
+            // could not be loaded back, and a slot whose display failed is
+            // never written.
             SlotText text;
             std::FILE* slotStream = open_memstream(&text.data, &text.size);
             if (slotStream == nullptr) {
@@ -182,32 +381,44 @@ int KorvexGetconfigToFile(KorvexExecutionContext* context, const char* path, con
             context->scratchStream = slotStream;
             int slotStatus = KorvexGetConfigDisplayGroup(context, group, slot, false);
             context->scratchStream = nullptr;
+            bool collected = std::fclose(slotStream) == 0;
             // A slot none of whose objects this Kiv offers is left out.
             status = slotStatus == KORVEX_NOT_SUPPORTED ? KORVEX_SUCCESS : slotStatus;
-            std::fclose(slotStream);
-            if (text.size > 0) {
-                written = std::fprintf(out.get(), "[%s]\n", group) > 0 &&
-                          std::fwrite(text.data, 1, text.size, out.get()) == text.size &&
-                          std::fputs("\n", out.get()) >= 0;
+            if (status != KORVEX_SUCCESS) {
+                break;
             }
-            if (!written || status != KORVEX_SUCCESS) {
-                break;   // the file keeps what was written before
+            if (!collected) {
+                status = KORVEX_NO_MEMORY;
+                break;
+            }
+            if (text.size > 0) {
+                std::string section = "[" + std::string(group) + "]\n";
+                section.append(text.data, text.size);
+                section += "\n";
+                written = WriteAll(temp.fd, section);
+            }
+            if (!written) {
+                break;
             }
         }
     }
-    written = std::fflush(out.get()) == 0 && written;
-    written = std::fclose(out.release()) == 0 && written;
     file_flag_getconfig = 0;
-    if (!written) {
+    if (status != KORVEX_SUCCESS) {
+        KorvexConfigClearLine();
+        return status;   // the display said why; the earlier file stays
+    }
+    if (!written || !temp.Replace(path)) {
         KorvexConfigClearLine();
         KorvexError("Unable to write the KIV configuration to file %s", path);
-        return status != KORVEX_SUCCESS ? status : KORVEX_FAILURE;
+        return KORVEX_FAILURE;
     }
-    if (status == KORVEX_SUCCESS) {
-        KorvexConfigClearLine();
-        KorvexPrint("KIV configuration saved to file successfully");
+    KorvexConfigClearLine();
+    if (g_unsaveable != 0) {
+        KorvexError("The KIV configuration was saved to file %s without the objects named above.", path);
+        return KORVEX_FAILURE;
     }
-    return status;
+    KorvexPrint("KIV configuration saved to file successfully");
+    return KORVEX_SUCCESS;
 }
 
 void KivIniFileTrimLeft(char* text)
@@ -246,80 +457,139 @@ bool AppendKey(IniSection* section, const char* name, const char* value, uint32_
     return true;
 }
 
-}  // namespace
+struct TreeCloser {
+    void operator()(IniFile* file) const { inifileClose(file); }
+};
+using Tree = std::unique_ptr<IniFile, TreeCloser>;
 
-uint32_t KorvexIniFileOpen(const char* path, IniFile** out)
+// ReadWholeLine's answer at the end of the file.
+constexpr uint32_t kEndOfFile = 0xFFFFFFFFu;
+
+// Reads one whole line without its line end (LF, or CR LF) into line.
+// INI_OK with a line, kEndOfFile, else the refusal: INI_ERR_LINE_TOO_LONG
+// for a line over kMaxLine characters or one holding a control character
+// (a NUL, a lone CR ...), INI_ERR_READ.
+uint32_t ReadWholeLine(std::FILE* in, std::string& line)
 {
-    if (out != nullptr) {
-        *out = nullptr;
+    line.clear();
+    bool any = false;
+    for (;;) {
+        int c = std::getc(in);
+        if (c == EOF) {
+            if (std::ferror(in)) {
+                return INI_ERR_READ;
+            }
+            break;
+        }
+        any = true;
+        if (c == '\n') {
+            break;
+        }
+        if (line.size() > kMaxLine) {
+            return INI_ERR_LINE_TOO_LONG;   // refused before it grows further
+        }
+        line.push_back(static_cast<char>(c));
     }
-    if (path == nullptr || out == nullptr || strnlen(path, INI_TEXT_SIZE) >= INI_TEXT_SIZE) {
+    if (!any) {
+        return kEndOfFile;
+    }
+    if (!line.empty() && line.back() == '\r') {
+        line.pop_back();
+    }
+    if (line.size() > kMaxLine) {
+        return INI_ERR_LINE_TOO_LONG;
+    }
+    for (unsigned char c : line) {
+        if (IsControl(c) && c != '\t') {
+            return INI_ERR_LINE_TOO_LONG;
+        }
+    }
+    return INI_OK;
+}
+
+// What the reader refused, for its message.
+struct ReadFailure {
+    uint32_t lineNumber = 0;
+    bool controlCharacter = false;
+};
+
+// The configuration file reader: the whole tree, or nothing. A path that is
+// not a regular file, a read error, a line the reader cannot take whole and
+// an exhausted memory each refuse the file.
+uint32_t ReadConfigFile(const char* path, IniFile** out, ReadFailure* failure)
+{
+    *out = nullptr;
+    if (path == nullptr || strnlen(path, INI_TEXT_SIZE) >= INI_TEXT_SIZE) {
         return INI_ERR_OPEN;
     }
-    File in(std::fopen(path, "r"));
+    // Opened without waiting (a FIFO would block), then checked.
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return INI_ERR_OPEN;
+    }
+    struct stat info {};
+    int flags = fcntl(fd, F_GETFL);
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 ||
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        close(fd);
+        return INI_ERR_OPEN;
+    }
+    File in(fdopen(fd, "r"));
     if (in == nullptr) {
+        close(fd);
         return INI_ERR_OPEN;
     }
-    IniFile* file = inifileCreate();
-    if (file == nullptr) {
+    Tree tree(inifileCreate());
+    if (tree == nullptr) {
         return INI_ERR_MEMORY;
     }
-    StrCopyBounded(file->path, path);
+    StrCopyBounded(tree->path, path);
 
     IniSection* current = nullptr;
-    char line[INI_TEXT_SIZE];
+    std::string raw;
     uint32_t lineNumber = 0;
-    while (std::fgets(line, sizeof line, in.get()) != nullptr) {
+    for (;;) {
+        uint32_t read = ReadWholeLine(in.get(), raw);
+        if (read == kEndOfFile) {
+            break;
+        }
         ++lineNumber;
-        KivIniFileTrimLeft(line);
-        if (line[0] == ';') {
-            continue;
-        }
-        for (const char* cut : {"\r\n", "\n", ";"}) {
-            if (char* at = strstr(line, cut); at != nullptr) {
-                *at = '\0';
+        if (read != INI_OK) {
+            if (failure != nullptr) {
+                failure->lineNumber = lineNumber;
+                failure->controlCharacter = read == INI_ERR_LINE_TOO_LONG && raw.size() <= kMaxLine;
             }
+            return read;
         }
-        inifileStripChar(line, '\t');
-
-        char* close = line[0] == '[' ? strchr(line, ']') : nullptr;
-        if (close != nullptr) {
-            *close = '\0';
-            char* name = line + 1;
-            KivIniFileTrimLeft(name);
-            inifileTrimRight(name);
-            IniSection* section = inifileAddNewSection(file, name);
+        ConfigLine line = ParseConfigLine(raw);
+        if (line.kind == LineKind::Section) {
+            IniSection* section = inifileAddNewSection(tree.get(), line.name);
             if (section == nullptr) {
-                break;
+                return INI_ERR_MEMORY;
             }
             section->lineNumber = lineNumber;
             current = section;
             continue;
         }
-        char* equals = strchr(line, '=');
-        if (equals == nullptr) {
+        if (line.kind != LineKind::Key || current == nullptr || strcmp(line.value, kWriteOnlyValue) == 0) {
             continue;
         }
-        *equals = '\0';
-        char* name = line;
-        char* value = equals + 1;
-        KivIniFileTrimLeft(name);
-        inifileTrimRight(name);
-        KivIniFileTrimLeft(value);
-        inifileTrimRight(value);
-        if (strlen(value) > INI_MAX_TEXT) {
-            TRACE_ASSERT_FAILED();
-            break;
-        }
-        if (current == nullptr || strcmp(value, kWriteOnlyValue) == 0) {
-            continue;
-        }
-        if (!AppendKey(current, name, value, lineNumber)) {
-            break;
+        if (!AppendKey(current, line.name, line.value, lineNumber)) {
+            return INI_ERR_MEMORY;
         }
     }
-    *out = file;
+    *out = tree.release();
     return INI_OK;
+}
+
+}  // namespace
+
+uint32_t KorvexIniFileOpen(const char* path, IniFile** out)
+{
+    if (out == nullptr) {
+        return INI_ERR_OPEN;
+    }
+    return ReadConfigFile(path, out, nullptr);
 }
 
 int KorvexConfigSection(KorvexExecutionContext* context, IniSection* section, uint32_t validate)
@@ -374,8 +644,7 @@ int KorvexConfigSection(KorvexExecutionContext* context, IniSection* section, ui
         const char* name = inifileGetKeyName(key);
         const char* value = inifileGetKeyValue(key);
         if (local && !(validate == 1 && index != 0 && StrEqual(name, "cfgUserDomainIndex") != 0)) {
-            KorvexConfigClearLine();
-            KorvexPrintNoNewline(validate == 1 ? "Validating: [%s] %s" : "Configuring: [%s] %s", group, name);
+            ShowProgress(validate == 1 ? "Validating: [%s] %s" : "Configuring: [%s] %s", group, name);
         }
         TraceLogMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]: Group %s, index %u, object %s\n", TRACE_FILE, __LINE__,
                         group, index, name);
@@ -419,10 +688,6 @@ int KorvexConfigSection(KorvexExecutionContext* context, IniSection* section, ui
 
 namespace {
 
-struct TreeCloser {
-    void operator()(IniFile* file) const { inifileClose(file); }
-};
-
 // One pass over the sections: 0, or the status that ended it.
 int RunPass(KorvexExecutionContext* context, IniFile* tree, uint32_t validate)
 {
@@ -461,13 +726,27 @@ int KorvexConfigFromFile(KorvexExecutionContext* context, const char* path, uint
     int status;
     {
         IniFile* opened = nullptr;
-        if (KorvexIniFileOpen(path, &opened) != INI_OK || opened == nullptr) {
+        ReadFailure failure;
+        uint32_t read = ReadConfigFile(path, &opened, &failure);
+        if (read == INI_ERR_LINE_TOO_LONG) {
+            // Nothing of the file is applied.
+            TraceLogMessage(TRACE_LEVEL_ERROR, "ERROR: %s [%d]: Refused line %u of file: %s\n", TRACE_FILE,
+                            __LINE__, failure.lineNumber, path);
+            if (failure.controlCharacter) {
+                KorvexError("Line %u of file %s holds a control character; the file was not loaded.",
+                            failure.lineNumber, path);
+            } else {
+                KorvexError("Line %u of file %s is longer than %u characters; the file was not loaded.",
+                            failure.lineNumber, path, static_cast<unsigned>(kMaxLine));
+            }
+            status = KORVEX_BAD_CONFIG_FILE;
+        } else if (read != INI_OK || opened == nullptr) {
             TraceLogMessage(TRACE_LEVEL_ERROR, "ERROR: %s [%d]: Unable to open specified file: %s\n", TRACE_FILE,
                             __LINE__, path);
             KorvexError("Unable to open file.");
             status = KORVEX_BAD_CONFIG_FILE;
         } else {
-            std::unique_ptr<IniFile, TreeCloser> tree(opened);
+            Tree tree(opened);
             context->scratchFileMode = 1;
             KorvexConfigTakeRefusal();
             status = RunPass(context, tree.get(), 1);
@@ -500,36 +779,22 @@ int KorvexConfigFromFile(KorvexExecutionContext* context, const char* path, uint
 
 namespace {
 
-// Removes a temporary file unless it was handed over.
-struct TempFile {
-    std::string path;
-    int fd = -1;
-    bool keep = false;
-    ~TempFile()
-    {
-        if (fd >= 0) {
-            close(fd);
-        }
-        if (!keep && !path.empty()) {
-            unlink(path.c_str());
-        }
-    }
-};
-
-bool WriteAll(int fd, const std::string& text)
+// The line names a password or key object before its '=' (commented out
+// or not); its value and any note never count.
+bool LineSetsSecret(std::string_view line)
 {
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        done += static_cast<size_t>(n);
+    size_t equals = line.find('=');
+    if (equals == std::string_view::npos) {
+        return false;
     }
-    return true;
+    std::string_view name = line.substr(0, equals);
+    size_t first = name.find_first_not_of(" \t#;");
+    if (first == std::string_view::npos) {
+        return false;
+    }
+    name = name.substr(first);
+    name = name.substr(0, name.find_last_not_of(" \t\r") + 1);
+    return KorvexConfigNameIsSecret(name);
 }
 
 }  // namespace
@@ -576,9 +841,9 @@ uint32_t KorvexConfigRemovePasswordsFromFile(const char* path)
     for (size_t at = 0; at < content.size();) {
         size_t end = content.find('\n', at);
         end = end == std::string::npos ? content.size() : end + 1;
-        std::string line = content.substr(at, end - at);
+        std::string_view line = std::string_view(content).substr(at, end - at);
         ++lineNumber;
-        if (KorvexConfigNameIsSecret(line)) {
+        if (LineSetsSecret(line)) {
             TraceLogMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]: Line %u marked for removal\n", TRACE_FILE, __LINE__,
                             lineNumber);
             dropped = true;
@@ -595,24 +860,10 @@ uint32_t KorvexConfigRemovePasswordsFromFile(const char* path)
 
     // The copy is written beside the file and replaces it only once whole.
     TempFile temp;
-    temp.path = std::string(path) + "_korvexXXXXXX";
-    std::vector<char> name(temp.path.begin(), temp.path.end());
-    name.push_back('\0');
-    temp.fd = mkstemp(name.data());
-    if (temp.fd < 0) {
-        temp.path.clear();
+    if (!temp.Create(path) || !WriteAll(temp.fd, kept) || !temp.Replace(path)) {
         KorvexError("Unable to open config file for writing.");
         return KORVEX_BAD_CONFIG_FILE;
     }
-    temp.path = name.data();
-    bool complete = WriteAll(temp.fd, kept) && fsync(temp.fd) == 0;
-    complete = close(temp.fd) == 0 && complete;
-    temp.fd = -1;
-    if (!complete || rename(temp.path.c_str(), path) != 0) {
-        KorvexError("Unable to open config file for writing.");
-        return KORVEX_BAD_CONFIG_FILE;
-    }
-    temp.keep = true;
     TraceLogMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]: All password lines removed successfully\n", TRACE_FILE,
                     __LINE__);
     return KORVEX_SUCCESS;

@@ -74,7 +74,7 @@ void EmitLine(KorvexExecutionContext* context, const KorvexConfigMappingEntry& r
               const char* value, bool verbose)
 {
     if (context->scratchStream != nullptr) {
-        std::fprintf(context->scratchStream, "%s\n", line.c_str());
+        KorvexConfigSaveLine(context, row.group, row.object, line);
         return;
     }
     if (verbose) {
