@@ -136,10 +136,11 @@ TEST_F(KivExtKorvexE2E, ATextEndsAtItsNulAndKeepsItsBytesFrom0x80On) {
 }
 
 TEST_F(KivExtKorvexE2E, WhatKorvexWritesItReadsBack) {
-    // A text with a control character is refused before anything is sent.
+    // A text with a control character is refused by the validator before
+    // anything is sent.
     Kivctl({"log", "--clear"});
     RunResult r = Korvex({"config", "-g", "cfgRemoteHosts", "-o", "cfgRhostsSmtpServerIpAddr", "mail\texample"});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 2);
     EXPECT_EQ(Requests("HBRIDGESetKIVExtendedConfigParameter"), 0u);
 
     // Bytes from 0x80 on survive save, load and save again.
