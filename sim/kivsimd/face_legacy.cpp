@@ -170,7 +170,7 @@ std::pair<uint8_t, Bytes> Answer(kiv::Txn& t, const Frame& f) {
         auto nul = std::find(f.payload.begin() + 3, f.payload.end(), 0);
         if (nul == f.payload.end()) return {kInvalidRequest, {}};
         kiv::LegacySetObject(t, f.payload[0], f.payload[2], f.payload[1], std::string(f.payload.begin() + 3, nul));
-        return {0, {}};
+        return {0, TextData("")};
     }
     if (f.type == 5 && !f.payload.empty()) {
         auto nul = std::find(f.payload.begin(), f.payload.end(), 0);

@@ -32,7 +32,9 @@ int Exchange(uint8_t type, const void* request, int length, void* reply, int rep
         LIBKIV_TRACE_ERROR(TRACE_COMP_UNKNOWN, kTag, "Message too long for a frame [%d]", length);
         return LIBKIV_INVALID_PARAMETER;
     }
-    size_t answerSize = static_cast<size_t>(reply ? replyMax : 0) + SPCMP_ANSWER_OVERHEAD;
+    // Without a reply buffer only the status is wanted: any answer a frame
+    // length can describe is taken.
+    size_t answerSize = reply ? static_cast<size_t>(replyMax) + SPCMP_ANSWER_OVERHEAD : 0xFFFF;
     std::vector<uint8_t> frame;
     std::vector<uint8_t> answer;
     uint8_t id = g_messageId++;

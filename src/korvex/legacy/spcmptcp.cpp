@@ -100,7 +100,9 @@ int Exchange(uint8_t type, const void* request, int length, void* reply, int rep
         ~Advance() { ++g_messageId; }
     } advance;
     try {
-        answer.assign(static_cast<size_t>(reply ? replyMax : 0) + SPCMP_ANSWER_OVERHEAD, 0);
+        // Without a reply buffer only the status is wanted: any answer a
+        // frame length can describe is taken.
+        answer.assign(reply ? static_cast<size_t>(replyMax) + SPCMP_ANSWER_OVERHEAD : 0xFFFF, 0);
     } catch (...) {
         return LIBKIV_NO_MEMORY;
     }
