@@ -252,6 +252,7 @@ void ServePipe(int fd) {
         if (length && !ReadExact(fd, raw.data(), length)) return;
         Frame f = DecodeFrame(raw);
         kiv::Args args = FrameArgs(raw, f);
+        args.emplace_back("head", kivsim::HexBytes(head, sizeof head));
         auto fault = TakeFault("legacy.pipe", args);
         if (fault) args.emplace_back("fault", fault->kind);
         bool bad = !f.lengthOk || !f.checksumOk;

@@ -105,6 +105,17 @@ public:
         }
         return lines;
     }
+    // The log lines of `op` once there are at least n (the face logs a
+    // connection's end after the client has moved on), waiting at most 3 s.
+    std::vector<std::string> WaitLog(const std::string& op, size_t n) const
+    {
+        auto lines = Log(op);
+        for (int i = 0; i < 150 && lines.size() < n; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            lines = Log(op);
+        }
+        return lines;
+    }
     std::string LogText() const { return testsupport::ReadFile(state_.file("requests.log")); }
 
 private:

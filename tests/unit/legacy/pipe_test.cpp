@@ -63,8 +63,9 @@ TEST_F(PipeTest, ConnectionMessages)
     auto pipe = sim->Log("pipe");
     ASSERT_EQ(pipe.size(), 1u);
     EXPECT_TRUE(Has(pipe[0], "\"frame\":\"5005000011\"")) << pipe[0];
+    EXPECT_TRUE(Has(pipe[0], "\"head\":\"a61508990200000005000000\"")) << pipe[0];
     EXPECT_TRUE(Has(pipe[0], "\"bad\":\"checksum\"")) << pipe[0];
-    EXPECT_EQ(sim->Log("close").size(), 1u);
+    EXPECT_EQ(sim->WaitLog("close", 1).size(), 1u);
 
     // 20 data bytes into a buffer of 16: 0, and the message stays unread.
     sim->Ctl({"fault", "add", "legacy.pipe", "reply=" + std::string(22, '0')});   // 11 data bytes: 20-byte frame
@@ -108,7 +109,7 @@ TEST_F(PipeTest, FramesOnTheWire)
     ASSERT_EQ(frames.size(), 8u);
     EXPECT_TRUE(Has(frames[0], "\"frame\":\"500900006162630081\"")) << frames[0];
     EXPECT_TRUE(Has(frames[7], "\"frame\":\"30090007840002003a\"")) << frames[7];
-    EXPECT_EQ(sim->Log("close").size(), 8u);   // one connection per exchange, closed with the message
+    EXPECT_EQ(sim->WaitLog("close", 8).size(), 8u);   // one connection per exchange, closed with the message
 
     // "getevents" sets bit 3 and the long wait from then on; "getevent" does neither.
     sim->Ctl({"legacy", "cmd", "getevent*", "none"});
