@@ -65,9 +65,41 @@ std::string RuleKey(unsigned seq) {
     return buf;
 }
 
+// Kinds of the older generations' message services (face legacy).
+std::optional<Fault> ParseLegacyFaultKind(std::string_view text) {
+    Fault f;
+    size_t eq = text.find('=');
+    f.kind = std::string(text.substr(0, eq));
+    std::string_view value = eq == std::string_view::npos ? std::string_view{} : text.substr(eq + 1);
+    bool plain = f.kind == "drop" || f.kind == "silent" || f.kind == "split" || f.kind == "staleid" ||
+                 f.kind == "wrongtype" || f.kind == "chapid";
+    if (plain) return eq == std::string_view::npos ? std::optional<Fault>(f) : std::nullopt;
+    if (eq == std::string_view::npos) return std::nullopt;
+    if (f.kind == "short" || f.kind == "chapcode") {
+        auto n = ParseNumber(value, f.kind == "chapcode" ? 255 : 65535);
+        if (!n || value.starts_with("0x")) return std::nullopt;
+        f.value = *n;
+        return f;
+    }
+    if (f.kind == "pipestatus") {
+        auto n = ParseNumber("0x" + std::string(value));
+        if (!n) return std::nullopt;
+        f.value = *n;
+        return f;
+    }
+    if (f.kind == "challenge") {
+        auto bytes = ParseHex(value);
+        if (!bytes || bytes->empty()) return std::nullopt;
+        f.bytes = *bytes;
+        return f;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<Fault> ParseFaultKind(std::string_view text) {
+    if (auto legacy = ParseLegacyFaultKind(text)) return legacy;
     Fault f;
     size_t eq = text.find('=');
     f.kind = std::string(text.substr(0, eq));

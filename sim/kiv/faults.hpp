@@ -15,6 +15,17 @@
 //                   (raw responses, extended-configuration chunks)
 //   reply=HEX       status 0 and these reply bytes (raw requests: the reply
 //                   data after a completion code 0)
+// Kinds of the older generations' message services (ops legacy.pipe,
+// legacy.tcp, legacy.login, legacy.probe):
+//   drop            close the connection instead of answering
+//   silent          answer nothing; keep the connection until the peer closes
+//   split           the answer in two writes, 200 ms apart
+//   short=N         only the first N bytes of the answer (decimal)
+//   staleid, wrongtype   an answer carrying the previous id / type + 2
+//   pipestatus=HEX  a status message with that 32-bit word (FFFFFFF6: resetting)
+//   chapcode=N      the login answers code N (decimal) in place of 3 or 4
+//   chapid          the login's success packet carries another identifier
+//   challenge=HEX   these bytes as the challenge packet
 #pragma once
 
 #include <optional>

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "transport/linux/opensslconst.h"
+#include "opensslconst.h"
 #include "transport/linux/sslsocket.h"
 
 namespace {

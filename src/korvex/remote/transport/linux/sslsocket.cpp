@@ -28,96 +28,6 @@ bool g_certFailed = false;
 long g_certErrorCode = 0;
 bool g_readWait = true;
 
-// OpenSSL 3 dropped these two; the table's slots then call OPENSSL_init_ssl.
-int CompatLibraryInit() { return openSslExtInterface.OPENSSL_init_ssl(0, nullptr); }
-void CompatLoadErrorStrings()
-{
-    openSslExtInterface.OPENSSL_init_ssl(OSSL_INIT_LOAD_SSL_STRINGS | OSSL_INIT_LOAD_CRYPTO_STRINGS, nullptr);
-}
-
-struct Binding {
-    const char* name;
-    const char* replacement;   // the OpenSSL 3 name to bind when `name` is missing
-    void* table;
-    size_t offset;
-};
-
-#define SLOT(field, repl) {#field, repl, &openSslInterface, offsetof(OpenSslInterface, field)}
-#define EXT(field) {#field, nullptr, &openSslExtInterface, offsetof(OpenSslExtInterface, field)}
-const Binding kBindings[] = {
-    SLOT(SSL_library_init, "OPENSSL_init_ssl"),
-    SLOT(SSL_CTX_new, nullptr),
-    SLOT(SSL_CTX_free, nullptr),
-    SLOT(SSL_CTX_use_certificate_chain_file, nullptr),
-    SLOT(SSL_CTX_set_default_passwd_cb, nullptr),
-    SLOT(SSL_CTX_use_PrivateKey_file, nullptr),
-    SLOT(SSL_CTX_load_verify_locations, nullptr),
-    SLOT(SSL_new, nullptr),
-    SLOT(SSL_free, nullptr),
-    SLOT(SSL_set_bio, nullptr),
-    SLOT(SSL_connect, nullptr),
-    SLOT(SSL_read, nullptr),
-    SLOT(SSL_write, nullptr),
-    SLOT(SSL_shutdown, nullptr),
-    SLOT(SSL_get_error, nullptr),
-    SLOT(ERR_get_error, nullptr),
-    SLOT(SSLv23_method, "TLS_method"),
-    SLOT(SSLv23_client_method, "TLS_client_method"),
-    SLOT(BIO_new_socket, nullptr),
-    SLOT(SSL_load_error_strings, "OPENSSL_init_ssl"),
-    SLOT(SSL_CTX_set_verify, nullptr),
-    SLOT(SSL_CTX_set_verify_depth, nullptr),
-    SLOT(X509_STORE_CTX_get_error, nullptr),
-    SLOT(X509_verify_cert_error_string, nullptr),
-    SLOT(X509_get_default_cert_file, nullptr),
-    EXT(SSL_CTX_ctrl),
-    EXT(SSL_ctrl),
-    EXT(SSL_get0_param),
-    EXT(X509_VERIFY_PARAM_set1_host),
-    EXT(X509_VERIFY_PARAM_set1_ip_asc),
-    EXT(X509_VERIFY_PARAM_set_hostflags),
-    EXT(X509_get_default_cert_file_env),
-};
-#undef SLOT
-#undef EXT
-static_assert(std::size(kBindings) == 25 + 7);
-
-// The library names tried in order; "libssl.so.3" is OpenSSL 3's.
-const char* const kLibraryNames[] = {"libssl.so.4",     "libssl.so.2",     "libssl.so.0.9.7", "libssl.so.6",
-                                     "libssl.so.0.9.8", "libssl.so.1.0.0", "libssl.so.3",     "libssl.so"};
-
-void StoreSymbol(const Binding& b, void* sym)
-{
-    // Function pointers of every type have the size of a data pointer here.
-    std::memcpy(static_cast<char*>(b.table) + b.offset, &sym, sizeof sym);
-}
-
-bool BindAll(void* lib)
-{
-    openSslInterface = {};
-    openSslExtInterface = {};
-    for (const Binding& b : kBindings) {
-        void* sym = dlsym(lib, b.name);
-        if (!sym && b.replacement) {
-            void* repl = dlsym(lib, b.replacement);
-            if (repl && std::strcmp(b.replacement, "OPENSSL_init_ssl") == 0) {
-                std::memcpy(&openSslExtInterface.OPENSSL_init_ssl, &repl, sizeof repl);
-                sym = reinterpret_cast<void*>(b.offset == offsetof(OpenSslInterface, SSL_library_init)
-                                                  ? reinterpret_cast<void (*)()>(CompatLibraryInit)
-                                                  : reinterpret_cast<void (*)()>(CompatLoadErrorStrings));
-            } else {
-                sym = repl;
-            }
-        }
-        if (!sym) {
-            TraceLogMessage(TRACE_LEVEL_ERROR, "ERROR: %s [%d]: SSL library lacks %s\n", TRACE_FILE, __LINE__, b.name);
-            return false;
-        }
-        StoreSymbol(b, sym);
-    }
-    return true;
-}
-
 bool IsIpAddress(const char* host)
 {
     unsigned char buf[16];
@@ -173,11 +83,9 @@ int LoadSSLLibraryFrom(const char* const* names, size_t count)
                         __LINE__);
         return 0;
     }
-    if (!BindAll(pSslLib)) {
+    if (!OpenSslBind<openSslExtInterface>(pSslLib, openSslInterface)) {
         dlclose(pSslLib);
         pSslLib = nullptr;
-        openSslInterface = {};
-        openSslExtInterface = {};
         TraceLogMessage(TRACE_LEVEL_ERROR, "ERROR: %s [%d]: Failed to load SSL Library interface\n", TRACE_FILE,
                         __LINE__);
         return 0;
@@ -188,7 +96,7 @@ int LoadSSLLibraryFrom(const char* const* names, size_t count)
     return 1;
 }
 
-int LoadSSLLibrary() { return LoadSSLLibraryFrom(kLibraryNames, std::size(kLibraryNames)); }
+int LoadSSLLibrary() { return LoadSSLLibraryFrom(kOpenSslRemoteLibraryNames, kOpenSslRemoteLibraryNameCount); }
 
 int UnloadSSLLibrary()
 {
