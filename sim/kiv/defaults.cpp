@@ -64,7 +64,7 @@ void IpmiDefaults(Area& a) {
         a.Set(Key("lan", lan, 19, d), dest);
         a.Set(Key("lan", lan, 18, d), {static_cast<uint8_t>(d), 0x00, 0x03, 0x03});
     }
-    a.Set(Key("lan", lan, 20, 0), {0x00, 0x00});
+    a.Set(Key("lan", lan, 20, 0), {0x01, 0x00});  // VLAN ID 1, VLAN off
     a.Set(Key("lan", lan, 21, 0), {0x00});
 
     const unsigned ser = kDefaultSerialChannel;
@@ -140,11 +140,63 @@ void IpmiDefaults(Area& a) {
     a.Set("oem.nicsel", {0x01});
 }
 
+// The network groups, in wire form: NIC on with IPv4, full duplex, 100 Mb/s,
+// auto-negotiated, dedicated NIC; stock TCP/IP tuning; SNMP on with
+// "public"; no DNS registration; active-backup teaming; IPv6 off with
+// automatic configuration and no addresses; no IPv6 URL.
+void NetworkGroupDefaults(Area& a) {
+    auto text = [](Bytes& b, std::string_view t) {
+        b.push_back(static_cast<uint8_t>(t.size()));
+        b.insert(b.end(), t.begin(), t.end());
+    };
+    auto u32 = [](Bytes& b, uint32_t v) {
+        for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    a.Set(Key("group", 0x01, 0), Bytes(49, 0));
+    a.Set(Key("group", 0x02, 0), {0x01, 0x01, 0x01, 0x02, 0x01, 0x01});
+    Bytes tune;
+    for (uint32_t v : {2u, 64u, 60u, 1500u, 64u, 60u, 0u, 6u, 0u}) u32(tune, v);
+    a.Set(Key("group", 0x03, 0), tune);
+    Bytes snmp{0x01};
+    text(snmp, "public");
+    text(snmp, "");
+    a.Set(Key("group", 0x05, 0), snmp);
+    Bytes dns{0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0x00};
+    text(dns, "KIV-SIM0001");
+    dns.push_back(0x00);
+    text(dns, "");
+    a.Set(Key("group", 0x06, 0), dns);
+    Bytes team{0x01, 0x00};
+    u32(team, 1000);
+    text(team, "");
+    team.push_back(0x00);
+    for (uint32_t v : {0u, 0u, 100u}) u32(team, v);
+    team.push_back(0x00);
+    a.Set(Key("group", 0x18, 0), team);
+    Bytes v6{0x00};
+    text(v6, "::");
+    text(v6, "::");
+    v6.insert(v6.end(), {64, 0x01});
+    text(v6, "::");
+    text(v6, "::");
+    v6.push_back(0x01);
+    text(v6, "::");
+    text(v6, "::");
+    v6.resize(v6.size() + 16, 0);
+    for (int n = 3; n <= 15; ++n) {
+        v6.push_back(0);
+        text(v6, "::");
+    }
+    a.Set(Key("group", 0x20, 0), v6);
+    a.Set(Key("group", 0x23, 0), {0x00});
+}
+
 // Records in wire form (integers little-endian).
 void ExtCfgDefaults(Area& a) {
     a.Set("group.12.0", {0x01, 0x04, 0x00, 0x08, 0x07, 0x00, 0x00, 0x50, 0x00, 0xBB, 0x01});  // web server
     a.Set("group.11.0", {0x00, 0x04, 0x00, 0x08, 0x07, 0x00, 0x00, 0x17, 0x00, 0x00});        // telnet
     a.Set("group.10.0", {0x01, 0x04, 0x00, 0x08, 0x07, 0x00, 0x00, 0x16, 0x00});              // SSH
+    NetworkGroupDefaults(a);
 }
 
 void MiddlewareDefaults(Area& a) {
