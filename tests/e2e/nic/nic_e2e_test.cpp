@@ -188,7 +188,7 @@ TEST_F(NicE2E, MalformedRecordIsAFailedRead)
 {
     Type(kMonolithic);
     // A URL length past its 81 characters.
-    Kivctl({"extcfg", "35", "0", "--raw", "52" + std::string(164, '6')});
+    Kivctl({"extcfg", "35", "0", "--raw", "52" + std::string(162, '6')});
     RunResult r = Korvex({"getconfig", "-g", "cfgIPv6URL", "-o", "cfgIPv6URLString"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "ERROR: Failed to get object value.\n");
