@@ -311,15 +311,21 @@ SyscoreStatus NicGetInterfaceInfo()
 
 // ---- Link settings --------------------------------------------------------------------
 
-SyscoreStatus NicIsEnabled(char* out, uint16_t size)
-{
-    return SyscoreGetFlag<Link>(SYSCORE_SITE, out, size, kFlagMin, SYSCORE_FIELD(L, nicEnabled));
-}
+#define NIC_LINK_FLAG_ACCESSORS(get, set, member, bit)                                               \
+    SyscoreStatus get(char* out, uint16_t size)                                                       \
+    {                                                                                                 \
+        return SyscoreGetFlag<Link>(SYSCORE_SITE, out, size, kFlagMin, SYSCORE_FIELD(L, member));     \
+    }                                                                                                 \
+    SyscoreStatus set(const char* value)                                                              \
+    {                                                                                                 \
+        return SyscoreSetFlag<Link>(SYSCORE_SITE, value, SYSCORE_FIELD(L, member), bit);              \
+    }
 
-SyscoreStatus NicEnable(const char* value)
-{
-    return SyscoreSetFlag<Link>(SYSCORE_SITE, value, SYSCORE_FIELD(L, nicEnabled), 0x10);
-}
+NIC_LINK_FLAG_ACCESSORS(NicIsEnabled, NicEnable, nicEnabled, 0x10)
+NIC_LINK_FLAG_ACCESSORS(NicGetDuplex, NicSetDuplex, fullDuplex, 0x01)
+NIC_LINK_FLAG_ACCESSORS(NicGetAutoNeg, NicSetAutoNeg, autoNegotiation, 0x02)
+NIC_LINK_FLAG_ACCESSORS(NicGetSpeed, NicSetSpeed, speed100, 0x04)
+#undef NIC_LINK_FLAG_ACCESSORS
 
 SyscoreStatus IPv4IsEnabled(char* out, uint16_t size)
 {
@@ -331,36 +337,6 @@ SyscoreStatus IPv4Enable(const char* value)
     TraceLogMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]: %s IPv4\n", TRACE_FILE, __LINE__,
                     value != nullptr && value[0] == '1' ? "Enabling" : "Disabling");
     return SyscoreSetFlag<Link>(SYSCORE_SITE, value, SYSCORE_FIELD(L, ipv4Enabled), 0x20);
-}
-
-SyscoreStatus NicGetDuplex(char* out, uint16_t size)
-{
-    return SyscoreGetFlag<Link>(SYSCORE_SITE, out, size, kFlagMin, SYSCORE_FIELD(L, fullDuplex));
-}
-
-SyscoreStatus NicSetDuplex(const char* value)
-{
-    return SyscoreSetFlag<Link>(SYSCORE_SITE, value, SYSCORE_FIELD(L, fullDuplex), 0x01);
-}
-
-SyscoreStatus NicGetAutoNeg(char* out, uint16_t size)
-{
-    return SyscoreGetFlag<Link>(SYSCORE_SITE, out, size, kFlagMin, SYSCORE_FIELD(L, autoNegotiation));
-}
-
-SyscoreStatus NicSetAutoNeg(const char* value)
-{
-    return SyscoreSetFlag<Link>(SYSCORE_SITE, value, SYSCORE_FIELD(L, autoNegotiation), 0x02);
-}
-
-SyscoreStatus NicGetSpeed(char* out, uint16_t size)
-{
-    return SyscoreGetFlag<Link>(SYSCORE_SITE, out, size, kFlagMin, SYSCORE_FIELD(L, speed100));
-}
-
-SyscoreStatus NicSetSpeed(const char* value)
-{
-    return SyscoreSetFlag<Link>(SYSCORE_SITE, value, SYSCORE_FIELD(L, speed100), 0x04);
 }
 
 SyscoreStatus NicGetOperatingMode(char* out, uint16_t size)
