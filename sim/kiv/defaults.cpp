@@ -65,7 +65,7 @@ void IpmiDefaults(Area& a) {
         a.Set(Key("lan", lan, 19, d), dest);
         a.Set(Key("lan", lan, 18, d), {static_cast<uint8_t>(d), 0x00, 0x03, 0x03});
     }
-    a.Set(Key("lan", lan, 20, 0), {0x00, 0x00});
+    a.Set(Key("lan", lan, 20, 0), {0x01, 0x00});  // VLAN ID 1, VLAN off
     a.Set(Key("lan", lan, 21, 0), {0x00});
 
     const unsigned ser = kDefaultSerialChannel;
@@ -158,6 +158,10 @@ public:
         bytes_.insert(bytes_.end(), text.begin(), text.end());
         return *this;
     }
+    Record& Zeros(size_t n) {
+        bytes_.insert(bytes_.end(), n, 0);
+        return *this;
+    }
     Bytes bytes() const { return bytes_; }
 
 private:
@@ -167,6 +171,27 @@ private:
     }
     Bytes bytes_;
 };
+
+// The network groups: NIC on with IPv4, full duplex, 100 Mb/s,
+// auto-negotiated, dedicated NIC; stock TCP/IP tuning; SNMP on with
+// "public"; no DNS registration; active-backup teaming; IPv6 off with
+// automatic configuration and no addresses; no IPv6 URL.
+void NetworkGroupDefaults(Area& a) {
+    a.Set(Key("group", 0x01, 0), Bytes(49, 0));
+    a.Set(Key("group", 0x02, 0), {0x01, 0x01, 0x01, 0x02, 0x01, 0x01});
+    Record tune;
+    for (uint32_t v : {2u, 64u, 60u, 1500u, 64u, 60u, 0u, 6u, 0u}) tune.U32(v);
+    a.Set(Key("group", 0x03, 0), tune.bytes());
+    a.Set(Key("group", 0x05, 0), Record().U8(1).Text8("public").Text8("").bytes());
+    a.Set(Key("group", 0x06, 0), Record().Zeros(10).Text8("KIV-SIM0001").U8(0).Text8("").bytes());
+    a.Set(Key("group", 0x18, 0),
+          Record().U8(1).U8(0).U32(1000).Text8("").U8(0).U32(0).U32(0).U32(100).U8(0).bytes());
+    Record v6;
+    v6.U8(0).Text8("::").Text8("::").U8(64).U8(1).Text8("::").Text8("::").U8(1).Text8("::").Text8("::").Zeros(16);
+    for (int n = 3; n <= 15; ++n) v6.U8(0).Text8("::");
+    a.Set(Key("group", 0x20, 0), v6.bytes());
+    a.Set(Key("group", 0x23, 0), {0x00});
+}
 
 // The extended-configuration groups as a Kiv leaves the factory, the same
 // for both controller types (the programs show each type its own objects).
@@ -186,6 +211,7 @@ void ExtCfgDefaults(Area& a) {
     a.Set("group.40.0", Record().U8(0).U16(514).Text16("").Text16("").Text16("").bytes());
     // E-mail alerts 1 to 4: off, no address, no message.
     for (unsigned i = 1; i <= 4; ++i) a.Set(Key("group", 8, i), Record().U8(0).Text8("").Text8("").bytes());
+    NetworkGroupDefaults(a);
 }
 
 // The configuration objects the middleware keeps itself, answered by the

@@ -95,13 +95,14 @@ Answer ExtCfgWrite(Txn& t, unsigned token, unsigned index, unsigned offset, cons
         return Ok();
     }
     if (index < g->minIndex || index > g->maxIndex || g->readOnly) return Cc(cc::kInvalidField);
-    auto incoming = SplitFields(*g, payload);
+    const ExtGroup* layout = FindWriteLayout(token);
+    auto incoming = SplitFields(*layout, payload);
     if (!incoming) return Cc(cc::kInvalidField);
     auto stored = SplitFields(*g, *ExtCfgRecord(t, token, index));
     if (!stored) stored = SplitFields(*g, EmptyRecord(*g));
     Bytes merged;
     for (size_t i = 0; i < g->fields.size(); ++i) {
-        bool take = i < 16 && (mask & (1u << i)) && !g->fields[i].readOnly;
+        bool take = i < 16 && i < incoming->size() && (mask & (1u << i)) && !g->fields[i].readOnly;
         const Bytes& src = take ? (*incoming)[i] : (*stored)[i];
         merged.insert(merged.end(), src.begin(), src.end());
     }
@@ -110,7 +111,7 @@ Answer ExtCfgWrite(Txn& t, unsigned token, unsigned index, unsigned offset, cons
 }
 
 std::string ExtCfgFrameForLog(unsigned token, const Bytes& frame) {
-    const ExtGroup* g = FindGroup(token);
+    const ExtGroup* g = FindWriteLayout(token);
     if (!g || frame.size() < 5) return "len:" + std::to_string(frame.size());
     auto fields = SplitFields(*g, Bytes(frame.begin() + 5, frame.end()));
     if (!fields) return "len:" + std::to_string(frame.size());

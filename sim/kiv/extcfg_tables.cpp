@@ -1,10 +1,34 @@
 #include "extcfg_tables.hpp"
 
+#include <string>
+
 namespace kivsim::kiv {
 
 namespace {
 
 using F = ExtField;
+
+// Token 0x20 as the Kiv replies: after DNS server 2 a block of 16 bytes
+// (reserved, the prefix lengths of extended address 2 and of the link-local
+// address, reserved), then extended addresses 3 to 15, each its prefix
+// length and its text. Only the first ten fields are writable.
+std::vector<ExtField> IPv6AddressFields() {
+    std::vector<ExtField> f = {
+        {"enabled", F::U8},         {"address", F::Text8, 40}, {"gateway", F::Text8, 40},
+        {"prefixLen", F::U8},       {"autoConfig", F::U8},     {"linkLocal", F::Text8, 40, false, true},
+        {"ext2", F::Text8, 40, false, true}, {"autoDns", F::U8}, {"dns1", F::Text8, 40},
+        {"dns2", F::Text8, 40},     {"block", F::Raw, 16, false, true},
+    };
+    static const char* const kNames[] = {"3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14", "15"};
+    static std::string prefixNames[13], addressNames[13];
+    for (size_t i = 0; i < 13; ++i) {
+        prefixNames[i] = std::string("ext") + kNames[i] + "Prefix";
+        addressNames[i] = std::string("ext") + kNames[i];
+        f.push_back({prefixNames[i].c_str(), F::U8, 0, false, true});
+        f.push_back({addressNames[i].c_str(), F::Text8, 40, false, true});
+    }
+    return f;
+}
 
 std::vector<ExtGroup> BuildGroups() {
     return {
@@ -30,6 +54,26 @@ std::vector<ExtGroup> BuildGroups() {
          {{"cliEnabled", F::U8}, {"setting", F::U32}, {"cliMaxSessions", F::U8},
           {"cliIdleTimeout", F::U32}, {"smtpServer", F::Text8, 256}, {"text2", F::Text8, 256},
           {"LCdriveEnable", F::U8}}},
+        // Network groups.
+        {0x01, "ipv6settings", 0, 0, {{"block", F::Raw, 49}}},
+        {0x02, "niclink", 0, 0,
+         {{"fullDuplex", F::U8}, {"autoNegotiation", F::U8}, {"speed100", F::U8}, {"mode", F::U8},
+          {"nicEnabled", F::U8}, {"ipv4Enabled", F::U8}}},
+        {0x03, "lantuning", 0, 0,
+         {{"tcpRetransmitMin", F::U32}, {"tcpRetransmitMax", F::U32}, {"tcpMsl", F::U32}, {"mtu", F::U32},
+          {"ipTtl", F::U32}, {"reassTtl", F::U32}, {"srttBase", F::U32}, {"srttDefault", F::U32},
+          {"ipSubnetsLocal", F::U32}}},
+        {0x05, "snmp", 0, 0,
+         {{"enabled", F::U8}, {"community", F::Text8, 32}, {"setCommunity", F::Text8, 32}}},
+        {0x06, "dns", 0, 0,
+         {{"dhcpEnabled", F::U8}, {"server1", F::Raw, 4}, {"server2", F::Raw, 4}, {"registerEnabled", F::U8},
+          {"kivName", F::Text8, 64}, {"domainNameDhcp", F::U8}, {"domainName", F::Text8, 256}}},
+        {0x18, "teaming", 0, 0,
+         {{"mode", F::U8}, {"pollMode", F::U8}, {"arpInterval", F::U32}, {"arpTarget", F::Text8, 256},
+          {"lacpRate", F::U8}, {"downDelay", F::U32}, {"upDelay", F::U32}, {"miiMon", F::U32},
+          {"primary", F::U8}}},
+        {0x20, "ipv6addresses", 0, 0, IPv6AddressFields()},
+        {0x23, "ipv6url", 0, 0, {{"url", F::Text8, 81}}},
     };
 }
 
@@ -38,6 +82,18 @@ std::vector<ExtGroup> BuildGroups() {
 const std::vector<ExtGroup>& Groups() {
     static const std::vector<ExtGroup> groups = BuildGroups();
     return groups;
+}
+
+const ExtGroup* FindWriteLayout(unsigned token) {
+    // Token 0x20's request: the writable fields, zero bytes in place of the
+    // two read-only lengths, six zero bytes at the end. Item k stands for
+    // field k of the reply layout.
+    static const ExtGroup ipv6Write{0x20, "ipv6addresses-write", 0, 0,
+                                    {{"enabled", F::U8}, {"address", F::Text8, 40}, {"gateway", F::Text8, 40},
+                                     {"prefixLen", F::U8}, {"autoConfig", F::U8}, {"linkLocalLen", F::U8},
+                                     {"ext2Len", F::U8}, {"autoDns", F::U8}, {"dns1", F::Text8, 40},
+                                     {"dns2", F::Text8, 40}, {"zeros", F::Raw, 6}}};
+    return token == 0x20 ? &ipv6Write : FindGroup(token);
 }
 
 const ExtGroup* FindGroup(unsigned token) {

@@ -28,6 +28,9 @@ struct ExtGroup {
 };
 
 const ExtGroup* FindGroup(unsigned token);
+// The layout of a write's payload: the group's own, except where the Kiv
+// takes a request of another shape (token 0x20).
+const ExtGroup* FindWriteLayout(unsigned token);
 const std::vector<ExtGroup>& Groups();
 
 // Field helpers shared with the firmware command processor and kivctl.

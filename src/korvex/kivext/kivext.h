@@ -4,6 +4,7 @@
 // firmware middleware pass-through and the raw platform queries.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "kivipmi.h"
@@ -135,6 +136,24 @@ uint32_t setKivEmailAlertCfg(KivIpmi* t, uint8_t alert, uint16_t mask, const Kiv
 uint32_t getKivMisc(KivIpmi* t, KivMisc* out);
 uint32_t setKivMisc(KivIpmi* t, uint16_t mask, const KivMisc* record);
 
+// Network groups (slots 98 to 101, 106 to 113, 116 to 119).
+uint32_t getKivIpv6Group(KivIpmi* t, KivIpv6Group* out);
+uint32_t setKivIpv6Group(KivIpmi* t, uint8_t mask, const KivIpv6Group* record);
+uint32_t getKivIPv6ExtGroup(KivIpmi* t, KivIPv6ExtGroup* out);
+uint32_t setKivIPv6ExtGroup(KivIpmi* t, uint16_t mask, const KivIPv6ExtGroup* record);
+uint32_t getKivIPv6URLGroup(KivIpmi* t, KivIPv6URLGroup* out);
+uint32_t setKivIPv6URLGroup(KivIpmi* t, uint16_t mask, const KivIPv6URLGroup* record);
+uint32_t getKivNicLinkSetGroup(KivIpmi* t, KivNicLinkSetGroup* out);
+uint32_t setKivNicLinkSetGroup(KivIpmi* t, uint16_t mask, const KivNicLinkSetGroup* record);
+uint32_t getKivNicTeamingGroup(KivIpmi* t, KivNicTeamingGroup* out);
+uint32_t setKivNicTeamingGroup(KivIpmi* t, uint16_t mask, const KivNicTeamingGroup* record);
+uint32_t getKivLanTuneGroup(KivIpmi* t, KivLanTuneGroup* out);
+uint32_t setKivLanTuneGroup(KivIpmi* t, uint16_t mask, const KivLanTuneGroup* record);
+uint32_t getKivSnmpGroup(KivIpmi* t, KivSnmpGroup* out);
+uint32_t setKivSnmpGroup(KivIpmi* t, uint16_t mask, const KivSnmpGroup* record);
+uint32_t getKivDnsDdnsGroup(KivIpmi* t, KivDnsDdnsGroup* out);
+uint32_t setKivDnsDdnsGroup(KivIpmi* t, uint16_t mask, const KivDnsDdnsGroup* record);
+
 // Firmware middleware pass-through. The reply and file buffers come with
 // their capacity: an answer that does not fit (with its terminating NUL) is
 // refused with 5; a text or file longer than 65535 bytes with 10.
@@ -160,6 +179,18 @@ uint32_t getChassisAssignedMACAddress(KivIpmi* t, uint8_t* mac6);
 uint32_t getMacAddress(KivIpmi* t, uint8_t* count, uint8_t* list, uint32_t listSize);
 
 }  // extern "C"
+
+// ---- Token 0x20: its own reply and request layouts ----------------------------------
+
+// The reply payload (n bytes) into a record: 0, or 13 when a length runs past
+// its field or the bytes, or the bytes end inside a field. An empty payload
+// is an all-zero record.
+uint32_t KivExtDecodeIPv6Ext(const uint8_t* wire, size_t n, KivIPv6ExtGroup* record);
+// The request payload of a masked write into out (at least
+// kKivIPv6ExtWriteMax bytes): 0 with its length, or 10 when a masked text is
+// longer than 40 characters.
+inline constexpr size_t kKivIPv6ExtWriteMax = 176;
+uint32_t KivExtEncodeIPv6Ext(const KivIPv6ExtGroup* record, uint16_t mask, uint8_t* out, size_t* length);
 
 // Middleware file types.
 enum : uint8_t {

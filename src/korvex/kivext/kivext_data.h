@@ -88,6 +88,112 @@ struct KivMisc {
     uint8_t LCdriveEnable;
 };
 
+
+// ---- Network groups ----------------------------------------------------------------
+
+// Token 0x01, fixed: moved without interpreting any byte.
+struct KivIpv6Group {
+    uint8_t bytes[49];
+};
+
+// Token 0x02, fixed.
+struct KivNicLinkSetGroup {
+    uint8_t fullDuplex;
+    uint8_t autoNegotiation;
+    uint8_t speed100;         // 1 = 100 Mb/s, 0 = 10 Mb/s
+    uint8_t mode;             // NIC selection mode 0..3
+    uint8_t nicEnabled;
+    uint8_t ipv4Enabled;
+};
+
+// Token 0x03, fixed.
+struct KivLanTuneGroup {
+    uint32_t tcpRetransmitMin;
+    uint32_t tcpRetransmitMax;
+    uint32_t tcpMsl;
+    uint32_t mtu;
+    uint32_t ipTtl;
+    uint32_t reassTtl;
+    uint32_t srttBase;
+    uint32_t srttDefault;
+    uint32_t ipSubnetsLocal;
+};
+
+// Token 0x05, text-bearing.
+struct KivSnmpGroup {
+    uint8_t enabled;
+    uint8_t communityLen;
+    char community[32];
+    uint8_t setCommunityLen;
+    char setCommunity[32];
+};
+
+// Token 0x06, text-bearing.
+struct KivDnsDdnsGroup {
+    uint8_t dhcpEnabled;
+    uint8_t server1[4];
+    uint8_t server2[4];
+    uint8_t registerEnabled;
+    uint8_t kivNameLen;
+    char kivName[64];
+    uint8_t domainNameDhcp;
+    uint8_t domainNameLen;
+    char domainName[256];     // more than its length byte can state
+};
+
+// Token 0x18, text-bearing.
+struct KivNicTeamingGroup {
+    uint8_t mode;             // 0..6
+    uint8_t pollMode;         // 0..1
+    uint32_t arpInterval;
+    uint8_t arpTargetLen;
+    char arpTarget[256];      // more than its length byte can state
+    uint8_t lacpRate;
+    uint32_t downDelay;
+    uint32_t upDelay;
+    uint32_t miiMon;
+    uint8_t primary;
+};
+
+// Token 0x23, text-bearing.
+struct KivIPv6URLGroup {
+    uint8_t urlLen;
+    char url[81];
+};
+
+// One of extended addresses 3 to 15 of token 0x20.
+struct KivIPv6ExtAddress {
+    uint8_t prefixLength;
+    uint8_t addressLen;
+    char address[40];
+};
+
+// Token 0x20, text-bearing; its read and write layouts differ (kivext_ipv6ext.cpp).
+struct KivIPv6ExtGroup {
+    uint8_t enabled;
+    uint8_t addressLen;
+    char address[40];
+    uint8_t gatewayLen;
+    char gateway[40];
+    uint8_t prefixLen;
+    uint8_t autoConfig;
+    uint8_t linkLocalLen;     // read only
+    char linkLocal[40];
+    uint8_t ext2Len;          // read only
+    char ext2[40];
+    uint8_t autoDns;
+    uint8_t dns1Len;
+    char dns1[40];
+    uint8_t dns2Len;
+    char dns2[40];
+    uint8_t reserved250;      // always zero
+    uint8_t ext2PrefixLength;
+    uint8_t linkLocalPrefixLength;
+    uint8_t reserved253[12];  // always zero
+    uint8_t reserved265;      // the reply's byte, not interpreted
+    KivIPv6ExtAddress ext[13];   // extended addresses 3 to 15
+};
+
 #pragma pack(pop)
 
 static_assert(sizeof(KivWebServerCfg) == 11);
@@ -106,6 +212,24 @@ static_assert(sizeof(KivMisc) == 525);
 static_assert(__builtin_offsetof(KivMisc, smtpServerLen) == 10);
 static_assert(__builtin_offsetof(KivMisc, text2Len) == 267);
 static_assert(__builtin_offsetof(KivMisc, LCdriveEnable) == 524);
+
+static_assert(sizeof(KivIpv6Group) == 49);
+static_assert(sizeof(KivNicLinkSetGroup) == 6);
+static_assert(sizeof(KivLanTuneGroup) == 36);
+static_assert(sizeof(KivSnmpGroup) == 67);
+static_assert(__builtin_offsetof(KivSnmpGroup, setCommunityLen) == 34);
+static_assert(sizeof(KivDnsDdnsGroup) == 333);
+static_assert(__builtin_offsetof(KivDnsDdnsGroup, kivNameLen) == 10);
+static_assert(__builtin_offsetof(KivDnsDdnsGroup, domainNameLen) == 76);
+static_assert(sizeof(KivNicTeamingGroup) == 277);
+static_assert(__builtin_offsetof(KivNicTeamingGroup, lacpRate) == 263);
+static_assert(__builtin_offsetof(KivNicTeamingGroup, primary) == 276);
+static_assert(sizeof(KivIPv6URLGroup) == 82);
+static_assert(sizeof(KivIPv6ExtGroup) == 812);
+static_assert(__builtin_offsetof(KivIPv6ExtGroup, autoDns) == 167);
+static_assert(__builtin_offsetof(KivIPv6ExtGroup, reserved250) == 250);
+static_assert(__builtin_offsetof(KivIPv6ExtGroup, reserved265) == 265);
+static_assert(__builtin_offsetof(KivIPv6ExtGroup, ext) == 266);
 
 // ---- Caches ----------------------------------------------------------------------
 
@@ -127,5 +251,13 @@ struct KivExtPrivateData {
     // One cache per alert, indexed by the alert number (entry 0 unused).
     uint32_t emailAlertValid[kKivEmailAlerts + 1];
     KivEmailAlertCfg emailAlert[kKivEmailAlerts + 1];
+    KivExtCache<KivIpv6Group> ipv6;
+    KivExtCache<KivNicLinkSetGroup> nicLinkSet;
+    KivExtCache<KivLanTuneGroup> lanTune;
+    KivExtCache<KivSnmpGroup> snmp;
+    KivExtCache<KivDnsDdnsGroup> dnsDdns;
+    KivExtCache<KivNicTeamingGroup> nicTeaming;
+    KivExtCache<KivIPv6ExtGroup> ipv6Ext;
+    KivExtCache<KivIPv6URLGroup> ipv6Url;
     uint32_t groupStatus;   // status byte of the last group that reports one; the last u32
 };

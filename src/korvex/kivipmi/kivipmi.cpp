@@ -19,85 +19,9 @@ KivIpmiPrivateData* g_pPrivateData = nullptr;
 #pragma weak KivIpmiDecoderDetach
 #pragma weak detachSelCache
 #pragma weak detachSdrCache
-#pragma weak getSysInfo
-#pragma weak getBiosVersion
-#pragma weak getHostname
-#pragma weak getOsName
-#pragma weak getBmcInfo
-#pragma weak getWatchdogTimer
-#pragma weak getNumbOfSdrEntries
-#pragma weak getFirstSdrRecordNum
-#pragma weak getSdr
-#pragma weak getSelTime
-#pragma weak getNumbOfSelEntries
-#pragma weak getFirstSelRecordID
-#pragma weak getSel
-#pragma weak convertSelToString
-#pragma weak clearSel
-#pragma weak getChassisStatus
-#pragma weak executeChassisCtrl
-#pragma weak setLanChanState
-#pragma weak getLanChanState
-#pragma weak setLanChanPrivLimit
-#pragma weak getLanChanPrivLimit
-#pragma weak setPetState
-#pragma weak getPetState
-#pragma weak getPefTblEntry
-#pragma weak setPefTblEntryAction
-#pragma weak getPefTblEntryAction
-#pragma weak setPefTblEntryState
-#pragma weak getPefTblEntryState
-#pragma weak setPefAlertPolicyTblEntryState
-#pragma weak getPefAlertPolicyTblEntryState
-#pragma weak setSerialChanPrivLimit
-#pragma weak getSerialChanPrivLimit
-#pragma weak setUserIpmiLanState
-#pragma weak getUserIpmiLanState
-#pragma weak setUserIpmiLanPriv
-#pragma weak getUserIpmiLanPriv
-#pragma weak setUserIpmiSerialPriv
-#pragma weak getUserIpmiSerialPriv
-#pragma weak setUsername
-#pragma weak getUsername
-#pragma weak setPassword
-#pragma weak validateUser
-#pragma weak setUserState
-#pragma weak getUserState
-#pragma weak setUserIpmiSolState
-#pragma weak getUserIpmiSolState
-#pragma weak getMaxActiveSessions
-#pragma weak getNumbActiveSessions
-#pragma weak initiatePetAlertImmed
-#pragma weak setSerialEchoCtrlState
-#pragma weak getSerialEchoCtrlState
-#pragma weak setSerialHandshakeState
-#pragma weak getSerialHandshakeState
-#pragma weak setSerialLineEditState
-#pragma weak getSerialLineEditState
-#pragma weak setSolState
-#pragma weak getSolState
-#pragma weak setSerialBaudRate
-#pragma weak getSerialBaudRate
-#pragma weak setSerialConnectMode
-#pragma weak getSerialConnectMode
-#pragma weak setSerialDelBkspState
-#pragma weak getSerialDelBkspState
-#pragma weak setSerialFlowCtrl
-#pragma weak getSerialFlowCtrl
-#pragma weak setSerialInputNewLineSeq
-#pragma weak getSerialInputNewLineSeq
-#pragma weak setSerialNewLineSeq
-#pragma weak getSerialNewLineSeq
-#pragma weak setSolAccumInterval
-#pragma weak getSolAccumInterval
-#pragma weak setSolBaudRate
-#pragma weak getSolBaudRate
-#pragma weak setSolMinReqPriv
-#pragma weak getSolMinReqPriv
-#pragma weak setSolSendThld
-#pragma weak getSolSendThld
-#pragma weak getPetIpv6AlertDest
-#pragma weak setPetIpv6AlertDest
+// Every operation of the slot list is a weak reference: one not linked
+// leaves its slot null.
+KIVIPMI_SLOT_LIST(KIVIPMI_WEAK_REF)
 
 namespace {
 
@@ -106,57 +30,10 @@ struct SlotFill {
     KivIpmiSlotFn fn;
 };
 
-#define KIVIPMI_FILL(name) SlotFill{KIVIPMI_SLOT_##name, reinterpret_cast<KivIpmiSlotFn>(&name)}
-
-// The operations of the table, by slot.
-const SlotFill kSlotFills[] = {
-    KIVIPMI_FILL(getSysInfo), KIVIPMI_FILL(getBiosVersion), KIVIPMI_FILL(getHostname),
-    KIVIPMI_FILL(getOsName), KIVIPMI_FILL(getBmcInfo), KIVIPMI_FILL(getWatchdogTimer),
-    KIVIPMI_FILL(getNumbOfSdrEntries), KIVIPMI_FILL(getFirstSdrRecordNum), KIVIPMI_FILL(getSdr),
-    KIVIPMI_FILL(getSelTime), KIVIPMI_FILL(getNumbOfSelEntries), KIVIPMI_FILL(getFirstSelRecordID),
-    KIVIPMI_FILL(getSel), KIVIPMI_FILL(convertSelToString), KIVIPMI_FILL(clearSel),
-    KIVIPMI_FILL(getChassisStatus), KIVIPMI_FILL(executeChassisCtrl), KIVIPMI_FILL(setLanChanState),
-    KIVIPMI_FILL(getLanChanState), KIVIPMI_FILL(setLanChanPrivLimit), KIVIPMI_FILL(getLanChanPrivLimit),
-    KIVIPMI_FILL(setPetState), KIVIPMI_FILL(getPetState), KIVIPMI_FILL(getPefTblEntry),
-    KIVIPMI_FILL(setPefTblEntryAction), KIVIPMI_FILL(getPefTblEntryAction), KIVIPMI_FILL(setPefTblEntryState),
-    KIVIPMI_FILL(getPefTblEntryState), KIVIPMI_FILL(setPefAlertPolicyTblEntryState),
-    KIVIPMI_FILL(getPefAlertPolicyTblEntryState), KIVIPMI_FILL(setSerialChanPrivLimit),
-    KIVIPMI_FILL(getSerialChanPrivLimit), KIVIPMI_FILL(setUserIpmiLanState), KIVIPMI_FILL(getUserIpmiLanState),
-    KIVIPMI_FILL(setUserIpmiLanPriv), KIVIPMI_FILL(getUserIpmiLanPriv), KIVIPMI_FILL(setUserIpmiSerialPriv),
-    KIVIPMI_FILL(getUserIpmiSerialPriv), KIVIPMI_FILL(setUsername), KIVIPMI_FILL(getUsername),
-    KIVIPMI_FILL(setPassword), KIVIPMI_FILL(validateUser), KIVIPMI_FILL(setUserState),
-    KIVIPMI_FILL(getUserState), KIVIPMI_FILL(setUserIpmiSolState), KIVIPMI_FILL(getUserIpmiSolState),
-    KIVIPMI_FILL(getMaxActiveSessions), KIVIPMI_FILL(getNumbActiveSessions), KIVIPMI_FILL(initiatePetAlertImmed),
-    KIVIPMI_FILL(setLanPetCommunityName), KIVIPMI_FILL(getLanPetCommunityName), KIVIPMI_FILL(setPetAlertDest),
-    KIVIPMI_FILL(getPetAlertDest), KIVIPMI_FILL(setNicGateway), KIVIPMI_FILL(getNicGateway),
-    KIVIPMI_FILL(setNicIpAddr), KIVIPMI_FILL(getNicIpAddr), KIVIPMI_FILL(getNicMacAddr),
-    KIVIPMI_FILL(setNicSubnetMask), KIVIPMI_FILL(getNicSubnetMask), KIVIPMI_FILL(setNicUseDhcpState),
-    KIVIPMI_FILL(getNicUseDhcpState), KIVIPMI_FILL(setNicVlanState), KIVIPMI_FILL(getNicVlanState),
-    KIVIPMI_FILL(setNicVlanID), KIVIPMI_FILL(getNicVlanID), KIVIPMI_FILL(setNicVlanPriority),
-    KIVIPMI_FILL(getNicVlanPriority), KIVIPMI_FILL(setChanSecurityKey), KIVIPMI_FILL(getChanSecurityKey),
-    KIVIPMI_FILL(setSerialEchoCtrlState), KIVIPMI_FILL(getSerialEchoCtrlState),
-    KIVIPMI_FILL(setSerialHandshakeState), KIVIPMI_FILL(getSerialHandshakeState),
-    KIVIPMI_FILL(setSerialLineEditState), KIVIPMI_FILL(getSerialLineEditState), KIVIPMI_FILL(setSolState),
-    KIVIPMI_FILL(getSolState), KIVIPMI_FILL(setSerialBaudRate), KIVIPMI_FILL(getSerialBaudRate),
-    KIVIPMI_FILL(setSerialConnectMode), KIVIPMI_FILL(getSerialConnectMode), KIVIPMI_FILL(setSerialDelBkspState),
-    KIVIPMI_FILL(getSerialDelBkspState), KIVIPMI_FILL(setSerialFlowCtrl), KIVIPMI_FILL(getSerialFlowCtrl),
-    KIVIPMI_FILL(setSerialInputNewLineSeq), KIVIPMI_FILL(getSerialInputNewLineSeq),
-    KIVIPMI_FILL(setSerialNewLineSeq), KIVIPMI_FILL(getSerialNewLineSeq), KIVIPMI_FILL(setSolAccumInterval),
-    KIVIPMI_FILL(getSolAccumInterval), KIVIPMI_FILL(setSolBaudRate), KIVIPMI_FILL(getSolBaudRate),
-    KIVIPMI_FILL(setSolMinReqPriv), KIVIPMI_FILL(getSolMinReqPriv), KIVIPMI_FILL(setSolSendThld),
-    KIVIPMI_FILL(getSolSendThld),
-    KIVIPMI_FILL(setKivEmailAlertCfg), KIVIPMI_FILL(getKivEmailAlertCfg), KIVIPMI_FILL(setKivSshCfg),
-    KIVIPMI_FILL(getKivSshCfg), KIVIPMI_FILL(setKivTelnetCfg), KIVIPMI_FILL(getKivTelnetCfg),
-    KIVIPMI_FILL(setKivWebServerCfg), KIVIPMI_FILL(getKivWebServerCfg), KIVIPMI_FILL(getKivStatus),
-    KIVIPMI_FILL(setKivSerialShell), KIVIPMI_FILL(getKivSerialShell), KIVIPMI_FILL(setKivMisc),
-    KIVIPMI_FILL(getKivMisc), KIVIPMI_FILL(getKivRemoteSysLogGroup), KIVIPMI_FILL(setKivRemoteSysLogGroup),
-    KIVIPMI_FILL(getPetIpv6AlertDest), KIVIPMI_FILL(setPetIpv6AlertDest),
-    KIVIPMI_FILL(getKivSensorRedundancyPolicy), KIVIPMI_FILL(setKivSensorRedundancyPolicy),
-    KIVIPMI_FILL(getKivSensorRedundancyCap), KIVIPMI_FILL(getKivSensorRedundancyStatus),
-    KIVIPMI_FILL(getNicSelection), KIVIPMI_FILL(getLOMStatus), KIVIPMI_FILL(KcsPtKivCheckMw),
-    KIVIPMI_FILL(KcsPtKivProcessCmd), KIVIPMI_FILL(KcsPtKivTransferFile), KIVIPMI_FILL(KcsPtKivReceiveFile),
-    KIVIPMI_FILL(KcsPtSetDebug),
-};
+// The operations of the table, by slot, derived from the slot list.
+// Slot 289 holds the private data, not an operation.
+#define KIVIPMI_FILL(n, name) SlotFill{n, &KivIpmiWeak_##name},
+const SlotFill kSlotFills[] = {KIVIPMI_SLOT_LIST(KIVIPMI_FILL)};
 #undef KIVIPMI_FILL
 
 constexpr const char* kNoBmcNote =
@@ -248,7 +125,8 @@ extern "C" uint32_t KivIpmiInit(KivIpmi* t, const void* callerBlock) {
     KivIpmiPrivateData* p = priv.release();
     g_pPrivateData = p;
     if (KivIpmiDecoderAttach) KivIpmiDecoderAttach();
-    for (const SlotFill& f : kSlotFills) t->slot[f.slot].op = f.fn;
+    for (const SlotFill& f : kSlotFills)
+        if (f.slot != KIVIPMI_SLOT_pPrivateData) t->slot[f.slot].op = f.fn;
     p->selCacheAttached = 0;
     p->sdrCacheAttached = 0;
 

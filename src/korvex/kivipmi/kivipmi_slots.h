@@ -313,5 +313,9 @@ enum KivIpmiSlotIndex : uint32_t {
     KIVIPMI_SLOT_COUNT = 304,
 };
 
+// A weak reference to the operation of slot n by its symbol name, for the
+// slot fills: its address is null when the program does not link it.
+#define KIVIPMI_WEAK_REF(n, name) extern "C" void KivIpmiWeak_##name() __asm__(#name) __attribute__((weak));
+
 // Slots that hold nothing.
 inline constexpr uint32_t kKivIpmiEmptySlots[] = {151, 250, 256, 266, 267};

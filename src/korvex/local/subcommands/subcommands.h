@@ -22,6 +22,8 @@ KORVEX_DECLARE_HANDLER(KorvexCoredumpdelete);
 KORVEX_DECLARE_HANDLER(KorvexFwupdate);
 KORVEX_DECLARE_HANDLER(KorvexGetconfig);
 KORVEX_DECLARE_HANDLER(KorvexGetniccfg);
+// No command-table row reaches it.
+KORVEX_DECLARE_HANDLER(KorvexGetteaminfo);
 KORVEX_DECLARE_HANDLER(KorvexGetkivlog);
 KORVEX_DECLARE_HANDLER(KorvexGetkivtime);
 KORVEX_DECLARE_HANDLER(KorvexGetsel);
@@ -72,6 +74,7 @@ KORVEX_DECLARE_HELP(KorvexCoredumpdeleteHelp);
 KORVEX_DECLARE_HELP(KorvexFwupdateHelp);
 KORVEX_DECLARE_HELP(KorvexGetconfigHelp);
 KORVEX_DECLARE_HELP(KorvexGetniccfgHelp);
+KORVEX_DECLARE_HELP(KorvexGetteaminfoHelp);
 KORVEX_DECLARE_HELP(KorvexGetkivlogHelp);
 KORVEX_DECLARE_HELP(KorvexGetkivtimeHelp);
 KORVEX_DECLARE_HELP(KorvexGetselHelp);
