@@ -51,10 +51,14 @@ int UserCmd(const std::vector<std::string>& args) {
     return Fail(kUserUsage);
 }
 
-// remote-exec set CMDLINE CODE OUTPUT | clear
-const char* kExecUsage = "remote-exec set CMDLINE CODE OUTPUT | clear   scripted firmware replies";
+// remote-exec set CMDLINE CODE OUTPUT | echo on|off | clear
+const char* kExecUsage =
+    "remote-exec set CMDLINE CODE OUTPUT | echo on|off | clear   scripted firmware replies\n"
+    "      echo on: an unscripted line answers 0 with the words the Kiv's parser received";
 int ExecCmd(const std::vector<std::string>& args) {
     if (args.size() == 1 && args[0] == "clear") return rs::ClearExecReplies() ? 0 : 1;
+    if (args.size() == 2 && args[0] == "echo" && (args[1] == "on" || args[1] == "off"))
+        return rs::SetConfig("exec-echo", args[1]) ? 0 : 1;
     long code = 0;
     if (args.size() == 4 && args[0] == "set" && ParseNumber(args[2], &code) && code >= 0 && code <= 0xFFFFFFFFL) {
         return rs::SetExecReply(args[1], static_cast<uint32_t>(code), args[3]) ? 0 : 1;

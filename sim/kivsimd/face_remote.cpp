@@ -13,6 +13,7 @@
 // benchmarks can count connections, handshakes and requests.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -538,6 +539,10 @@ void ConnThread(int fd, long conn) {
     timeval tv{kIoTimeoutSec, 0};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    // Each reply goes out in one write and at once: no wait for the
+    // acknowledgement of the handshake's or the previous reply's last segment.
+    int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     Serve(fd, conn);
     {
         std::lock_guard<std::mutex> g(g_connMutex);

@@ -156,7 +156,34 @@ ExecResult FirmwareExec(std::string_view cmdline) {
     for (const Row& r : rows) {
         if (r.size() == 3 && r[0] == cmdline) return {static_cast<uint32_t>(std::stoul(r[1])), r[2]};
     }
+    if (GetConfig("exec-echo", "off") == "on") {
+        auto words = FirmwareSplitWords(cmdline);
+        std::string out = "words " + std::to_string(words.size());
+        for (const auto& w : words) out += "\n[" + w + "]";
+        return {0, out};
+    }
     return {2, "ERROR: no scripted reply for: " + std::string(cmdline)};
+}
+
+std::vector<std::string> FirmwareSplitWords(std::string_view cmdline) {
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false, quoted = false;
+    for (char c : cmdline) {
+        if (c == '"') {
+            quoted = !quoted;
+            inWord = true;
+        } else if (!quoted && (c == ' ' || c == '\t')) {
+            if (inWord) words.push_back(word);
+            word.clear();
+            inWord = false;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord) words.push_back(word);
+    return words;
 }
 
 bool AddFault(const Fault& fault) {

@@ -36,8 +36,14 @@ struct ExecResult {
 // Runs one text command line as the Kiv's firmware would. Until the shared
 // firmware command processor of the simulated Kiv answers these, lines are
 // answered from the scripted replies; an unscripted line fails with code 2
-// and an output that names it.
+// and an output that names it, unless the echo setting (exec-echo on) is
+// set: then it answers code 0 with "words N" and each word the firmware's
+// parser found as "[word]" on a line of its own.
 ExecResult FirmwareExec(std::string_view cmdline);
+// The firmware's word split: blanks and tabs separate words outside double
+// quotes; a double quote starts or ends quoting and is not part of the word
+// (so "" is an empty word). There is no escape character.
+std::vector<std::string> FirmwareSplitWords(std::string_view cmdline);
 
 // Fault rules: the next COUNT requests of PAGE ("discover", "login",
 // "ssn_stat", "exec", "putfile", "logout", "handshake" or "any") are

@@ -19,8 +19,11 @@ int main(int argc, char** argv)
         return 0;
     }
     TraceLogSetLevel(0);
-    int status = RemoteKorvexMain(argc, argv);
-    if (status == REMOTE_KORVEX_NOT_REMOTE) status = LocalKorvexMain(argc, argv);
+    // Only a command line without -r runs the local path: no status of a
+    // remote or legacy run (the Kiv's return code included) can start it.
+    bool runLocal = false;
+    int status = RemoteKorvexMain(argc, argv, &runLocal);
+    if (runLocal) status = LocalKorvexMain(argc, argv);
     KorvexOsUninit();
     return KorvexExitStatus(status);
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "getopt2.h"
@@ -31,6 +32,7 @@ constexpr uint32_t kHostSize = 255;
 constexpr uint32_t kPortSize = 16;
 constexpr uint32_t kRetryWaitMs = 2000;
 constexpr const char* kAcceptEnv = "KIV_ACCEPT_UNVERIFIED_CERT";
+constexpr const char* kSyntaxError = "The syntax of the command specified is not correct.";
 
 enum RemoteFlag : uint32_t {
     FLAG_R = 1u << 0,
@@ -41,12 +43,25 @@ enum RemoteFlag : uint32_t {
     FLAG_PORT = 1u << 5,
 };
 
+// A copy of a secret that is wiped when replaced and when it goes.
+struct SecretCopy {
+    std::string text;
+    void Assign(const char* value)
+    {
+        Wipe();
+        text = value;
+    }
+    void Wipe() { explicit_bzero(text.data(), text.size()); }
+    ~SecretCopy() { Wipe(); }
+};
+
 struct RemoteOptions {
     uint32_t flags = 0;
     char host[kHostSize] = {};
     char portText[kPortSize] = {};
     const char* user = nullptr;
     const char* password = nullptr;
+    SecretCopy passwordCopy;   // -p's text, which is wiped from the arguments
 };
 
 // The 79-character line that clears a progress text on the terminal.
@@ -79,8 +94,12 @@ int ParseOptions(int argc, char** argv, RemoteOptions& o)
                 o.user = arg;
                 break;
             case 'p':
+                // The password must not stay readable in the process list:
+                // copied, then wiped from the argument vector.
                 o.flags |= FLAG_P;
-                o.password = arg;
+                o.passwordCopy.Assign(arg);
+                explicit_bzero(korvexopt::optarg, std::strlen(korvexopt::optarg));
+                o.password = o.passwordCopy.text.c_str();
                 break;
             case 'i':
                 o.flags |= FLAG_I;
@@ -215,6 +234,46 @@ int PromptCredentials(char (&user)[REMOTE_PROMPT_BUFFER_SIZE + 1], char (&passwo
     return 0;
 }
 
+// What a failed command exchange is reported as. The detail (an HTTP status,
+// seconds waited) fills the %u where there is one.
+struct ExchangeFailureText {
+    XmlHttpFailure failure;
+    const char* text;
+};
+constexpr ExchangeFailureText kExchangeFailures[] = {
+    {XMLHTTP_FAIL_NOT_SENT, "the command could not be sent"},
+    {XMLHTTP_FAIL_CLOSED, "the connection to the KIV was lost"},
+    {XMLHTTP_FAIL_TIMED_OUT, "no reply from the KIV within %u seconds"},
+    {XMLHTTP_FAIL_HTTP_STATUS, "the KIV answered with HTTP status %u"},
+    {XMLHTTP_FAIL_SHORT_REPLY, "the KIV's reply was cut short"},
+    {XMLHTTP_FAIL_NO_LENGTH, "the KIV's reply has no valid length"},
+    {XMLHTTP_FAIL_TOO_LARGE, "the KIV's reply is too large"},
+    {XMLHTTP_FAIL_REDIRECT, "a redirection was refused"},
+    {XMLHTTP_FAIL_UNREADABLE, "the KIV's reply could not be read"},
+};
+
+void PrintExchangeFailure(const XMLHTTP_CONTEXT& ctx, int rc)
+{
+    if (rc == XMLHTTP_FORBIDDEN) {
+        KorvexError("A proxy error occurred.  Please make sure your proxy is configured\ncorrectly and try again.");
+        return;
+    }
+    if (ctx.failure == XMLHTTP_FAIL_REFUSED) {
+        KorvexError("Firmware failed request rc = %08x", ctx.failureDetail);
+        return;
+    }
+    const char* text = kExchangeFailures[0].text;
+    for (const ExchangeFailureText& f : kExchangeFailures) {
+        if (f.failure == ctx.failure) text = f.text;
+    }
+    char reason[96];
+    if (!StrFormatBounded(reason, sizeof reason, text, ctx.failureDetail)) StrCopyBounded(reason, text);
+    // Once the request went out the Kiv may have acted on it: say so, so
+    // that a setting is checked before the command is tried again.
+    KorvexError("Command exchange with the KIV failed: %s%s.", reason,
+                ctx.requestSent ? "; the command may have run" : "");
+}
+
 void PrintLoginFailure(int rc)
 {
     switch (rc) {
@@ -265,9 +324,10 @@ int RunConnected(XMLHTTP_CONTEXT*& ctx, RemoteOptions& o, int words, char** word
         KorvexError("Failed to allocate memory");
         return 1;
     }
-    if (!RemoteKorvexJoinWords(words, word, command.get(), REMOTE_COMMAND_BUFFER_SIZE)) {
-        KorvexError("Command line too long");
-        return 1;
+    switch (RemoteKorvexJoinWords(words, word, command.get(), REMOTE_COMMAND_BUFFER_SIZE)) {
+        case REMOTE_JOIN_OK: break;
+        case REMOTE_JOIN_REFUSED: KorvexError("%s", kSyntaxError); return 2;
+        case REMOTE_JOIN_TOO_LONG: KorvexError("Command line too long"); return 1;
     }
 
     if (std::strpbrk(o.user, "\\/@")) KorvexPrintNoNewline("User authentication in progress.  Please wait...");
@@ -294,30 +354,44 @@ int RunConnected(XMLHTTP_CONTEXT*& ctx, RemoteOptions& o, int words, char** word
         return 1;
     }
     uint32_t code = 1;
-    if (xmlHttpSendCommand(ctx, line.get(), output.get(), REMOTE_OUTPUT_BUFFER_SIZE, &code) != XMLHTTP_OK) return 1;
+    rc = xmlHttpSendCommand(ctx, line.get(), output.get(), REMOTE_OUTPUT_BUFFER_SIZE, &code);
+    if (rc != XMLHTTP_OK) {
+        PrintExchangeFailure(*ctx, rc);
+        return 1;
+    }
     if (output[0]) KorvexPrint("%s", output.get());
     return static_cast<int>(code);
 }
 
 }  // namespace
 
-bool RemoteKorvexJoinWords(int argc, char* const* argv, char* out, uint32_t size)
+bool RemoteKorvexWordsRefused(int argc, char* const* argv)
 {
-    if (!out || size == 0) return false;
+    for (int i = 0; i < argc; ++i) {
+        for (const char* p = argv[i] ? argv[i] : ""; *p; ++p) {
+            unsigned char c = static_cast<unsigned char>(*p);
+            if (c == '"' || (c != '\t' && (c < 0x20 || c == 0x7f))) return true;
+        }
+    }
+    return false;
+}
+
+RemoteJoinResult RemoteKorvexJoinWords(int argc, char* const* argv, char* out, uint32_t size)
+{
+    if (!out || size == 0) return REMOTE_JOIN_TOO_LONG;
     out[0] = '\0';
+    if (RemoteKorvexWordsRefused(argc, argv)) return REMOTE_JOIN_REFUSED;
     size_t len = 0;
     for (int i = 0; i < argc; ++i) {
         std::string_view w(argv[i] ? argv[i] : "");
-        if (len + w.size() + 4 > size) return false;
-        const char* sep = i ? " " : "";
-        bool ok = w.empty() ? StrAppendBounded(out, size, std::string(sep) + "\"\"")
-                  : w.find(' ') != std::string_view::npos
-                      ? StrAppendBounded(out, size, std::string(sep) + "\"" + std::string(w) + "\"")
-                      : StrAppendBounded(out, size, std::string(sep) + std::string(w));
-        if (!ok) return false;
+        if (len + w.size() + 4 > size) return REMOTE_JOIN_TOO_LONG;
+        bool quote = w.empty() || w.find_first_of(" \t") != std::string_view::npos;
+        std::string piece = i ? " " : "";
+        piece += quote ? "\"" + std::string(w) + "\"" : std::string(w);
+        if (!StrAppendBounded(out, size, piece)) return REMOTE_JOIN_TOO_LONG;
         len = std::strlen(out);
     }
-    return true;
+    return REMOTE_JOIN_OK;
 }
 
 bool RemoteKorvexLegacyKIV(int argc, char** argv)
@@ -354,8 +428,9 @@ int RemoteKorvexUsage()
     return KorvexPrint(" korvex -r <KIV IP address> -u <username> -p <password> help <subcommand>");
 }
 
-int RemoteKorvexMain(int argc, char** argv)
+int RemoteKorvexMain(int argc, char** argv, bool* runLocal)
 {
+    if (runLocal) *runLocal = false;
     if (RemoteKorvexLegacyKIV(argc, argv)) {
         const korvexxtInterface* xt = korvexxtGetInterface(KORVEXXT_SIGNATURE);
         if (!xt) {
@@ -367,7 +442,10 @@ int RemoteKorvexMain(int argc, char** argv)
 
     RemoteOptions o;
     if (int status = ParseOptions(argc, argv, o); status >= 0) return status;
-    if (!(o.flags & FLAG_R)) return REMOTE_KORVEX_NOT_REMOTE;
+    if (!(o.flags & FLAG_R)) {
+        if (runLocal) *runLocal = true;
+        return 0;
+    }
 
     int words = argc - korvexopt::optind;
     char** word = argv + korvexopt::optind;
@@ -389,6 +467,11 @@ int RemoteKorvexMain(int argc, char** argv)
     const char* host = nullptr;
     uint16_t port = 0;
     if (int status = ResolveAddress(o, &host, &port); status != 0) return status;
+    // A word the Kiv would split or misread is refused before anything is sent.
+    if (RemoteKorvexWordsRefused(words, word)) {
+        KorvexError("%s", kSyntaxError);
+        return 2;
+    }
 
     XMLHTTP_CONTEXT* ctx = xmlHttpInit();
     if (!ctx) {

@@ -7,8 +7,6 @@
 
 #include "transport/xmlhttp.h"
 
-// RemoteKorvexMain's answer when the command line names no -r.
-constexpr int REMOTE_KORVEX_NOT_REMOTE = 20;
 // A handler's answer when the command is not its own.
 constexpr int REMOTE_KORVEX_NOT_MINE = 19;
 
@@ -24,11 +22,26 @@ extern RemoteKorvexHandler remoteKorvexCommandTable[];
 // Endpoint type of the discovery of the current run.
 extern const char* remoteEndpoint;
 
-int RemoteKorvexMain(int argc, char** argv);
+// The status of a remote (or legacy) run. *runLocal is set when the command
+// line names no -r: only then must the caller run the local path, whatever
+// the status says (a Kiv's return code may be any value).
+int RemoteKorvexMain(int argc, char** argv, bool* runLocal);
 bool RemoteKorvexLegacyKIV(int argc, char** argv);
 int RemoteKorvexUsage();
 
-// Joins words with single blanks; a word holding a blank is put in double
-// quotes, an empty word is written as "". False when the result would not
-// fit in size bytes (nothing is then cut: the command must not be sent).
-bool RemoteKorvexJoinWords(int argc, char* const* argv, char* out, uint32_t size);
+// Results of RemoteKorvexJoinWords.
+enum RemoteJoinResult : int {
+    REMOTE_JOIN_OK = 0,
+    REMOTE_JOIN_TOO_LONG = 1,   // nothing is cut: the command must not be sent
+    REMOTE_JOIN_REFUSED = 2,    // a word the Kiv's parser cannot take as one word
+};
+
+// True when a word cannot reach the Kiv as one word: the firmware's parser
+// has no escape for '"', and control characters other than the tab are not
+// text.
+bool RemoteKorvexWordsRefused(int argc, char* const* argv);
+
+// Joins words with single blanks so that the Kiv's parser sees each as one
+// word: a word holding a blank or a tab is put in double quotes, an empty
+// word is written as "".
+RemoteJoinResult RemoteKorvexJoinWords(int argc, char* const* argv, char* out, uint32_t size);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -86,6 +87,9 @@ public:
                                       "--remote-key", mismatchedCertificate ? c.mismatchKey : c.serverKey};
         pid_ = fork();
         if (pid_ == 0) {
+            // A test that dies without its destructor must not leave the
+            // server behind holding ctest's output pipe.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
             setenv("KIVSIM_STATE", state_.path().c_str(), 1);
             std::vector<char*> args;
             for (auto& a : argv) args.push_back(a.data());

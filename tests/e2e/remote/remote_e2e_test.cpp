@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <string>
 #include <vector>
@@ -166,6 +171,46 @@ TEST_F(RemoteE2E, CodeWhoseLowByteIsZeroStillFails)
     auto r = Run({"getkivtime"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, kClear);
+}
+
+TEST_F(RemoteE2E, EachArgumentReachesTheKivAsOneWord)
+{
+    // The simulated Kiv echoes the words its parser split the line into.
+    sim_->Ctl({"remote-exec", "echo", "on"});
+    auto r = Run({"config", "-g", "cfgSerial", "-o", "cfgSerialBaudRate", "a b", "t\tab", "", "\xc3\xa9-x"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, kClear +
+                         "words 10\n[korvex]\n[config]\n[-g]\n[cfgSerial]\n[-o]\n[cfgSerialBaudRate]\n[a b]\n[t\tab]\n"
+                         "[]\n[\xc3\xa9-x]\n");
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(RemoteE2E, WordTheKivWouldSplitIsRefusedBeforeAnythingIsSent)
+{
+    sim_->Ctl({"remote-exec", "echo", "on"});
+    // A '"' would end the quoting on the Kiv and smuggle in a second -o.
+    for (const std::string& word : {std::string("x\" -o cfgSerialTelnetEnable \"1"), std::string("\""),
+                                    std::string("a\nb"), std::string("a\rb"), std::string("bell\a")}) {
+        auto r = Run({"config", "-g", "cfgSerial", "-o", "cfgSerialBaudRate", word});
+        EXPECT_EQ(r.status, 2) << word;
+        EXPECT_EQ(r.out, "") << word;
+        EXPECT_EQ(r.err, "ERROR: The syntax of the command specified is not correct.\n") << word;
+    }
+    // Not even a connection was opened.
+    EXPECT_EQ(sim_->Log().size(), 0u);
+}
+
+TEST_F(RemoteE2E, KivReturnCodeTwentyNeverStartsTheLocalPath)
+{
+    for (const std::string& output : {std::string(""), std::string("twenty")}) {
+        sim_->Ctl({"remote-exec", "set", "korvex getsysinfo", "20", output});
+        auto r = Run({"getsysinfo"});
+        EXPECT_EQ(r.status, 20) << output;
+        EXPECT_EQ(r.out, kClear + (output.empty() ? "" : output + "\n")) << output;
+        // Local korvex would have answered (privilege or host library error).
+        EXPECT_EQ(r.err, "") << output;
+    }
+    EXPECT_EQ(sim_->Count("exec"), 2);
 }
 
 TEST_F(RemoteE2E, AddressFormsThatConnect)
@@ -431,17 +476,35 @@ TEST_F(RemoteE2E, ProxyAndHttpErrorsAtDiscovery)
     EXPECT_EQ(sim_->Count("login"), 0);
 }
 
-TEST_F(RemoteE2E, ExecFaultsFailAndStillLogOut)
+TEST_F(RemoteE2E, ExecFaultsFailWithAMessageAndStillLogOut)
 {
-    for (const char* kind : {"short", "drop", "nolength", "big", "http"}) {
-        sim_->Ctl({"remote-fault", "add", "exec", "1", kind, "500"});
+    const std::string failed = "ERROR: Command exchange with the KIV failed: ";
+    const std::string mayHaveRun = "; the command may have run.\n";
+    struct Case {
+        std::string kind, arg, err;
+    };
+    const Case cases[] = {
+        {"short", "", failed + "the KIV's reply was cut short" + mayHaveRun},
+        {"drop", "", failed + "the connection to the KIV was lost" + mayHaveRun},
+        {"nolength", "", failed + "the KIV's reply has no valid length" + mayHaveRun},
+        {"big", "", failed + "the KIV's reply is too large" + mayHaveRun},
+        {"http", "500", failed + "the KIV answered with HTTP status 500" + mayHaveRun},
+        {"body", "<html>busy</html>", failed + "the KIV's reply could not be read" + mayHaveRun},
+        {"body", "<RC>0x0</RC><CMDRC>0xzz</CMDRC><CMDOUTPUT></CMDOUTPUT>",
+         failed + "the KIV's reply could not be read" + mayHaveRun},
+        {"rc", "0x140003", "ERROR: Firmware failed request rc = 00140003\n"},
+        {"http", "407",
+         "ERROR: A proxy error occurred.  Please make sure your proxy is configured\ncorrectly and try again.\n"},
+    };
+    for (const auto& c : cases) {
+        sim_->Ctl({"remote-fault", "add", "exec", "1", c.kind, c.arg});
         auto r = Run({"getsysinfo"});
-        EXPECT_EQ(r.status, 1) << kind;
-        EXPECT_EQ(r.out, kClear) << kind;
-        EXPECT_EQ(r.err, "") << kind;
+        EXPECT_EQ(r.status, 1) << c.kind << " " << c.arg;
+        EXPECT_EQ(r.out, kClear) << c.kind << " " << c.arg;
+        EXPECT_EQ(r.err, c.err) << c.kind << " " << c.arg;
     }
     // Each lost connection was opened again for the logout.
-    EXPECT_EQ(sim_->Count("logout"), 5);
+    EXPECT_EQ(sim_->Count("logout"), static_cast<int>(std::size(cases)));
     for (const auto& l : sim_->Log()) {
         if (l.find("\"op\":\"logout\"") != std::string::npos) {
             EXPECT_NE(l.find("\"session\":\"closed\""), std::string::npos);
@@ -481,6 +544,8 @@ TEST_F(RemoteE2E, StalledHandshakeAndReadTimeOut)
     sim_->Ctl({"remote-fault", "add", "exec", "1", "stall"});
     r = Run({"getsysinfo"});
     EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "ERROR: Command exchange with the KIV failed: no reply from the KIV within 5 seconds; the "
+                     "command may have run.\n");
     EXPECT_EQ(sim_->Count("logout"), 2);
 }
 
@@ -500,6 +565,45 @@ TEST_F(RemoteE2E, TraceNeverShowsPasswordSessionOrLoginBody)
     std::string log = testsupport::ReadFile(sim_->stateDir() + "/requests.log");
     EXPECT_EQ(log.find("S3cretPw"), std::string::npos);
     EXPECT_EQ(testsupport::ReadFile(sim_->stateDir() + "/remote_users").find("S3cretPw"), std::string::npos);
+}
+
+// The process list never shows the password: korvex is caught while it waits
+// on an exec reply that never comes, in both forms of -p.
+TEST_F(RemoteE2E, PasswordIsGoneFromTheProcessList)
+{
+    sim_->Ctl({"remote-user", "add", "root", "Pw-in-argv-42"});
+    for (const std::vector<std::string>& pw : {std::vector<std::string>{"-p", "Pw-in-argv-42"},
+                                               std::vector<std::string>{"-pPw-in-argv-42"}}) {
+        sim_->Ctl({"remote-fault", "add", "exec", "1", "stall"});
+        int before = sim_->Count("exec");
+        std::vector<std::string> argv{testsupport::BinPath("korvex"), "-r", addr_, "-u", "root"};
+        argv.insert(argv.end(), pw.begin(), pw.end());
+        argv.push_back("getsysinfo");
+        pid_t pid = fork();
+        if (pid == 0) {
+            setenv("SSL_CERT_FILE", Certificates::Get().caPem.c_str(), 1);
+            unsetenv("KIV_ACCEPT_UNVERIFIED_CERT");
+            freopen("/dev/null", "w", stdout);
+            freopen("/dev/null", "w", stderr);
+            std::vector<char*> args;
+            for (auto& a : argv) args.push_back(a.data());
+            args.push_back(nullptr);
+            execv(args[0], args.data());
+            _exit(127);
+        }
+        ASSERT_GT(pid, 0);
+        // Logged in and waiting: the exec request has reached the Kiv.
+        for (int i = 0; i < 400 && sim_->Count("exec") == before; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::string cmdline = testsupport::ReadFile("/proc/" + std::to_string(pid) + "/cmdline");
+        kill(pid, SIGKILL);
+        int st = 0;
+        waitpid(pid, &st, 0);
+        EXPECT_EQ(sim_->Count("exec"), before + 1);
+        EXPECT_EQ(cmdline.find("Pw-in-argv"), std::string::npos) << pw[0];
+        EXPECT_NE(cmdline.find(std::string("-u\0root\0", 8)), std::string::npos) << pw[0];
+        EXPECT_NE(cmdline.find("getsysinfo"), std::string::npos) << pw[0];
+    }
 }
 
 }  // namespace

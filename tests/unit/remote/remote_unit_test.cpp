@@ -24,7 +24,8 @@ int FakeGetTransportType(int, char**, unsigned* type)
     *type = g_legacyType;
     return 0;
 }
-int FakeExecute(int, char**) { return ++g_executeCalls, 42; }
+int g_legacyResult = 42;
+int FakeExecute(int, char**) { return ++g_executeCalls, g_legacyResult; }
 const korvexxtInterface kFakeXt{4, 0, 20, FakeGetTransportType, FakeExecute};
 
 struct Argv {
@@ -88,17 +89,33 @@ TEST(Getopt2, Forms)
     }
 }
 
-TEST(JoinWords, QuotesBlanksAndEmptyWordsAndRefusesOverflow)
+TEST(JoinWords, QuotesBlanksTabsAndEmptyWordsAndRefusesOverflow)
 {
-    Argv a({"config", "-o", "a b", "", "x\"y"});
+    Argv a({"config", "-o", "a b", "", "t\tab", "\xc3\xa9t\xc3\xa9"});
     char out[64];
-    ASSERT_TRUE(RemoteKorvexJoinWords(a.argc(), a.argv(), out, sizeof out));
-    EXPECT_STREQ(out, "config -o \"a b\" \"\" x\"y");
+    ASSERT_EQ(RemoteKorvexJoinWords(a.argc(), a.argv(), out, sizeof out), REMOTE_JOIN_OK);
+    EXPECT_STREQ(out, "config -o \"a b\" \"\" \"t\tab\" \xc3\xa9t\xc3\xa9");
     // Length plus 4 must stay within the buffer for every word.
     Argv b({std::string(10, 'a'), std::string(10, 'b')});
     char small[25];
-    EXPECT_TRUE(RemoteKorvexJoinWords(b.argc(), b.argv(), small, 24));
-    EXPECT_FALSE(RemoteKorvexJoinWords(b.argc(), b.argv(), small, 23));
+    EXPECT_EQ(RemoteKorvexJoinWords(b.argc(), b.argv(), small, 24), REMOTE_JOIN_OK);
+    EXPECT_EQ(RemoteKorvexJoinWords(b.argc(), b.argv(), small, 23), REMOTE_JOIN_TOO_LONG);
+}
+
+TEST(JoinWords, RefusesQuotesAndControlCharacters)
+{
+    // The firmware's parser has no escape: a '"' would end the quoting and
+    // let the rest of the value be read as further options.
+    const std::string words[] = {"x\" -o cfgSerialTelnetEnable \"1", "\"", "a\nb", "a\rb", "a\x01", "\x7f", "\x1b[2J"};
+    for (const std::string& word : words) {
+        Argv a({"config", "-o", "cfgX", word});
+        char out[128] = "untouched";
+        EXPECT_EQ(RemoteKorvexJoinWords(a.argc(), a.argv(), out, sizeof out), REMOTE_JOIN_REFUSED) << word;
+        EXPECT_STREQ(out, "") << word;
+        EXPECT_TRUE(RemoteKorvexWordsRefused(a.argc(), a.argv())) << word;
+    }
+    Argv fine({"a b", "t\tb", ""});
+    EXPECT_FALSE(RemoteKorvexWordsRefused(fine.argc(), fine.argv()));
 }
 
 TEST(LegacyHandOff, OlderKivRunsTheLegacyPath)
@@ -106,13 +123,21 @@ TEST(LegacyHandOff, OlderKivRunsTheLegacyPath)
     Argv a({"korvex", "-r", "127.0.0.1", "-u", "root", "-p", "x", "getsysinfo"});
     g_legacyType = 1;
     EXPECT_TRUE(RemoteKorvexLegacyKIV(a.argc(), a.argv()));
-    EXPECT_EQ(RemoteKorvexMain(a.argc(), a.argv()), 42);
+    bool runLocal = true;
+    EXPECT_EQ(RemoteKorvexMain(a.argc(), a.argv(), &runLocal), 42);
+    EXPECT_FALSE(runLocal);
     EXPECT_EQ(g_executeCalls, 1);
+    // A legacy result of 20 is a result like any other, never "no -r".
+    g_legacyResult = 20;
+    EXPECT_EQ(RemoteKorvexMain(a.argc(), a.argv(), &runLocal), 20);
+    EXPECT_FALSE(runLocal);
+    g_legacyResult = 42;
     g_legacyType = KORVEXXT_TRANSPORT_NONE;
     EXPECT_FALSE(RemoteKorvexLegacyKIV(a.argc(), a.argv()));
     Argv local({"korvex", "getconfig", "-g", "cfgSerial"});
-    EXPECT_EQ(RemoteKorvexMain(local.argc(), local.argv()), REMOTE_KORVEX_NOT_REMOTE);
-    EXPECT_EQ(g_executeCalls, 1);
+    RemoteKorvexMain(local.argc(), local.argv(), &runLocal);
+    EXPECT_TRUE(runLocal);
+    EXPECT_EQ(g_executeCalls, 2);
 }
 
 TEST(XmlHelpers, ExtractEscapeUnescape)

@@ -87,18 +87,21 @@ TEST_F(Session, ExecReplyForms)
         int rc;
         uint32_t code;
         std::string out;
+        XmlHttpFailure failure = XMLHTTP_FAIL_NONE;
     };
+    // A reply whose codes cannot be read is a failed exchange (7), never a
+    // result; a refusal without output names the firmware's code.
     const Case cases[] = {
         {"<RC>0x14000c</RC><CMDRC>0x0</CMDRC><CMDOUTPUT>x</CMDOUTPUT>", 0, 0x14000c, ""},
         {"<RC>0x0</RC><CMDRC>5</CMDRC><CMDOUTPUT>a&lt;b &amp;lt;</CMDOUTPUT>", 0, 5, "a<b &lt;"},
         {"<RC>0x0</RC><CMDRC>0x0</CMDRC>", 0, 0, ""},
         {"<RC>0x0</RC>", 0, 0, ""},
-        {"<RC>0x7</RC>", 7, 7, ""},
-        {"<RC>0x0</RC><CMDRC>0x5</CMDRC>", 5, 5, ""},
-        {"<RC>0x0000000000</RC><CMDRC>0x000000000005</CMDRC>", 5, 5, ""},
-        {"<RC>0x0</RC><CMDRC>0x100000000</CMDRC>", 1, 1, ""},
-        {"<RC>0x0</RC><CMDRC>zz</CMDRC><CMDOUTPUT></CMDOUTPUT>", 0, 1, ""},
-        {"no tags", 0, 1, ""},
+        {"<RC>0x7</RC>", 7, 7, "", XMLHTTP_FAIL_REFUSED},
+        {"<RC>0x0</RC><CMDRC>0x5</CMDRC>", 5, 5, "", XMLHTTP_FAIL_REFUSED},
+        {"<RC>0x0000000000</RC><CMDRC>0x000000000005</CMDRC>", 5, 5, "", XMLHTTP_FAIL_REFUSED},
+        {"<RC>0x0</RC><CMDRC>0x100000000</CMDRC>", 7, 1, "", XMLHTTP_FAIL_UNREADABLE},
+        {"<RC>0x0</RC><CMDRC>zz</CMDRC><CMDOUTPUT></CMDOUTPUT>", 7, 1, "", XMLHTTP_FAIL_UNREADABLE},
+        {"no tags", 7, 1, "", XMLHTTP_FAIL_UNREADABLE},
     };
     for (const auto& c : cases) {
         sim_.Ctl({"remote-fault", "add", "exec", "1", "body", c.body});
@@ -107,6 +110,10 @@ TEST_F(Session, ExecReplyForms)
         EXPECT_EQ(xmlHttpSendCommand(ctx_, "korvex getsysinfo", out, sizeof out, &code), c.rc) << c.body;
         EXPECT_EQ(code, c.code) << c.body;
         EXPECT_EQ(std::string(out), c.out) << c.body;
+        EXPECT_EQ(ctx_->failure, c.failure) << c.body;
+        if (c.failure == XMLHTTP_FAIL_REFUSED) {
+            EXPECT_EQ(ctx_->failureDetail, c.code) << c.body;
+        }
     }
 }
 

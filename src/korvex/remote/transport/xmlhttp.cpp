@@ -152,6 +152,24 @@ int FollowRedirect(XMLHTTP_CONTEXT* ctx, const char* head)
     return XMLHTTP_OK;
 }
 
+// Records why an exchange failed (for the caller's message).
+void NoteFailure(XMLHTTP_CONTEXT* ctx, XmlHttpFailure failure, uint32_t detail = 0)
+{
+    ctx->failure = failure;
+    ctx->failureDetail = detail;
+}
+
+// The failure of a read or write, from how the socket's last call ended.
+void NoteSocketFailure(XMLHTTP_CONTEXT* ctx, XmlHttpFailure otherwise)
+{
+    switch (ctx->ssl ? ctx->ssl->lastError : SSL_SOCKET_CLOSED) {
+        case SSL_SOCKET_TIMED_OUT: NoteFailure(ctx, XMLHTTP_FAIL_TIMED_OUT, SSL_SOCKET_IO_TIMEOUT_MS / 1000); break;
+        case SSL_SOCKET_CLOSED:
+        case SSL_SOCKET_FAILED: NoteFailure(ctx, XMLHTTP_FAIL_CLOSED); break;
+        case SSL_SOCKET_OK: NoteFailure(ctx, otherwise); break;
+    }
+}
+
 int Fail(XMLHTTP_CONTEXT* ctx, int status)
 {
     xmlHttpDisconnect(ctx);
@@ -311,6 +329,8 @@ int xmlHttpSendMessage(XMLHTTP_CONTEXT* context, const char* method, const char*
         return XMLHTTP_INVALID_ARGS;
     }
     const uint32_t replySize = *replyLength;
+    NoteFailure(context, XMLHTTP_FAIL_NOT_SENT);
+    context->requestSent = false;
     const bool fileTransfer = Contains(uri, "tftp") || Contains(uri, "putfile") || Contains(uri, "getfile");
     for (int hop = 0;; ++hop) {
         auto extra = TryMakeBuffer(XMLHTTP_HEADER_BUFFER_SIZE);
@@ -343,31 +363,49 @@ int xmlHttpSendMessage(XMLHTTP_CONTEXT* context, const char* method, const char*
                             __LINE__, static_cast<unsigned char>(body[0]), static_cast<unsigned char>(body[1]),
                             static_cast<unsigned char>(body[2]), static_cast<unsigned char>(body[3]));
         }
-        if (SSLSocketWrite(context->ssl, body, bodyLength) != bodyLength) return Fail(context, XMLHTTP_FAILURE);
+        // From here on the peer may have the request (a failed write may
+        // still have sent part of it).
+        context->requestSent = true;
+        if (SSLSocketWrite(context->ssl, body, bodyLength) != bodyLength) {
+            NoteSocketFailure(context, XMLHTTP_FAIL_CLOSED);
+            return Fail(context, XMLHTTP_FAILURE);
+        }
 
         uint32_t contentLength = 0, status = 0;
         uint32_t headLength = xmlReadHttpHeaders(context->ssl, resp.get(), XMLHTTP_RESPONSE_BUFFER_SIZE,
                                                  &contentLength, SSL_SOCKET_HEAD_READ_TIMEOUT_MS, &status);
-        if (status == 403 || status == 407) return Fail(context, XMLHTTP_FORBIDDEN);
-        if (headLength == 0) return Fail(context, XMLHTTP_FAILURE);
+        if (status == 403 || status == 407) {
+            NoteFailure(context, XMLHTTP_FAIL_HTTP_STATUS, status);
+            return Fail(context, XMLHTTP_FORBIDDEN);
+        }
+        if (headLength == 0) {
+            NoteSocketFailure(context, XMLHTTP_FAIL_NO_LENGTH);
+            return Fail(context, XMLHTTP_FAILURE);
+        }
         TraceHead(resp.get());
         if (status == 302) {
             if (hop >= XMLHTTP_MAX_REDIRECTS) {
                 TraceLogMessage(TRACE_LEVEL_ERROR, "ERROR: %s [%d]: too many redirects\n", TRACE_FILE, __LINE__);
+                NoteFailure(context, XMLHTTP_FAIL_REDIRECT);
                 return Fail(context, XMLHTTP_FAILURE);
             }
             int rc = FollowRedirect(context, resp.get());
-            if (rc != XMLHTTP_OK) return Fail(context, rc);
+            if (rc != XMLHTTP_OK) {
+                NoteFailure(context, rc == XMLHTTP_NO_CONNECTION ? XMLHTTP_FAIL_CLOSED : XMLHTTP_FAIL_REDIRECT);
+                return Fail(context, rc);
+            }
             continue;
         }
         if (status != 200) {
             if (status == 500) TraceLogMessage(TRACE_LEVEL_ERROR, "ERROR: %s [%d]: Internal Server Error occurred\n", TRACE_FILE, __LINE__);
             else if (status == 404) TraceLogMessage(TRACE_LEVEL_ERROR, "ERROR: %s [%d]: File Not Found\n", TRACE_FILE, __LINE__);
             else TraceLogMessage(TRACE_LEVEL_ERROR, "ERROR: %s [%d]: HTTP status %u\n", TRACE_FILE, __LINE__, status);
+            NoteFailure(context, XMLHTTP_FAIL_HTTP_STATUS, status);
             return Fail(context, XMLHTTP_FAILURE);
         }
         if (static_cast<uint64_t>(headLength) + contentLength > XMLHTTP_RESPONSE_BUFFER_SIZE) {
             TraceLogMessage(TRACE_LEVEL_ERROR, "ERROR: %s [%d]: reply too large\n", TRACE_FILE, __LINE__);
+            NoteFailure(context, XMLHTTP_FAIL_TOO_LARGE);
             return Fail(context, XMLHTTP_FAILURE);
         }
         std::memset(reply, 0, replySize);
@@ -377,11 +415,14 @@ int xmlHttpSendMessage(XMLHTTP_CONTEXT* context, const char* method, const char*
             if (got != contentLength) {
                 TraceLogMessage(TRACE_LEVEL_ERROR, "ERROR: %s [%d]: reply body short: %u of %u bytes\n", TRACE_FILE,
                                 __LINE__, got, contentLength);
+                NoteSocketFailure(context, XMLHTTP_FAIL_SHORT_REPLY);
+                if (context->failure == XMLHTTP_FAIL_CLOSED) NoteFailure(context, XMLHTTP_FAIL_SHORT_REPLY);
                 return Fail(context, XMLHTTP_FAILURE);
             }
             if (headLength + got > replySize) {
                 TraceLogMessage(TRACE_LEVEL_ERROR, "ERROR: %s [%d]: reply does not fit the caller's buffer\n",
                                 TRACE_FILE, __LINE__);
+                NoteFailure(context, XMLHTTP_FAIL_TOO_LARGE);
                 return Fail(context, XMLHTTP_FAILURE);
             }
             std::memcpy(reply, bodyAt, got);
@@ -392,6 +433,7 @@ int xmlHttpSendMessage(XMLHTTP_CONTEXT* context, const char* method, const char*
             }
         }
         *replyLength = contentLength;
+        NoteFailure(context, XMLHTTP_FAIL_NONE);
         return XMLHTTP_OK;
     }
 }
@@ -620,7 +662,10 @@ int xmlHttpSendCommand(XMLHTTP_CONTEXT* context, const char* command, char* out,
 {
     if (code) *code = 1;
     if (out && outSize) std::memset(out, 0, outSize);
-    if (!context || !command || !out || outSize == 0 || !code) return XMLHTTP_FAILURE;
+    if (!context) return XMLHTTP_FAILURE;
+    NoteFailure(context, XMLHTTP_FAIL_NOT_SENT);
+    context->requestSent = false;
+    if (!command || !out || outSize == 0 || !code) return XMLHTTP_FAILURE;
     char doc[XMLHTTP_EXEC_DOC_SIZE];
     if (BuildExecDocument(command, doc, sizeof doc) != 0) return XMLHTTP_FAILURE;
     auto reply = TryMakeBuffer(XMLHTTP_RESPONSE_BUFFER_SIZE);
@@ -630,21 +675,35 @@ int xmlHttpSendCommand(XMLHTTP_CONTEXT* context, const char* command, char* out,
                                 static_cast<uint32_t>(std::strlen(doc)) + 1, reply.get(), &len);
     if (rc != XMLHTTP_OK) return rc;
     uint32_t value = 0;
+    // A reply whose codes cannot be read is a failed exchange, never a
+    // result: the command may or may not have run.
     if (!TagValue(reply.get(), "RC", &value)) {
         TraceLogMessage(TRACE_LEVEL_ERROR, "ERROR: %s [%d]: exec reply without RC\n", TRACE_FILE, __LINE__);
-        return XMLHTTP_OK;
+        NoteFailure(context, XMLHTTP_FAIL_UNREADABLE);
+        return XMLHTTP_MISSING_TAG;
     }
     *code = value;
     if (value == KIV_RC_LOGIN_REFUSED) return XMLHTTP_OK;
     uint32_t cmdrc = 0;
     char cmdrcText[64];
-    if (xmlHttpExtractXmlData(reply.get(), cmdrcText, sizeof cmdrcText, "<CMDRC>", "</CMDRC>") != 0)
+    if (xmlHttpExtractXmlData(reply.get(), cmdrcText, sizeof cmdrcText, "<CMDRC>", "</CMDRC>") != 0) {
+        if (value != 0) NoteFailure(context, XMLHTTP_FAIL_REFUSED, value);
         return static_cast<int>(value);
-    if (!ParseHex(cmdrcText, &cmdrc)) cmdrc = 1;   // an unreadable code is a failure, never a success
+    }
+    if (!ParseHex(cmdrcText, &cmdrc)) {
+        TraceLogMessage(TRACE_LEVEL_ERROR, "ERROR: %s [%d]: exec reply with an unreadable CMDRC\n", TRACE_FILE,
+                        __LINE__);
+        *code = 1;
+        NoteFailure(context, XMLHTTP_FAIL_UNREADABLE);
+        return XMLHTTP_MISSING_TAG;
+    }
     if (cmdrc != 0) *code = cmdrc;
     const char* start = std::strstr(reply.get(), "<CMDOUTPUT>");
     const char* end = start ? std::strstr(start, "</CMDOUTPUT>") : nullptr;
-    if (!start || !end) return static_cast<int>(*code);
+    if (!start || !end) {
+        if (*code != 0) NoteFailure(context, XMLHTTP_FAIL_REFUSED, *code);
+        return static_cast<int>(*code);
+    }
     auto text = TryMakeBuffer(XMLHTTP_RESPONSE_BUFFER_SIZE);
     if (!text) return XMLHTTP_FAILURE;
     if (xmlHttpExtractXmlData(reply.get(), text.get(), XMLHTTP_RESPONSE_BUFFER_SIZE, "<CMDOUTPUT>", "</CMDOUTPUT>") ==

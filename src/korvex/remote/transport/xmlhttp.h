@@ -9,11 +9,32 @@
 
 #include "linux/sslsocket.h"
 
+// What the last exchange failed on. The statuses do not tell a lost
+// connection from a refused reply; the front end's messages need it.
+enum XmlHttpFailure : int {
+    XMLHTTP_FAIL_NONE = 0,
+    XMLHTTP_FAIL_NOT_SENT,       // no connection, or the request could not be written
+    XMLHTTP_FAIL_CLOSED,         // the peer closed the connection or TLS failed
+    XMLHTTP_FAIL_TIMED_OUT,      // no complete reply in time
+    XMLHTTP_FAIL_HTTP_STATUS,    // detail: the HTTP status
+    XMLHTTP_FAIL_SHORT_REPLY,    // fewer body bytes than announced
+    XMLHTTP_FAIL_NO_LENGTH,      // a head without a valid Content-Length
+    XMLHTTP_FAIL_TOO_LARGE,      // a reply that does not fit the buffers
+    XMLHTTP_FAIL_REDIRECT,       // a redirect refused, or too many of them
+    XMLHTTP_FAIL_UNREADABLE,     // the reply document lacks a value it must hold
+    XMLHTTP_FAIL_REFUSED,        // detail: the firmware's code of a refused request
+};
+
 struct XMLHTTP_CONTEXT {
     char host[256] = {};             // host of the open connection
     uint16_t port = 0;
     SSL_SOCKET_CONTEXT* ssl = nullptr;   // NULL when not connected
     char sid[64] = {};               // session id, empty when not logged in
+    // Reset by every exchange: why it failed, and whether any byte of the
+    // request had gone out (the peer may then have acted on it).
+    XmlHttpFailure failure = XMLHTTP_FAIL_NONE;
+    uint32_t failureDetail = 0;
+    bool requestSent = false;
 };
 
 // Results of the transport calls.
@@ -94,6 +115,9 @@ constexpr uint32_t KIV_STATE_VALIDATING = 0x140008;
 int xmlHttpDiscover(XMLHTTP_CONTEXT* context, XMLHTTP_DISCOVERY* record);
 int xmlHttpLogin(XMLHTTP_CONTEXT* context, const char* user, const char* password);
 int xmlHttpLogout(XMLHTTP_CONTEXT* context);
+// A reply without a readable "<RC>" or "<CMDRC>" gives 7 (the context's
+// failure says so); a reply that carries the firmware's refusal gives that
+// code, with the failure XMLHTTP_FAIL_REFUSED and the code as its detail.
 int xmlHttpSendCommand(XMLHTTP_CONTEXT* context, const char* command, char* out, uint32_t outSize, uint32_t* code);
 // 1 when the command text fits the EXEC document (1 to 2,047 characters,
 // escaped within its limits), else 0.

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -96,6 +98,10 @@ TCP_SOCKET_CONTEXT* SocketConnect(const char* host, uint16_t port, uint32_t time
                 ok = false;
             }
         }
+        // Requests and replies are small single writes: sent at once, never
+        // held back waiting for the acknowledgement of the previous one.
+        int one = 1;
+        if (ok) setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         if (ok && SetBlocking(fd, true)) {
             if (auto ctx = TryMakeUnique<TCP_SOCKET_CONTEXT>(TCP_SOCKET_CONTEXT{fd, port})) return ctx.release();
         }

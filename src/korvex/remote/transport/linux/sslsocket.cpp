@@ -2,11 +2,12 @@
 
 #include <arpa/inet.h>
 #include <dlfcn.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -23,10 +24,9 @@ OpenSslInterface* pSsl = nullptr;
 
 namespace {
 
-// Certificate failure record and read-wait flag, process-wide.
+// Certificate failure record, process-wide.
 bool g_certFailed = false;
 long g_certErrorCode = 0;
-bool g_readWait = true;
 
 bool IsIpAddress(const char* host)
 {
@@ -34,6 +34,7 @@ bool IsIpAddress(const char* host)
     return inet_pton(AF_INET, host, buf) == 1 || inet_pton(AF_INET6, host, buf) == 1;
 }
 
+// Set once per connection: every blocking read and write is bounded by it.
 void SetSocketTimeouts(int fd, uint32_t ms)
 {
     timeval tv{static_cast<time_t>(ms / 1000), static_cast<suseconds_t>((ms % 1000) * 1000)};
@@ -70,6 +71,53 @@ bool RequireHostMatch(ssl_st* ssl, const char* host)
     openSslExtInterface.SSL_ctrl(ssl, OSSL_SSL_CTRL_SET_TLSEXT_HOSTNAME, OSSL_TLSEXT_NAMETYPE_host_name,
                                  const_cast<char*>(host));
     return true;
+}
+
+using ReadClock = std::chrono::steady_clock;
+
+ReadClock::time_point ReadDeadline(uint32_t timeoutMs)
+{
+    return ReadClock::now() + std::chrono::milliseconds(timeoutMs ? timeoutMs : SSL_SOCKET_IO_TIMEOUT_MS);
+}
+
+// Moves up to `room` bytes held from an earlier read into `out`.
+uint32_t TakePending(SSL_SOCKET_CONTEXT* socket, char* out, uint32_t room)
+{
+    size_t n = std::min<size_t>(room, socket->pending.size());
+    std::memcpy(out, socket->pending.data(), n);
+    socket->pending.erase(0, n);
+    return static_cast<uint32_t>(n);
+}
+
+// One SSL_read of at most `room` bytes. Each blocking wait is bounded by the
+// socket's receive time-out (set once per connection); a wait that is cut
+// short (a signal) is repeated until the deadline. 0 with lastError set when
+// nothing could be read.
+uint32_t ReadSome(SSL_SOCKET_CONTEXT* socket, char* at, uint32_t room, ReadClock::time_point deadline)
+{
+    for (;;) {
+        int n = pSsl->SSL_read(socket->ssl, at, static_cast<int>(room));
+        int err = pSsl->SSL_get_error(socket->ssl, n);
+        if (err == OSSL_SSL_ERROR_NONE && n > 0) return static_cast<uint32_t>(n);
+        if (err == OSSL_SSL_ERROR_WANT_READ || err == OSSL_SSL_ERROR_WANT_WRITE ||
+            (err == OSSL_SSL_ERROR_SYSCALL && n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))) {
+            if (ReadClock::now() < deadline) continue;
+            socket->lastError = SSL_SOCKET_TIMED_OUT;
+            TraceLogMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]: read timed out\n", TRACE_FILE, __LINE__);
+        } else if (err == OSSL_SSL_ERROR_ZERO_RETURN) {
+            socket->lastError = SSL_SOCKET_CLOSED;
+            TraceLogMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]: peer closed the session\n", TRACE_FILE, __LINE__);
+        } else if (err == OSSL_SSL_ERROR_SYSCALL && n == 0) {
+            socket->lastError = SSL_SOCKET_CLOSED;
+            TraceLogMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]: peer closed the connection\n", TRACE_FILE, __LINE__);
+        } else {
+            socket->lastError = SSL_SOCKET_FAILED;
+            TraceLogMessage(TRACE_LEVEL_ERROR, "ERROR: %s [%d]: SSL_read failed, error %d\n", TRACE_FILE, __LINE__,
+                            err);
+            TraceErrorQueue();
+        }
+        return 0;
+    }
 }
 
 }  // namespace
@@ -171,6 +219,7 @@ void SSLSocketClose(SSL_SOCKET_CONTEXT* socket)
     socket->bio = nullptr;
     SocketFree(socket->sock);
     socket->sock = nullptr;
+    socket->pending.clear();
 }
 
 void SSLSocketFree(SSL_SOCKET_CONTEXT* socket)
@@ -221,10 +270,15 @@ uint32_t SSLSocketWrite(SSL_SOCKET_CONTEXT* socket, const char* body, uint32_t l
         return 0;
     }
     if (length) std::memcpy(buf.get() + head, body, length);
+    // Head and body leave in one TLS write.
     int total = static_cast<int>(head + length);
     int n = pSsl->SSL_write(socket->ssl, buf.get(), total);
     int err = pSsl->SSL_get_error(socket->ssl, n);
-    if (err == OSSL_SSL_ERROR_NONE && n == total) return length;
+    if (err == OSSL_SSL_ERROR_NONE && n == total) {
+        socket->lastError = SSL_SOCKET_OK;
+        return length;
+    }
+    socket->lastError = err == OSSL_SSL_ERROR_SYSCALL && n <= 0 ? SSL_SOCKET_CLOSED : SSL_SOCKET_FAILED;
     if (err == OSSL_SSL_ERROR_SYSCALL && n <= 0) {
         TraceLogMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]: peer closed the connection\n", TRACE_FILE, __LINE__);
     } else {
@@ -238,62 +292,51 @@ uint32_t SSLSocketRead(SSL_SOCKET_CONTEXT* socket, char* buffer, uint32_t length
 {
     if (!socket || !buffer || length == 0 || !pSsl || !socket->ssl || !socket->sock) return 0;
     std::memset(buffer, 0, length);
-    int fd = socket->sock->fd;
-    // A blocking SSL_read below is bounded by the same time-out.
-    SetSocketTimeouts(fd, timeoutMs ? timeoutMs : SSL_SOCKET_IO_TIMEOUT_MS);
-    uint32_t got = 0;
+    socket->lastError = SSL_SOCKET_OK;
+    const auto deadline = ReadDeadline(timeoutMs);
+    uint32_t got = TakePending(socket, buffer, length);
     while (got < length) {
-        if (g_readWait) {
-            pollfd p{fd, POLLIN, 0};
-            int n = poll(&p, 1, static_cast<int>(timeoutMs));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                TraceLogMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]: read timed out\n", TRACE_FILE, __LINE__);
-                return got;
-            }
-        }
-        int n = pSsl->SSL_read(socket->ssl, buffer + got, static_cast<int>(length - got));
-        int err = pSsl->SSL_get_error(socket->ssl, n);
-        if (err == OSSL_SSL_ERROR_NONE && n > 0) {
-            got += static_cast<uint32_t>(n);
-            if (got == length) {
-                g_readWait = false;
-                return got;
-            }
-            continue;
-        }
-        if (err == OSSL_SSL_ERROR_ZERO_RETURN) {
-            g_readWait = true;
-            TraceLogMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]: peer closed the session\n", TRACE_FILE, __LINE__);
-        } else if (err == OSSL_SSL_ERROR_SYSCALL && n == 0) {
-            TraceLogMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]: peer closed the connection\n", TRACE_FILE, __LINE__);
-        } else {
-            TraceLogMessage(TRACE_LEVEL_ERROR, "ERROR: %s [%d]: SSL_read failed, error %d\n", TRACE_FILE, __LINE__,
-                            err);
-            TraceErrorQueue();
-        }
-        return got;
+        uint32_t n = ReadSome(socket, buffer + got, length - got, deadline);
+        if (n == 0) return got;
+        got += n;
     }
     return got;
 }
 
 int SSLSocketReadHttpHeaders(SSL_SOCKET_CONTEXT* socket, char* buffer, uint32_t size)
 {
-    if (!socket || !buffer || size < 2) return 0;
+    if (!socket || !buffer || size < 2 || !pSsl || !socket->ssl) return 0;
     std::memset(buffer, 0, size);
-    uint32_t held = 0;
-    while (held + 1 < size) {
-        if (SSLSocketRead(socket, buffer + held, 1, SSL_SOCKET_HEAD_READ_TIMEOUT_MS) != 1) {
+    socket->lastError = SSL_SOCKET_OK;
+    const auto deadline = ReadDeadline(SSL_SOCKET_HEAD_READ_TIMEOUT_MS);
+    const uint32_t room = size - 1;   // the head stays NUL-terminated
+    uint32_t held = TakePending(socket, buffer, room);
+    uint32_t scanned = 0;
+    for (;;) {
+        std::string_view seen(buffer, held);
+        size_t at = seen.find("\r\n\r\n", scanned);
+        if (at != std::string_view::npos) {
+            // What came after the head (the start of the body) waits for
+            // the next read; the caller's buffer ends with the head.
+            size_t end = at + 4;
+            socket->pending.insert(0, buffer + end, held - end);
+            std::memset(buffer + end, 0, held - end);
+            return 1;
+        }
+        scanned = held >= 3 ? held - 3 : 0;
+        if (held >= room) break;
+        uint32_t n = ReadSome(socket, buffer + held, room - held, deadline);
+        if (n == 0) {
             TraceLogMessage(TRACE_LEVEL_ERROR,
                             "ERROR: %s [%d]: Failed to read data for HTTP headers (possible timeout or server closed "
                             "socket)\n",
                             TRACE_FILE, __LINE__);
             return 0;
         }
-        ++held;
-        if (held >= 4 && std::memcmp(buffer + held - 4, "\r\n\r\n", 4) == 0) return 1;
+        held += n;
     }
     TraceLogMessage(TRACE_LEVEL_ERROR, "ERROR: %s [%d]: Buffer overflow!\n", TRACE_FILE, __LINE__);
+    socket->lastError = SSL_SOCKET_FAILED;
     return 0;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "socket.h"
 #include "sslbind.h"
@@ -15,6 +16,14 @@ extern OpenSslExtInterface openSslExtInterface;
 extern void* pSslLib;               // library handle, NULL when not loaded
 extern OpenSslInterface* pSsl;      // &openSslInterface once every slot is bound
 
+// How the last read or write on a TLS socket ended.
+enum SslSocketError : int {
+    SSL_SOCKET_OK = 0,
+    SSL_SOCKET_TIMED_OUT,   // nothing (more) arrived within the time-out
+    SSL_SOCKET_CLOSED,      // the peer closed the connection
+    SSL_SOCKET_FAILED,      // a TLS or socket error
+};
+
 struct SSL_SOCKET_CONTEXT {
     bio_st* bio = nullptr;
     ssl_ctx_st* ctx = nullptr;
@@ -23,11 +32,16 @@ struct SSL_SOCKET_CONTEXT {
     char host[257] = {};
     char headers[512] = {};         // request header block, at most 509 characters
     TCP_SOCKET_CONTEXT* sock = nullptr;
+    // Bytes read past the end of a reply head, handed to the next read.
+    std::string pending;
+    SslSocketError lastError = SSL_SOCKET_OK;
 };
 
 constexpr uint32_t SSL_SOCKET_SEND_BUFFER_SIZE = 131072;
 constexpr uint32_t SSL_SOCKET_HEAD_READ_TIMEOUT_MS = 5000;
-// The handshake and every blocking read or write on the socket are bounded.
+// The handshake and every blocking read or write on the socket are bounded:
+// the socket's time-outs are set once per connection, and a read also
+// stops at its own deadline.
 constexpr uint32_t SSL_SOCKET_IO_TIMEOUT_MS = 5000;
 
 // 1 when bound (or already bound), 0 otherwise.
