@@ -189,14 +189,16 @@ s32 CmdSetTrapStartDelay(VNCmdControl* pCtl, s32 n, astring** pp) {
 // The password is copied out of the argument vector and wiped there at
 // once; it reaches no output, message or log.
 s32 CmdSetSmuxPassword(VNCmdControl* pCtl, s32 n, astring** pp) {
-    if (VNCmdPrintHelpCmdParamList(pCtl, &kSmuxPasswordHelp)) return 0;
     constexpr char kName[] = "password";
     vncmdutil::SecretCopy<kMaxPasswordLen> password;
-    const bool valid = VNCmdValidateSecretInputParameter(pCtl, n, pp, &kSmuxPasswordHelp, kName);
+    // Copied and wiped before anything else, the help included.
+    const bool help = (pCtl->flags & VNCMD_FLAG_HELP) != 0;
+    const bool valid = help || VNCmdValidateSecretInputParameter(pCtl, n, pp, &kSmuxPasswordHelp, kName);
     const astring* text = valid ? SMNVPGetUTF8ParamValueByUTF8Name(n, pp, kName, TRUE) : nullptr;
     const bool fits = text != nullptr && password.Assign(text);
     const size_t len = std::strlen(password.c_str());
     VNCmdWipeParamValues(n, pp, kName);
+    if (VNCmdPrintHelpCmdParamList(pCtl, &kSmuxPasswordHelp)) return 0;
     if (!valid || text == nullptr) return SM_STATUS_BAD_PARAMETER;
     if (!fits) {
         VNCmdErrf(pCtl, "Error! Password too long; maximum length is %u\n", static_cast<u32>(kMaxPasswordLen));

@@ -66,16 +66,17 @@ s32 Failed(VNCmdControl* pCtl, s32 status) {
 s32 CmdSetMasterUserPw(VNCmdControl* pCtl, s32 n, astring** pp) {
     std::snprintf(gNewPwHelp, sizeof gNewPwHelp, "new password (required); maximum length is %u", kMaxPswdLen);
     std::snprintf(gOldPwHelp, sizeof gOldPwHelp, "old password (required); maximum length is %u", kMaxPswdLen);
-    if (VNCmdPrintHelpCmdParamList(pCtl, &kHelp)) return SM_STATUS_SUCCESS;
-
+    // Copied and wiped before anything else, the help included.
+    const bool help = (pCtl->flags & VNCMD_FLAG_HELP) != 0;
     const astring* const secrets[] = {"newpw", "oldpw"};
-    const bool valid = VNCmdValidateSecretsInputParameter(pCtl, n, pp, &kHelp, secrets, 2);
+    const bool valid = help || VNCmdValidateSecretsInputParameter(pCtl, n, pp, &kHelp, secrets, 2);
     const astring* newText = valid ? SMNVPGetUTF8ParamValueByUTF8Name(n, pp, "newpw", TRUE) : nullptr;
     const astring* oldText = valid ? SMNVPGetUTF8ParamValueByUTF8Name(n, pp, "oldpw", TRUE) : nullptr;
     Secret newPw, oldPw;
     const bool newFits = newText != nullptr && newPw.Assign(newText);
     const bool oldFits = oldText != nullptr && oldPw.Assign(oldText);
     for (const astring* name : secrets) VNCmdWipeParamValues(n, pp, name);
+    if (VNCmdPrintHelpCmdParamList(pCtl, &kHelp)) return SM_STATUS_SUCCESS;
     if (!valid) return SM_STATUS_BAD_PARAMETER;
 
     booln encoded = FALSE;
