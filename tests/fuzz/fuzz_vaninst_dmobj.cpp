@@ -70,7 +70,14 @@ void* ListChildren(const u32* pOID, u16 type) {
 
 s32 Clear(const u32*, u32) { return gClearStatus; }
 
+CDTEntry gTable[] = {{"hello", CMDHello}};
+const VNCmdModuleInfo kInfo = {"fuzz_vaninst_dmobj", "memory walk", "0"};
+
 }  // namespace
+
+// The framework asks every tool for its table and name.
+CDTEntry* NVPCmdGetCDT(s32* pCount) { return VNCmdTableOf(gTable, pCount); }
+const VNCmdModuleInfo* NVPCmdGetModuleInfo(void) { return &kInfo; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;

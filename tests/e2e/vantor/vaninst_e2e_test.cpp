@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "proc.hpp"
+#include "requestlog.hpp"
 
 using testsupport::RunResult;
 namespace fs = std::filesystem;
@@ -54,19 +55,13 @@ protected:
         EXPECT_EQ(r.status, 0) << r.err;
         return r.out;
     }
-    std::string Read(const std::string& path) const { return fs::exists(path) ? testsupport::ReadFile(path) : "<none>"; }
+    std::string Read(const std::string& path) const { return vantortest::ReadOrNone(path); }
     void SeedLra(const std::string& content) const {
         fs::create_directories(fs::path(LraIni()).parent_path());
         if (!content.empty()) testsupport::WriteFile(LraIni(), content);
     }
-    std::string RequestLog() const { return Read(state_.path() + "/requests.log"); }
-    std::vector<std::string> Logged(const std::string& op) const {
-        std::vector<std::string> lines;
-        std::istringstream in(RequestLog());
-        for (std::string line; std::getline(in, line);)
-            if (line.find("\"op\":\"" + op + "\"") != std::string::npos) lines.push_back(line);
-        return lines;
-    }
+    std::string RequestLog() const { return vantortest::RequestLog(state_.path()); }
+    std::vector<std::string> Logged(const std::string& op) const { return vantortest::Logged(state_.path(), op); }
     // The failure mode of each memory device, by its connector's OID.
     std::map<unsigned, unsigned> FailModes() const {
         std::map<unsigned, unsigned> modes;
@@ -95,10 +90,7 @@ protected:
 TEST_F(Vaninst, CommandListHoldsTheEightCommandsInOrder) {
     const RunResult r = Run({"command=?"});
     EXPECT_EQ(r.status, 0);
-    std::vector<std::string> names;
-    std::istringstream in(r.out);
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("  command=", 0) == 0) names.push_back(line.substr(10));
+    const std::vector<std::string> names = vantortest::ListedCommands(r.out);
     EXPECT_EQ(names, (std::vector<std::string>{"addlraprotconfig", "addlrarespconfig", "clearmemfailures",
                                                "clearthresholds", "hello", "removelraprotconfig",
                                                "removelrarespconfig", "setmasteruserpw"}));

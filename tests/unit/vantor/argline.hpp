@@ -2,6 +2,7 @@
 // unit tests.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,4 +31,19 @@ inline bool Wiped(const std::string& word, const std::string& name) {
     for (size_t i = name.size() + 1; i < word.size(); ++i)
         if (word[i] != '\0') return false;
     return true;
+}
+
+// Runs one handler over the line as the framework would, both streams into
+// out; the handler's status.
+inline s32 RunHandler(CDTCmdHandler handler, Line& line, FILE* out) {
+    VNCmdControl ctl{};
+    if (VNCmdControlAttach(&ctl, line.argc(), line.argv()) != 0) {
+        SMSSUTF8StrFree(&ctl.errStore);
+        return -1;
+    }
+    ctl.pOutStream = out;
+    ctl.pErrStream = out;
+    const s32 st = handler(&ctl, ctl.numParams, ctl.ppParams);
+    SMSSUTF8StrFree(&ctl.errStore);
+    return st;
 }

@@ -25,15 +25,7 @@ protected:
     }
     void TearDown() override { unsetenv("PLATSVC_ROOT"); }
 
-    s32 RunLine(Line& line) {
-        VNCmdControl ctl{};
-        EXPECT_EQ(VNCmdControlAttach(&ctl, line.argc(), line.argv()), 0);
-        ctl.pOutStream = cap_.out;
-        ctl.pErrStream = cap_.out;
-        const s32 st = CmdSetSmuxPassword(&ctl, ctl.numParams, ctl.ppParams);
-        SMSSUTF8StrFree(&ctl.errStore);
-        return st;
-    }
+    s32 RunLine(Line& line) { return RunHandler(CmdSetSmuxPassword, line, cap_.out); }
 
     testsupport::TempDir root_;
     std::string ini_;

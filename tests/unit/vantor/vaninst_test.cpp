@@ -25,15 +25,7 @@ protected:
     void SetUp() override { setenv("KIVSIM_STATE", state_.path().c_str(), 1); }
     void TearDown() override { unsetenv("KIVSIM_STATE"); }
 
-    s32 RunLine(Line& line) {
-        VNCmdControl ctl{};
-        EXPECT_EQ(VNCmdControlAttach(&ctl, line.argc(), line.argv()), 0);
-        ctl.pOutStream = cap_.out;
-        ctl.pErrStream = cap_.out;
-        const s32 st = CmdSetMasterUserPw(&ctl, ctl.numParams, ctl.ppParams);
-        SMSSUTF8StrFree(&ctl.errStore);
-        return st;
-    }
+    s32 RunLine(Line& line) { return RunHandler(CmdSetMasterUserPw, line, cap_.out); }
 
     testsupport::TempDir state_;
     Captured cap_;
