@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "faults.hpp"
 #include "simstate.hpp"
 #include "vantorarea.hpp"
+#include "vantorcall.hpp"
 
 namespace {
 
@@ -26,15 +26,10 @@ s32 Call(const char* op, Args args, Act act) {
     s32 status = 0;
     {
         kivsim::StateLock lock;
-        std::optional<kivsim::kiv::Fault> fault;
-        {
-            kivsim::kiv::Txn txn;
-            fault = kivsim::kiv::TakeFault(txn, op, args);
-        }
+        const std::optional<int32_t> fault = vantorsim::TakeFaultStatus(op, args);
         vantorsim::AreaValues area = vantorsim::LoadArea(vantorsim::SnmpArea());
         if (fault) {
-            if (fault->kind == "status") status = static_cast<s32>(fault->value);
-            else status = fault->kind == "timeout" ? 3 : 11;
+            status = *fault;
             act(area, false);
         } else if (!vantorsim::Flag(area, "installed")) {
             status = ECFL_STATUS_VANTOR_SNMP_MISSING;

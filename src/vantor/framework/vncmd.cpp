@@ -224,8 +224,15 @@ namespace {
 
 bool BeginsNoCase(const char* word, const char* name) { return strncasecmp(word, name, std::strlen(name)) == 0; }
 
+// The secret name an invalid word begins with, if any.
+const char* SecretNameOf(const char* word, std::span<const astring* const> secrets) {
+    for (const astring* name : secrets)
+        if (name != nullptr && *name != '\0' && BeginsNoCase(word, name)) return name;
+    return nullptr;
+}
+
 booln ValidateWords(VNCmdControl* pCtl, s32 numNVPair, astring** ppNVPair, const VNCmdHelpRecord* pHelp,
-                    const astring* pSecretName) {
+                    std::span<const astring* const> secrets) {
     booln allValid = TRUE;
     for (s32 i = numNVPair - 1; i >= 0; --i) {
         const char* word = ppNVPair[i];
@@ -240,8 +247,8 @@ booln ValidateWords(VNCmdControl* pCtl, s32 numNVPair, astring** ppNVPair, const
             valid = len > 0 && strncasecmp(word, name, len) == 0 && word[len] == '=' && word[len + 1] != '=';
         }
         if (!valid) {
-            const bool secret = pSecretName != nullptr && *pSecretName != '\0' && BeginsNoCase(word, pSecretName);
-            VNCmdControlAddErrorMssgf(pCtl, "invalid parameter: %s", secret ? pSecretName : word);
+            const char* secret = SecretNameOf(word, secrets);
+            VNCmdControlAddErrorMssgf(pCtl, "invalid parameter: %s", secret != nullptr ? secret : word);
             allValid = FALSE;
         }
     }
@@ -252,12 +259,20 @@ booln ValidateWords(VNCmdControl* pCtl, s32 numNVPair, astring** ppNVPair, const
 
 booln VNCmdValidateInputParameter(VNCmdControl* pCtl, s32 numNVPair, astring** ppNVPair,
                                   const VNCmdHelpRecord* pHelp) {
-    return ValidateWords(pCtl, numNVPair, ppNVPair, pHelp, nullptr);
+    return ValidateWords(pCtl, numNVPair, ppNVPair, pHelp, {});
 }
 
 booln VNCmdValidateSecretInputParameter(VNCmdControl* pCtl, s32 numNVPair, astring** ppNVPair,
                                         const VNCmdHelpRecord* pHelp, const astring* pSecretName) {
-    return ValidateWords(pCtl, numNVPair, ppNVPair, pHelp, pSecretName);
+    return ValidateWords(pCtl, numNVPair, ppNVPair, pHelp, std::span<const astring* const>(&pSecretName, 1));
+}
+
+booln VNCmdValidateSecretsInputParameter(VNCmdControl* pCtl, s32 numNVPair, astring** ppNVPair,
+                                         const VNCmdHelpRecord* pHelp, const astring* const* ppSecretNames,
+                                         u32 numSecretNames) {
+    if (ppSecretNames == nullptr) numSecretNames = 0;
+    return ValidateWords(pCtl, numNVPair, ppNVPair, pHelp,
+                         std::span<const astring* const>(ppSecretNames, numSecretNames));
 }
 
 void VNCmdWipeParamValues(s32 numNVPair, astring** ppNVPair, const astring* pName) {

@@ -98,6 +98,10 @@ booln VNCmdValidateInputParameter(VNCmdControl* pCtl, s32 numNVPair, astring** p
 // alone, never with its value.
 booln VNCmdValidateSecretInputParameter(VNCmdControl* pCtl, s32 numNVPair, astring** ppNVPair,
                                         const VNCmdHelpRecord* pHelp, const astring* pSecretName);
+// The same for a command with several secret parameters.
+booln VNCmdValidateSecretsInputParameter(VNCmdControl* pCtl, s32 numNVPair, astring** ppNVPair,
+                                         const VNCmdHelpRecord* pHelp, const astring* const* ppSecretNames,
+                                         u32 numSecretNames);
 // Overwrites with NULs the value (everything after the first '=') of every
 // parameter word that begins with pName (without case), so that a secret
 // copied out of it leaves the argument vector and the process list.

@@ -1,42 +1,9 @@
-// Pieces shared by vanconf's commands: INI paths, boolean parameters, INI
-// reads and the key setter of inisetdata and the registrations.
+// The key setter shared by inisetdata and the registrations.
 #include <cstring>
-#include <vector>
 
 #include "vanconf.hpp"
 
 namespace vanconf {
-
-std::string IniPath(const char* fileName, s32 productID) {
-    astring* p = SMMakePathFileNameByPIDAndType(productID, SM_PATH_TYPE_INI, "ini", fileName);
-    if (p == nullptr) return {};
-    std::string path(p);
-    SMFreeGeneric(p);
-    return path;
-}
-
-bool BoolParam(VNCmdControl* pCtl, s32 n, astring** pp, const char* name, booln dflt, booln* pValue) {
-    *pValue = dflt;
-    const astring* text = SMNVPGetUTF8ParamValueByUTF8Name(n, pp, name, TRUE);
-    if (text == nullptr) return true;
-    booln v = FALSE;
-    u32 size = sizeof v;
-    if (SMXLTUTF8ToTypeValue(text, &v, &size, SM_VT_BOOLN) != SM_STATUS_SUCCESS) {
-        VNCmdControlAddErrorMssgf(pCtl, "invalid parameter: %s", name);
-        return false;
-    }
-    *pValue = v;
-    return true;
-}
-
-s32 ReadIniText(const std::string& path, const char* section, const char* key, std::string& value) {
-    std::vector<char> buf(kValueSize);
-    u32 size = kValueSize;
-    const s32 st = SMReadINIPathFileValue(section, key, SM_INI_TYPE_ASTRING, buf.data(), &size, nullptr, 0,
-                                          path.c_str(), TRUE);
-    value.assign(st == SM_STATUS_SUCCESS ? buf.data() : "");
-    return st;
-}
 
 s32 IniSetKeyValue(VNCmdControl* pCtl, const astring* pINIPath, const astring* pSection, const astring* pKey,
                    const astring* pValue, booln overwrite, booln remove) {

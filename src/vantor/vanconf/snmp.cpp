@@ -117,17 +117,6 @@ s32 SetTrapMsecs(VNCmdControl* pCtl, s32 n, astring** pp, const VNCmdHelpRecord*
     return WriteMibManagerKey(pCtl, key, SM_INI_TYPE_U32, reset ? nullptr : &msecs, reset ? 0 : sizeof msecs);
 }
 
-// The copy of a secret, wiped when it goes.
-class SecretCopy {
-public:
-    ~SecretCopy() { explicit_bzero(buf_, sizeof buf_); }
-    char* data() { return buf_; }
-    static constexpr size_t capacity() { return sizeof buf_; }
-
-private:
-    char buf_[kMaxPasswordLen + 1] = {};
-};
-
 // get/enable/disable of SNMP sets: the library's status.
 enum class Action { Get, Enable, Disable };
 
@@ -200,15 +189,16 @@ s32 CmdSetTrapStartDelay(VNCmdControl* pCtl, s32 n, astring** pp) {
 // The password is copied out of the argument vector and wiped there at
 // once; it reaches no output, message or log.
 s32 CmdSetSmuxPassword(VNCmdControl* pCtl, s32 n, astring** pp) {
-    if (VNCmdPrintHelpCmdParamList(pCtl, &kSmuxPasswordHelp)) return 0;
     constexpr char kName[] = "password";
-    SecretCopy password;
-    const bool valid = VNCmdValidateSecretInputParameter(pCtl, n, pp, &kSmuxPasswordHelp, kName);
+    vncmdutil::SecretCopy<kMaxPasswordLen> password;
+    // Copied and wiped before anything else, the help included.
+    const bool help = (pCtl->flags & VNCMD_FLAG_HELP) != 0;
+    const bool valid = help || VNCmdValidateSecretInputParameter(pCtl, n, pp, &kSmuxPasswordHelp, kName);
     const astring* text = valid ? SMNVPGetUTF8ParamValueByUTF8Name(n, pp, kName, TRUE) : nullptr;
-    const size_t len = text != nullptr ? strnlen(text, SecretCopy::capacity()) : 0;
-    const bool fits = text != nullptr && len < SecretCopy::capacity();
-    if (fits) std::memcpy(password.data(), text, len + 1);
+    const bool fits = text != nullptr && password.Assign(text);
+    const size_t len = std::strlen(password.c_str());
     VNCmdWipeParamValues(n, pp, kName);
+    if (VNCmdPrintHelpCmdParamList(pCtl, &kSmuxPasswordHelp)) return 0;
     if (!valid || text == nullptr) return SM_STATUS_BAD_PARAMETER;
     if (!fits) {
         VNCmdErrf(pCtl, "Error! Password too long; maximum length is %u\n", static_cast<u32>(kMaxPasswordLen));

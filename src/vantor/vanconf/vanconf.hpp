@@ -4,28 +4,16 @@
 #include <string>
 
 #include "vncmd.h"
+#include "vncmdutil.h"
 
 namespace vanconf {
 
 constexpr u32 kMaxPathFileLen = 255;  // path/file name parameters
-constexpr u32 kValueSize = 8193;      // one INI value, NUL included
-
-// Path of an INI file of a product (path type 64, sub-path "ini"); empty
-// when the library composes none.
-std::string IniPath(const char* fileName, s32 productID = SM_PRODUCT_ID_VANTOR);
-
-// A boolean parameter, *pValue = dflt when absent; false (an invalid
-// parameter queued) when it is present and no boolean.
-bool BoolParam(VNCmdControl* pCtl, s32 n, astring** pp, const char* name, booln dflt, booln* pValue);
-
-// A text value of an INI file; the library's status.
-s32 ReadIniText(const std::string& path, const char* section, const char* key, std::string& value);
-
-// The names of an INI name list (VNCmdReadININameList), one by one.
-template <typename Fn>
-void ForEachName(const std::string& names, Fn fn) {
-    for (const char* p = names.c_str(); *p != '\0'; p += std::char_traits<char>::length(p) + 1) fn(p);
-}
+using vncmdutil::BoolParam;
+using vncmdutil::ForEachName;
+using vncmdutil::IniPath;
+using vncmdutil::kValueSize;
+using vncmdutil::ReadIniText;
 
 // Sets, or with remove deletes, one key (none: the whole section) of an INI
 // file; prints its own messages on the error stream.

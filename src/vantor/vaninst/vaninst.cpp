@@ -1,11 +1,17 @@
 // vaninst: configures the Vantor's instrumentation. Its command table.
-
-#include "vncmd.h"
+#include "vaninst.hpp"
 
 namespace {
 
 CDTEntry cdt[] = {
+    {"addlraprotconfig", CmdAddLraProtConfig},
+    {"addlrarespconfig", CmdAddLraRespConfig},
+    {"clearmemfailures", CmdClearMemFailures},
+    {"clearthresholds", CmdClearThresholds},
     {"hello", CMDHello},
+    {"removelraprotconfig", CmdRemoveLraProtConfig},
+    {"removelrarespconfig", CmdRemoveLraRespConfig},
+    {"setmasteruserpw", CmdSetMasterUserPw},
 };
 
 const VNCmdModuleInfo kModuleInfo = {"vaninst", "Vantor instrumentation configuration utility", "7.1.0"};

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "proc.hpp"
+#include "requestlog.hpp"
 
 using testsupport::RunResult;
 namespace fs = std::filesystem;
@@ -53,16 +54,9 @@ protected:
         fs::create_directories(fs::path(path).parent_path());
         testsupport::WriteFile(path, content);
     }
-    std::string Read(const std::string& path) const { return fs::exists(path) ? testsupport::ReadFile(path) : "<none>"; }
-    std::string RequestLog() const { return Read(state_.path() + "/requests.log"); }
-    // The requests.log lines of one operation.
-    std::vector<std::string> Logged(const std::string& op) const {
-        std::vector<std::string> lines;
-        std::istringstream in(RequestLog());
-        for (std::string line; std::getline(in, line);)
-            if (line.find("\"op\":\"" + op + "\"") != std::string::npos) lines.push_back(line);
-        return lines;
-    }
+    std::string Read(const std::string& path) const { return vantortest::ReadOrNone(path); }
+    std::string RequestLog() const { return vantortest::RequestLog(state_.path()); }
+    std::vector<std::string> Logged(const std::string& op) const { return vantortest::Logged(state_.path(), op); }
 
     testsupport::TempDir state_;
 };
@@ -93,10 +87,7 @@ TEST(VanconfBuild, NoVantorTargetIncludesAStandInFolder) {
 TEST_F(Vanconf, CommandListHoldsTheTwentyNineCommandsInOrder) {
     const RunResult r = Run({"command=?"});
     EXPECT_EQ(r.status, 0);
-    std::vector<std::string> names;
-    std::istringstream in(r.out);
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("  command=", 0) == 0) names.push_back(line.substr(10));
+    const std::vector<std::string> names = vantortest::ListedCommands(r.out);
     ASSERT_EQ(names.size(), 29u);
     EXPECT_EQ(names.front(), "adddareg");
     EXPECT_EQ(names.back(), "settrapthrottle");

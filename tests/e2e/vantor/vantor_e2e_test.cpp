@@ -44,6 +44,10 @@ const std::string kFooter =
     "and its parameters and options on each line. If errors occur while\n"
     "running the script, return value is SM_STATUS_VNCMD_SCRIPT_ERROR.\n";
 const std::string kHello = "Hello from vanconf\n";
+const std::string kCommands =
+    "\nCOMMANDS:\n  command=addlraprotconfig\n  command=addlrarespconfig\n  command=clearmemfailures\n"
+    "  command=clearthresholds\n  command=hello\n  command=removelraprotconfig\n  command=removelrarespconfig\n"
+    "  command=setmasteruserpw\n";
 const std::string kStamp = R"(\[(Mon|Tue|Wed|Thu|Fri|Sat|Sun) [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}\] )";
 
 std::string ProbePath() { return std::string(KORVEX_BUILD_DIR) + "/tests/vnfwprobe"; }
@@ -84,7 +88,7 @@ TEST_F(VantorCli, NoArgumentsPrintsBannerUsageAndFooter) {
 TEST_F(VantorCli, CommandListing) {
     for (const char* word : {"command=?", "command"}) {
         const RunResult r = Vaninst({word});
-        EXPECT_EQ(r.out, kBanner + kUsage + "\nCOMMANDS:\n  command=hello\n" + kFooter) << word;
+        EXPECT_EQ(r.out, kBanner + kUsage + kCommands + kFooter) << word;
         EXPECT_EQ(r.status, 0) << word;
     }
     // The probe's table is stored out of order; the listing is in byte order.
@@ -219,7 +223,7 @@ TEST_F(VantorCli, OutputRedirection) {
     EXPECT_EQ(testsupport::ReadFile(dir_.file("log.txt")), kHello);
     // Help follows the output stream.
     Vaninst({"command=?", "-outc", out});
-    EXPECT_EQ(testsupport::ReadFile(out), kBanner + kUsage + "\nCOMMANDS:\n  command=hello\n" + kFooter);
+    EXPECT_EQ(testsupport::ReadFile(out), kBanner + kUsage + kCommands + kFooter);
 }
 
 TEST_F(VantorCli, RedirectionNeverFollowsASymlinkInTmp) {

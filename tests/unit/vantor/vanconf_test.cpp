@@ -7,28 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include "argline.hpp"
 #include "captured.hpp"
 #include "proc.hpp"
 #include "vanconf.hpp"
 
 namespace {
-
-// A command line whose words the handler may change in place.
-class Line {
-public:
-    explicit Line(std::vector<std::string> words) : words_(std::move(words)) {
-        for (auto& w : words_) ptrs_.push_back(w.data());
-        ptrs_.push_back(nullptr);
-    }
-    s32 argc() const { return static_cast<s32>(words_.size()); }
-    astring** argv() { return ptrs_.data(); }
-    // The whole word, NULs included, as the process list would show it.
-    const std::string& raw(size_t i) const { return words_[i]; }
-
-private:
-    std::vector<std::string> words_;
-    std::vector<astring*> ptrs_;
-};
 
 class SecretWords : public ::testing::Test {
 protected:
@@ -41,27 +25,12 @@ protected:
     }
     void TearDown() override { unsetenv("PLATSVC_ROOT"); }
 
-    s32 RunLine(Line& line) {
-        VNCmdControl ctl{};
-        EXPECT_EQ(VNCmdControlAttach(&ctl, line.argc(), line.argv()), 0);
-        ctl.pOutStream = cap_.out;
-        ctl.pErrStream = cap_.out;
-        const s32 st = CmdSetSmuxPassword(&ctl, ctl.numParams, ctl.ppParams);
-        SMSSUTF8StrFree(&ctl.errStore);
-        return st;
-    }
+    s32 RunLine(Line& line) { return RunHandler(CmdSetSmuxPassword, line, cap_.out); }
 
     testsupport::TempDir root_;
     std::string ini_;
     Captured cap_;
 };
-
-bool Wiped(const std::string& word, const std::string& name) {
-    if (word.compare(0, name.size() + 1, name + "=") != 0) return false;
-    for (size_t i = name.size() + 1; i < word.size(); ++i)
-        if (word[i] != '\0') return false;
-    return true;
-}
 
 TEST_F(SecretWords, PasswordLeavesTheArgumentVectorOnceCopied) {
     Line ok({"vanconf", "command=setsmuxpassword", "password=TopSecret1"});
