@@ -391,6 +391,7 @@ FwReply GetConfig(Txn& t, const Options& o) {
             for (const auto& s : seen) dup = dup || Same(s, g);
             if (!dup) seen.push_back(g);
         }
+        out = std::string("Available Configuration Groups:") + kEol;
         for (const auto& g : seen) out += g + kEol;
         return {out, 0};
     }

@@ -33,11 +33,9 @@ struct ExecResult {
     uint32_t code = 0;
     std::string output;
 };
-// Runs one text command line as the Kiv's firmware would. Until the shared
-// firmware command processor of the simulated Kiv answers these, lines are
-// answered from the scripted replies; an unscripted line fails with code 2
-// and an output that names it.
-ExecResult FirmwareExec(std::string_view cmdline);
+// The scripted reply of one text command line, if there is one; the face
+// hands every other line to the simulated Kiv's firmware command processor.
+std::optional<ExecResult> ScriptedExec(std::string_view cmdline);
 
 // Fault rules: the next COUNT requests of PAGE ("discover", "login",
 // "ssn_stat", "exec", "putfile", "logout", "handshake" or "any") are
@@ -61,6 +59,11 @@ bool SetConfig(std::string_view key, std::string_view value);
 std::string GetConfig(std::string_view key, std::string_view fallback);
 // Next value of a comma-separated list setting; consumes it unless it is the last.
 std::string TakeListConfig(std::string_view key, std::string_view fallback);
+
+// Files uploaded through "/cgi-bin/putfile", by tag (state file
+// remote_upload_TAG).
+std::optional<std::string> GetUpload(std::string_view tag);
+std::vector<std::string> ListUploads();
 
 // Hex codec of the state files.
 std::string HexEncode(std::string_view text);
