@@ -3,8 +3,6 @@
 // paged log reading, and the commands the client handles itself. The
 // request log shows what reached the Kiv (pieces, command lines masked).
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +16,7 @@
 
 using remotetest::Certificates;
 using remotetest::KivSim;
+using remotetest::RunOnPty;
 using testsupport::RunResult;
 
 namespace {
@@ -506,44 +505,6 @@ TEST_F(RemoteSubcmds, LogReadInPagesOfTen)
     Script("korvex gettracelog -i", 0, "Records: 99999999999");
     r = Run({"gettracelog"});
     EXPECT_EQ(r.status, 1);
-}
-
-// Runs korvex on a pseudo-terminal, typing each key once the text before it showed.
-RunResult RunOnPty(const std::vector<std::string>& argv, const std::vector<std::pair<std::string, std::string>>& keys)
-{
-    RunResult r;
-    int master = -1;
-    pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-    if (pid == 0) {
-        setenv("SSL_CERT_FILE", Certificates::Get().caPem.c_str(), 1);
-        std::vector<char*> a;
-        for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
-        a.push_back(nullptr);
-        execv(a[0], a.data());
-        _exit(127);
-    }
-    size_t step = 0;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < deadline) {
-        pollfd p{master, POLLIN, 0};
-        if (poll(&p, 1, 100) > 0) {
-            char buf[4096];
-            ssize_t n = read(master, buf, sizeof buf);
-            if (n <= 0) break;
-            r.out.append(buf, static_cast<size_t>(n));
-        }
-        if (step < keys.size() && r.out.ends_with(keys[step].first)) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            ssize_t w = write(master, keys[step].second.data(), keys[step].second.size());
-            (void)w;
-            ++step;
-        }
-    }
-    close(master);
-    int st = 0;
-    waitpid(pid, &st, 0);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-    return r;
 }
 
 TEST_F(RemoteSubcmds, MorePausesEveryScreenful)
