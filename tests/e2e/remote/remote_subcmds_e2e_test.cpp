@@ -419,6 +419,16 @@ TEST_F(RemoteSubcmds, VerifyPassComesFirstAndStopsTheLoad)
     EXPECT_EQ(Execs().size(), 3u);
     EXPECT_EQ(Fw("korvex getconfig -g cfgSerial -o cfgSerialBaudRate"), "57600\r\n");
 
+    // A section too long for one command: refused while verifying.
+    std::string wide = "[cfgSerial]\n";
+    for (int i = 0; i < 12; ++i) wide += "cfgSerialConsoleCommand=" + std::string(200, 'w') + "\n";
+    testsupport::WriteFile(ini, wide);
+    Clear();
+    r = Run({"config", "-f", ini});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "ERROR: Command line too long\n");
+    EXPECT_EQ(Execs().size(), 1u);   // the version query only
+
     // A line the reader cannot take: nothing is sent.
     testsupport::WriteFile(ini, "[cfgSerial]\ncfgSerialBaudRate=" + std::string(300, '1') + "\n");
     r = Run({"config", "-f", ini});

@@ -124,12 +124,13 @@ TEST(RemoteIniReader, RevivesIndexAndPasswordCommentsAndDropsPlaceholders)
                            "cfgLdapBindPassword=******** (Write-Only)\n"
                            "\tcfgA\t= b ; note\n"
                            "; comment=1\n"
-                           "no equals here\n");
+                           "no equals here\n"
+                           "cfgA=c\n");
     IniFile* raw = nullptr;
     ASSERT_EQ(RemoteKorvexIniFileOpen(path.c_str(), &raw), 0u);
     std::unique_ptr<IniFile, TreeCloser> tree(raw);
     EXPECT_EQ(Dump(tree.get()),
-              "[cfgUserAdmin]cfgUserAdminIndex=2@3;cfgUserAdminPassword=secret@4;cfgNicEnable=1@6;cfgA=b@8;");
+              "[cfgUserAdmin]cfgUserAdminIndex=2@3;cfgUserAdminPassword=secret@4;cfgNicEnable=1@6;cfgA=b@8;cfgA=c@11;");
 
     // The shared reader skips the commented lines.
     IniFile* shared = nullptr;

@@ -160,8 +160,7 @@ uint32_t RemoteKorvexIniFileOpen(const char* path, IniFile** out)
         TrimBlanks(name);
         TrimBlanks(value);
         if (std::strcmp(value, kWriteOnly) == 0 || !current) continue;
-        if (inifileSetKeyValueByHandle(current, name, value) != INI_OK) return INI_ERR_MEMORY;
-        if (IniKey* key = inifileGetKeyByName(current, name)) key->lineNumber = lineNumber;
+        if (!inifileAppendKey(current, name, value, lineNumber)) return INI_ERR_MEMORY;
     }
     *out = tree.release();
     return INI_OK;

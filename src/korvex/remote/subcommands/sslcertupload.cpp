@@ -111,6 +111,9 @@ int RemoteKorvexSslcertupload(XMLHTTP_CONTEXT** context, int argc, char** argv)
             }
             command += " -p ";
             command += o.pin->sval[0];
+            // The PIN is not left in the process list longer than needed.
+            char* word = const_cast<char*>(o.pin->sval[0]);
+            explicit_bzero(word, std::strlen(word));
         }
     }
     const bool resets = controllerType == kControllerTypeResets ? (type == 1 || type == 3 || type == 4) : type == 1;
