@@ -234,6 +234,10 @@ constexpr MwObject kMwObjects[] = {
     {"cfgKivSecurityData", 1, "cfgKivSecCsrStateName", ""},
     {"cfgKivSecurityData", 1, "cfgKivSecCsrCountryCode", ""},
     {"cfgKivSecurityData", 1, "cfgKivSecCsrEmailAddr", ""},
+    // The controller's type and firmware version, read before certificate
+    // installs and configuration loads.
+    {"peltaInfo", 0, "peltaType", "11"},
+    {"peltaInfo", 0, "peltaVersionInfo", "1.50"},
 };
 
 void MiddlewareDefaults(Area& a) {

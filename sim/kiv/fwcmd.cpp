@@ -198,7 +198,8 @@ bool WriteObject(Txn& t, const CfgObject& o, unsigned index, std::string_view va
                     v16 = value == "1" ? (v16 | 0x8000) : (v16 & ~0x8000u);
                 } else {
                     auto id = ParseUint(value, 4094);
-                    if (!id || *id == 0) return false;
+                    // 0 (no VLAN) is never set, but a saved file may carry it back unchanged.
+                    if (!id || (*id == 0 && (v16 & 0x0FFF) != 0)) return false;
                     v16 = (v16 & 0xF000) | *id;
                 }
                 next = {static_cast<uint8_t>(v16), static_cast<uint8_t>(v16 >> 8)};
@@ -367,12 +368,14 @@ unsigned IndexFor(std::string_view group, const Options& o) {
     return IsIndexedGroup(group) ? o.index.value_or(1) : o.index.value_or(0);
 }
 
-std::string GroupListing(Txn& t, std::string_view group, unsigned index) {
+// For a configuration file (forFile), read-only objects are written as
+// comments, so that the file loads back.
+std::string GroupListing(Txn& t, std::string_view group, unsigned index, bool forFile = false) {
     std::string out;
     for (const CfgObject& obj : kObjects) {
         if (!Same(obj.group, group)) continue;
         auto v = ReadObject(t, obj, index);
-        out += std::string(obj.object) + "=" + v.value_or("") + kEol;
+        out += std::string(forFile && obj.readOnly ? "# " : "") + obj.object + "=" + v.value_or("") + kEol;
     }
     for (const auto& [name, value] : StoredObjects(t, group, index))
         out += name + "=" + (IsSecretObject(name) ? std::string("******") : value) + kEol;
@@ -391,6 +394,7 @@ FwReply GetConfig(Txn& t, const Options& o) {
             for (const auto& s : seen) dup = dup || Same(s, g);
             if (!dup) seen.push_back(g);
         }
+        out = std::string("Available Configuration Groups:") + kEol;
         for (const auto& g : seen) out += g + kEol;
         return {out, 0};
     }
@@ -399,7 +403,7 @@ FwReply GetConfig(Txn& t, const Options& o) {
     const unsigned index = IndexFor(o.group, o);
     if (IsIndexedGroup(o.group) && (index < 1 || index > 4)) return Error("Invalid index specified.", 6);
     if (o.object.empty()) {
-        std::string body = GroupListing(t, o.group, index);
+        std::string body = GroupListing(t, o.group, index, o.fileGiven);
         if (o.fileGiven) body = "[" + o.group + "]" + kEol + body;
         return {body, 0};
     }

@@ -71,7 +71,8 @@ const char* kFaultUsage =
     "remote-fault add PAGE COUNT KIND [ARG] | clear\n"
     "      PAGE: discover login ssn_stat exec putfile logout handshake any\n"
     "      KIND: http CODE | redirect [LOCATION|none] | refresh [URL] | drop | short | nolength |\n"
-    "            big | stall | body TEXT | rc TEXT (login and exec: answer that RC)";
+    "            big | stall | body TEXT | rc TEXT (login and exec: answer that RC) |\n"
+    "            status N (putfile: answer the status word N) | pass (answer normally)";
 int FaultCmd(const std::vector<std::string>& args) {
     if (args.size() == 1 && args[0] == "clear") return rs::ClearFaults() ? 0 : 1;
     long count = 0;
@@ -95,6 +96,25 @@ int ConfigCmd(const std::vector<std::string>& args) {
     return Fail(kConfigUsage);
 }
 
+// remote-upload get TAG | list
+const char* kUploadUsage = "remote-upload get TAG | list   files uploaded through putfile";
+int UploadCmd(const std::vector<std::string>& args) {
+    if (args.size() == 1 && args[0] == "list") {
+        for (const auto& t : rs::ListUploads()) std::printf("%s\n", t.c_str());
+        return 0;
+    }
+    if (args.size() == 2 && args[0] == "get") {
+        auto bytes = rs::GetUpload(args[1]);
+        if (!bytes) {
+            std::fprintf(stderr, "kivctl: no upload with that tag\n");
+            return 1;
+        }
+        std::fwrite(bytes->data(), 1, bytes->size(), stdout);
+        return 0;
+    }
+    return Fail(kUploadUsage);
+}
+
 const KivctlCommand kUser{"remote-user", kUserUsage, UserCmd};
 const KivctlCommand kExec{"remote-exec", kExecUsage, ExecCmd};
 const KivctlCommand kFault{"remote-fault", kFaultUsage, FaultCmd};
@@ -103,5 +123,7 @@ KivctlRegistrar regUser(&kUser);
 KivctlRegistrar regExec(&kExec);
 KivctlRegistrar regFault(&kFault);
 KivctlRegistrar regConfig(&kConfig);
+const KivctlCommand kUpload{"remote-upload", kUploadUsage, UploadCmd};
+KivctlRegistrar regUpload(&kUpload);
 
 }  // namespace

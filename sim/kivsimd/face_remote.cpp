@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "face.hpp"
+#include "fwcmd.hpp"
 #include "remotestore.hpp"
 #include "simstate.hpp"
 
@@ -352,10 +353,19 @@ void Exec(const Request& req, Reply& r, std::vector<std::pair<std::string, std::
         r.body = Doc("EXEC", "<RC>" + rcOverride + "</RC>");
         return;
     }
-    // The command text may carry passwords: only its length is logged.
+    // The command text may carry passwords and PINs: it is logged masked.
     std::string cmd = XmlUnescape(*input);
     log.emplace_back("cmdlen", std::to_string(cmd.size()));
-    rs::ExecResult res = rs::FirmwareExec(cmd);
+    log.emplace_back("line", kivsim::kiv::MaskCommandLine(cmd));
+    // Scripted replies first; every other line goes to the firmware's
+    // command processor, as on the other faces.
+    rs::ExecResult res;
+    if (auto scripted = rs::ScriptedExec(cmd)) {
+        res = *scripted;
+    } else {
+        kivsim::kiv::FwReply fw = kivsim::kiv::RunFirmwareCommand(cmd);
+        res = {static_cast<uint32_t>(fw.rc), fw.text};
+    }
     char code[16];
     std::snprintf(code, sizeof code, "0x%x", res.code);
     log.emplace_back("cmdrc", code);
@@ -388,7 +398,13 @@ void PutFile(const Request& req, Reply& r, std::vector<std::pair<std::string, st
     std::string assembled;
     {
         std::lock_guard<std::mutex> g(g_sessionMutex);
-        std::string& up = g_sessions[sid].uploads[tag];
+        auto& uploads = g_sessions[sid].uploads;
+        // A middle or last piece belongs to an upload its first piece opened.
+        if ((seq == 2 || seq == 3) && !uploads.count(tag)) {
+            log.emplace_back("upload", "none");
+            return status(3);
+        }
+        std::string& up = uploads[tag];
         if (seq == 0 || seq == 1) up.clear();
         up.append(b, 40, len);
         if (seq == 0 || seq == 3) {
@@ -464,6 +480,16 @@ bool ApplyFault(const rs::Fault& f, int fd, Reply& r, std::string& rcOverride) {
                  "\"></head><body></body></html>";
         return false;
     }
+    if (f.kind == "status") {
+        // A putfile answer: the 4-byte little-endian status word N.
+        uint32_t v = static_cast<uint32_t>(std::strtoul(f.arg.c_str(), nullptr, 0));
+        unsigned char w[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
+                              static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
+        r.contentType = "application/octet-stream";
+        r.body.assign(reinterpret_cast<const char*>(w), 4);
+        return false;
+    }
+    if (f.kind == "pass") return true;   // answered normally; the rule only counts
     if (f.kind == "body") {
         r.body = f.arg;
         return false;

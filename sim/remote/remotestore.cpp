@@ -4,7 +4,9 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <array>
+#include <filesystem>
 #include <sstream>
 
 #include "simstate.hpp"
@@ -147,22 +149,39 @@ bool ClearExecReplies() {
     return WriteStateFile(kExecFile, "");
 }
 
-ExecResult FirmwareExec(std::string_view cmdline) {
+std::optional<ExecResult> ScriptedExec(std::string_view cmdline) {
     std::vector<Row> rows;
     {
         StateLock lock;
         rows = ReadRows(kExecFile);
     }
     for (const Row& r : rows) {
-        if (r.size() == 3 && r[0] == cmdline) return {static_cast<uint32_t>(std::stoul(r[1])), r[2]};
+        if (r.size() == 3 && r[0] == cmdline) return ExecResult{static_cast<uint32_t>(std::stoul(r[1])), r[2]};
     }
     if (GetConfig("exec-echo", "off") == "on") {
         auto words = FirmwareSplitWords(cmdline);
         std::string out = "words " + std::to_string(words.size());
         for (const auto& w : words) out += "\n[" + w + "]";
-        return {0, out};
+        return ExecResult{0, out};
     }
-    return {2, "ERROR: no scripted reply for: " + std::string(cmdline)};
+    return std::nullopt;
+}
+
+std::optional<std::string> GetUpload(std::string_view tag) {
+    if (tag.empty() || tag.find('/') != std::string_view::npos) return std::nullopt;
+    StateLock lock;
+    return ReadStateFile("remote_upload_" + std::string(tag));
+}
+
+std::vector<std::string> ListUploads() {
+    std::vector<std::string> tags;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(StateDir(), ec)) {
+        std::string name = e.path().filename().string();
+        if (name.starts_with("remote_upload_")) tags.push_back(name.substr(14));
+    }
+    std::sort(tags.begin(), tags.end());
+    return tags;
 }
 
 std::vector<std::string> FirmwareSplitWords(std::string_view cmdline) {

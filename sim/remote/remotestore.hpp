@@ -33,13 +33,12 @@ struct ExecResult {
     uint32_t code = 0;
     std::string output;
 };
-// Runs one text command line as the Kiv's firmware would. Until the shared
-// firmware command processor of the simulated Kiv answers these, lines are
-// answered from the scripted replies; an unscripted line fails with code 2
-// and an output that names it, unless the echo setting (exec-echo on) is
-// set: then it answers code 0 with "words N" and each word the firmware's
-// parser found as "[word]" on a line of its own.
-ExecResult FirmwareExec(std::string_view cmdline);
+// The scripted reply of one text command line, if there is one; the face
+// hands every other line to the simulated Kiv's firmware command processor.
+// With the echo setting (exec-echo on) a line without a scripted reply is
+// answered code 0 with "words N" and each word the firmware's parser found
+// as "[word]" on a line of its own.
+std::optional<ExecResult> ScriptedExec(std::string_view cmdline);
 // The firmware's word split: blanks and tabs separate words outside double
 // quotes; a double quote starts or ends quoting and is not part of the word
 // (so "" is an empty word). There is no escape character.
@@ -67,6 +66,11 @@ bool SetConfig(std::string_view key, std::string_view value);
 std::string GetConfig(std::string_view key, std::string_view fallback);
 // Next value of a comma-separated list setting; consumes it unless it is the last.
 std::string TakeListConfig(std::string_view key, std::string_view fallback);
+
+// Files uploaded through "/cgi-bin/putfile", by tag (state file
+// remote_upload_TAG).
+std::optional<std::string> GetUpload(std::string_view tag);
+std::vector<std::string> ListUploads();
 
 // Hex codec of the state files.
 std::string HexEncode(std::string_view text);

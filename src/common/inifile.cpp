@@ -493,3 +493,12 @@ void inifileTrimRight(char* text)
         text[--length] = '\0';
     }
 }
+
+IniKey* inifileAppendKey(IniSection* section, const char* name, const char* value, uint32_t lineNumber)
+{
+    if (!ValidSection(section) || name == nullptr || value == nullptr ||
+        strnlen(name, INI_TEXT_SIZE) > INI_MAX_TEXT || strnlen(value, INI_TEXT_SIZE) > INI_MAX_TEXT) {
+        return nullptr;
+    }
+    return AppendKey(section, name, value, lineNumber);
+}

@@ -76,6 +76,10 @@ uint32_t inifileSetKeyValueByHandle(IniSection* section, const char* name, const
 uint32_t inifileSetKeyValueByName(IniFile* file, const char* sectionName, const char* keyName,
                                   const char* value);
 uint32_t inifileRemoveKey(IniSection* section, IniKey* key);
+// Appends a key at the end of the section, also when one of that name is
+// there already (a file's repeated lines stay apart); null for a bad record
+// or text, or when memory runs out.
+IniKey* inifileAppendKey(IniSection* section, const char* name, const char* value, uint32_t lineNumber);
 
 // Text helpers, in place on NUL-terminated text (blank means the space only).
 void inifileStripChar(char* text, char character);

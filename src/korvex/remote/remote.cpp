@@ -12,6 +12,7 @@
 #include "oslib.h"
 #include "output.h"
 #include "strlib.h"
+#include "subcommands/remotesub.h"
 #include "tracelog.h"
 #include "transport/tryalloc.h"
 #include "version.h"
@@ -19,6 +20,23 @@
 // The client-side subcommand handlers, tried in order before a command is
 // forwarded to the Kiv as text.
 RemoteKorvexHandler remoteKorvexCommandTable[] = {
+    RemoteKorvexGetconfig,
+    RemoteKorvexConfig,
+    RemoteKorvexGetsel,
+    RemoteKorvexGetkivlog,
+    RemoteKorvexGettracelog,
+    RemoteKorvexSslcertupload,
+    RemoteKorvexSslcertdownload,
+    RemoteKorvexSslkeyupload,
+    RemoteKorvexSslcsrgen,
+    RemoteKorvexEdid,
+    RemoteKorvexFwupdate,
+    RemoteKorvexBootblock,
+    RemoteKorvexUsercertupload,
+    RemoteKorvexKrbkeytabupload,
+    RemoteKorvexSshpkauth,
+    RemoteKorvexTestKmsConnectivity,
+    RemoteKorvexSslCertReset,
     nullptr,
 };
 

@@ -3,6 +3,8 @@
 // fresh state directory, listening on loopback ports chosen by the system.
 #pragma once
 
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -170,5 +172,46 @@ private:
     pid_t pid_ = -1;
     int port_ = 0, port6_ = 0;
 };
+
+// Runs a program (argv[0] a path) on a pseudo-terminal, with SSL_CERT_FILE
+// naming the test CA, typing each answer once the text before it showed.
+inline testsupport::RunResult RunOnPty(const std::vector<std::string>& argv,
+                                       const std::vector<std::pair<std::string, std::string>>& dialog)
+{
+    testsupport::RunResult r;
+    int master = -1;
+    pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        setenv("SSL_CERT_FILE", Certificates::Get().caPem.c_str(), 1);
+        std::vector<char*> a;
+        for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
+        a.push_back(nullptr);
+        execv(a[0], a.data());
+        _exit(127);
+    }
+    size_t step = 0;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd p{master, POLLIN, 0};
+        if (poll(&p, 1, 100) > 0) {
+            char buf[4096];
+            ssize_t n = read(master, buf, sizeof buf);
+            if (n <= 0) break;
+            r.out.append(buf, static_cast<size_t>(n));
+        }
+        if (step < dialog.size() && r.out.ends_with(dialog[step].first)) {
+            // Let the program switch the terminal before the keys arrive.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            ssize_t w = write(master, dialog[step].second.data(), dialog[step].second.size());
+            (void)w;
+            ++step;
+        }
+    }
+    close(master);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    return r;
+}
 
 }  // namespace remotetest

@@ -351,42 +351,9 @@ TEST_F(RemoteE2E, LoginRefreshIsFollowedOnTheSameHostOnly)
 // Runs korvex on a pseudo-terminal, answering each prompt when it appears.
 RunResult RunOnPty(const std::vector<std::string>& args, const std::vector<std::pair<std::string, std::string>>& dialog)
 {
-    RunResult r;
-    int master = -1;
     std::vector<std::string> argv{testsupport::BinPath("korvex")};
     argv.insert(argv.end(), args.begin(), args.end());
-    pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-    if (pid == 0) {
-        setenv("SSL_CERT_FILE", Certificates::Get().caPem.c_str(), 1);
-        std::vector<char*> a;
-        for (auto& s : argv) a.push_back(s.data());
-        a.push_back(nullptr);
-        execv(a[0], a.data());
-        _exit(127);
-    }
-    size_t step = 0;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < deadline) {
-        pollfd p{master, POLLIN, 0};
-        if (poll(&p, 1, 100) > 0) {
-            char buf[4096];
-            ssize_t n = read(master, buf, sizeof buf);
-            if (n <= 0) break;
-            r.out.append(buf, static_cast<size_t>(n));
-        }
-        if (step < dialog.size() && r.out.ends_with(dialog[step].first)) {
-            // Let the program switch the terminal before the keys arrive.
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            ssize_t w = write(master, dialog[step].second.data(), dialog[step].second.size());
-            (void)w;
-            ++step;
-        }
-    }
-    close(master);
-    int st = 0;
-    waitpid(pid, &st, 0);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-    return r;
+    return remotetest::RunOnPty(argv, dialog);
 }
 
 TEST_F(RemoteE2E, InteractivePromptsWithBackspace)

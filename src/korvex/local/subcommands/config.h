@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "korvex.h"
@@ -55,3 +56,25 @@ void KorvexConfigClearLine();
 // error and left out (the save then fails).
 void KorvexConfigSaveLine(KorvexExecutionContext* context, const char* group, const char* object,
                           const std::string& line);
+
+// A file written whole from data of the Kiv: the text goes to a mkstemp
+// file beside the target (mode 0600), which is synced and renamed into
+// place by Commit; without a Commit the target stays as it was and the
+// temporary file goes. A character device or FIFO (/dev/stdout, also
+// through its links under /dev and /proc/self/fd) is written in place.
+class KorvexFileSave {
+public:
+    KorvexFileSave();
+    ~KorvexFileSave();
+    KorvexFileSave(const KorvexFileSave&) = delete;
+    KorvexFileSave& operator=(const KorvexFileSave&) = delete;
+    // False when the path cannot take the save (a link elsewhere, a
+    // directory, no room for the temporary file).
+    bool Open(const char* path);
+    bool Write(const char* data, size_t size);
+    bool Commit();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};

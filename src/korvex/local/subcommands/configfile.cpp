@@ -868,3 +868,78 @@ uint32_t KorvexConfigRemovePasswordsFromFile(const char* path)
                     __LINE__);
     return KORVEX_SUCCESS;
 }
+
+// ---- files written whole from data of the Kiv ----------------------------------
+
+struct KorvexFileSave::Impl {
+    TempFile temp;
+    std::string target;
+    int inPlace = -1;   // descriptor of a device or FIFO written in place
+};
+
+KorvexFileSave::KorvexFileSave() : impl_(std::make_unique<Impl>()) {}
+
+KorvexFileSave::~KorvexFileSave()
+{
+    if (impl_->inPlace >= 0) {
+        close(impl_->inPlace);
+    }
+}
+
+namespace {
+
+// Streams rather than files: written where they are, never replaced.
+bool IsStreamNode(mode_t mode)
+{
+    return S_ISCHR(mode) || S_ISFIFO(mode) || S_ISSOCK(mode);
+}
+
+// The standard links to a descriptor of this process.
+bool IsDescriptorLink(const char* path)
+{
+    return strncmp(path, "/dev/", 5) == 0 || strncmp(path, "/proc/self/fd/", 14) == 0;
+}
+
+}  // namespace
+
+bool KorvexFileSave::Open(const char* path)
+{
+    if (path == nullptr || path[0] == '\0' || strnlen(path, kMaxConfigPath + 1) > kMaxConfigPath ||
+        impl_->inPlace >= 0 || impl_->temp.fd >= 0) {
+        return false;
+    }
+    struct stat info {};
+    if (lstat(path, &info) == 0 && !S_ISREG(info.st_mode)) {
+        struct stat target {};
+        bool stream = IsStreamNode(info.st_mode) ||
+                      (S_ISLNK(info.st_mode) && IsDescriptorLink(path) && stat(path, &target) == 0 &&
+                       IsStreamNode(target.st_mode));
+        if (!stream) {
+            return false;
+        }
+        int flags = O_WRONLY | O_CLOEXEC | (S_ISLNK(info.st_mode) ? 0 : O_NOFOLLOW);
+        impl_->inPlace = open(path, flags);
+        return impl_->inPlace >= 0;
+    }
+    if (!SaveTargetUsable(path) || !impl_->temp.Create(path)) {
+        return false;
+    }
+    impl_->target = path;
+    return true;
+}
+
+bool KorvexFileSave::Write(const char* data, size_t size)
+{
+    int fd = impl_->inPlace >= 0 ? impl_->inPlace : impl_->temp.fd;
+    return fd >= 0 && (size == 0 || (data != nullptr && WriteAll(fd, std::string_view(data, size))));
+}
+
+bool KorvexFileSave::Commit()
+{
+    if (impl_->inPlace >= 0) {
+        bool done = close(impl_->inPlace) == 0;
+        impl_->inPlace = -1;
+        return done;
+    }
+    return impl_->temp.fd >= 0 && impl_->temp.Replace(impl_->target.c_str());
+}

@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -711,4 +712,80 @@ int xmlHttpSendCommand(XMLHTTP_CONTEXT* context, const char* command, char* out,
         xmlHttpCleanupSpecialCharacters(text.get(), out, outSize);
     }
     return XMLHTTP_OK;
+}
+
+// ---- file upload in pieces --------------------------------------------------
+
+int xmlHttpPutFileReplyStatus(const char* reply, uint32_t length)
+{
+    if (!reply || length < 4) {
+        TraceLogMessage(TRACE_LEVEL_ERROR, "ERROR: %s [%d]: putfile reply of %u bytes holds no status\n", TRACE_FILE,
+                        __LINE__, length);
+        return XMLHTTP_UPLOAD_REFUSED;
+    }
+    const auto* b = reinterpret_cast<const unsigned char*>(reply);
+    uint32_t status = static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+                      static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
+    if (status == 0) return XMLHTTP_OK;
+    TraceLogMessage(TRACE_LEVEL_ERROR, "ERROR: %s [%d]: putfile piece refused, status %u\n", TRACE_FILE, __LINE__,
+                    status);
+    return status == 1 ? XMLHTTP_UPLOAD_NO_PRIVILEGE : XMLHTTP_UPLOAD_REFUSED;
+}
+
+int xmlHttpPutFile(XMLHTTP_CONTEXT* context, const char* path, const char* tag)
+{
+    if (!context || !path || !tag) {
+        TRACE_ASSERT_FAILED();
+        return XMLHTTP_FAILURE;
+    }
+    if (context->sid[0] == '\0') {
+        TraceLogMessage(TRACE_LEVEL_ERROR, "ERROR: %s [%d]: upload without a session\n", TRACE_FILE, __LINE__);
+        return XMLHTTP_NO_SESSION;
+    }
+    PUTFILE_CHUNK_HEADER header{};
+    if (!StrCopyBounded(header.tag, sizeof header.tag, tag)) return XMLHTTP_FAILURE;
+    auto piece = TryMakeBuffer(sizeof header + PUTFILE_PIECE_SIZE);
+    auto reply = TryMakeBuffer(PUTFILE_REPLY_SIZE);
+    if (!piece || !reply) return XMLHTTP_FAILURE;
+    struct Closer {
+        void operator()(std::FILE* f) const { std::fclose(f); }
+    };
+    std::unique_ptr<std::FILE, Closer> file(std::fopen(path, "rb"));
+    if (!file) {
+        TraceLogMessage(TRACE_LEVEL_ERROR, "ERROR: %s [%d]: cannot open the file to upload\n", TRACE_FILE, __LINE__);
+        return XMLHTTP_FAILURE;
+    }
+    char* data = piece.get() + sizeof header;
+    // One byte read ahead tells whether a piece ends the file.
+    int ahead = std::fgetc(file.get());
+    int status = XMLHTTP_FAILURE;   // an empty file sends nothing
+    uint64_t total = 0;
+    for (bool first = true; ahead != EOF; first = false) {
+        std::memset(piece.get(), 0, sizeof header + PUTFILE_PIECE_SIZE);
+        data[0] = static_cast<char>(ahead);
+        size_t n = 1 + std::fread(data + 1, 1, PUTFILE_PIECE_SIZE - 1, file.get());
+        if (std::ferror(file.get())) {
+            TraceLogMessage(TRACE_LEVEL_ERROR, "ERROR: %s [%d]: read error on the file to upload\n", TRACE_FILE,
+                            __LINE__);
+            return XMLHTTP_FAILURE;
+        }
+        ahead = std::fgetc(file.get());
+        bool last = ahead == EOF;
+        header.sequence = first ? (last ? PUTFILE_SEQ_ONLY : PUTFILE_SEQ_FIRST)
+                                : (last ? PUTFILE_SEQ_LAST : PUTFILE_SEQ_MIDDLE);
+        const uint32_t len = static_cast<uint32_t>(n);
+        for (int i = 0; i < 4; ++i) header.length[i] = static_cast<uint8_t>(len >> (8 * i));
+        std::memcpy(piece.get(), &header, sizeof header);
+        std::memset(reply.get(), 0, PUTFILE_REPLY_SIZE);
+        uint32_t replyLength = PUTFILE_REPLY_SIZE;
+        status = xmlHttpSendMessage(context, "POST", "/cgi-bin/putfile", context->sid, piece.get(),
+                                    static_cast<uint32_t>(sizeof header) + len, reply.get(), &replyLength);
+        if (status != XMLHTTP_OK) return status;
+        status = xmlHttpPutFileReplyStatus(reply.get(), replyLength);
+        if (status != XMLHTTP_OK) return status;
+        total += len;
+        TraceLogMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]: %llu bytes uploaded\n", TRACE_FILE, __LINE__,
+                        static_cast<unsigned long long>(total));
+    }
+    return status;
 }

@@ -5,6 +5,7 @@
 // command execution, logout.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "linux/sslsocket.h"
@@ -125,3 +126,37 @@ int xmlHttpCommandFits(const char* command);
 
 // The wait between login validation polls; tests replace it.
 extern uint32_t (*xmlHttpPollSleep)(uint32_t milliseconds);
+
+// ---- file upload in pieces -----------------------------------------------
+
+// The request body of one piece of "/cgi-bin/putfile" (integers little-endian).
+#pragma pack(push, 1)
+struct PUTFILE_CHUNK_HEADER {
+    char tag[32];          // upload tag, NUL-padded
+    uint8_t length[4];     // u32: data bytes that follow
+    uint8_t sequence;      // PUTFILE_SEQ_*
+    uint8_t zero[3];
+};
+#pragma pack(pop)
+static_assert(sizeof(PUTFILE_CHUNK_HEADER) == 40);
+static_assert(offsetof(PUTFILE_CHUNK_HEADER, length) == 32);
+static_assert(offsetof(PUTFILE_CHUNK_HEADER, sequence) == 36);
+
+constexpr uint8_t PUTFILE_SEQ_ONLY = 0;
+constexpr uint8_t PUTFILE_SEQ_FIRST = 1;
+constexpr uint8_t PUTFILE_SEQ_MIDDLE = 2;
+constexpr uint8_t PUTFILE_SEQ_LAST = 3;
+constexpr uint32_t PUTFILE_PIECE_SIZE = 49152;
+constexpr uint32_t PUTFILE_REPLY_SIZE = 1024;
+
+// Copies a local file to the Kiv under the tag, piece by piece, within the
+// logged-in session: 0 when every piece was accepted; 1 for a null
+// argument, no memory, a file that cannot be read or an empty file; 11
+// without a session (nothing read or sent); the exchange's status when a
+// POST failed; 9 when the Kiv refused a piece for lack of privilege, 14
+// for any other refusal.
+int xmlHttpPutFile(XMLHTTP_CONTEXT* context, const char* path, const char* tag);
+// The Kiv's answer to one piece: its first four bytes, a u32 status. 0
+// accepted, 9 refused for lack of privilege, 14 any other refusal (also a
+// reply too short to hold the status word).
+int xmlHttpPutFileReplyStatus(const char* reply, uint32_t length);

@@ -1,0 +1,193 @@
+// What the client-side subcommands read: the Kiv's answers (record counts,
+// pages, group lists, controller type and version, putfile status words),
+// configuration files through the variant reader, local file sizes; and
+// the upload's own refusals before anything is sent.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "inifile.h"
+#include "kivsim_remote_fixture.hpp"
+#include "proc.hpp"
+#include "subcommands/remotesub.h"
+#include "transport/xmlhttp.h"
+
+namespace {
+
+TEST(RemoteReplies, RecordCount)
+{
+    struct Case {
+        const char* reply;
+        bool ok;
+        uint32_t count;
+    };
+    const Case cases[] = {
+        {"Number of records: 30\r\n", true, 30},   {"30", true, 30},          {"Records:0", true, 0},
+        {"Records: 4294967295", true, 4294967295u}, {"Records: 4294967296", false, 0},
+        {"Records: 99999999999999999999", false, 0}, {"Records: -1", false, 0}, {"No log", false, 0},
+        {"", false, 0},                              {"a: b: 5", false, 0},     {"x:\t7 more", true, 7},
+    };
+    for (const auto& c : cases) {
+        uint32_t n = 12345;
+        EXPECT_EQ(RemoteKorvexParseRecordCount(c.reply, &n), c.ok) << c.reply;
+        if (c.ok) {
+            EXPECT_EQ(n, c.count) << c.reply;
+        }
+    }
+    EXPECT_FALSE(RemoteKorvexParseRecordCount(nullptr, nullptr));
+}
+
+TEST(RemoteReplies, PageLinesKeepTheTextAfterTheLastLineFeed)
+{
+    EXPECT_EQ(RemoteKorvexPageLines("a\r\nb\nc"), (std::vector<std::string_view>{"a\r", "b", "c"}));
+    EXPECT_EQ(RemoteKorvexPageLines("a\n\n"), (std::vector<std::string_view>{"a", ""}));
+    EXPECT_TRUE(RemoteKorvexPageLines("").empty());
+    EXPECT_EQ(RemoteKorvexPageLineWeight(std::string(79, 'x') + "\r"), 1u);
+    EXPECT_EQ(RemoteKorvexPageLineWeight(std::string(80, 'x')), 2u);
+}
+
+TEST(RemoteReplies, GroupNames)
+{
+    const std::string longName(300, 'g');
+    EXPECT_EQ(RemoteKorvexGroupNames("Available Configuration Groups:\r\ncfgA\r\ncfgB\n\r\n" + longName),
+              (std::vector<std::string>{"cfgA", "cfgB", std::string(254, 'g')}));
+    EXPECT_TRUE(RemoteKorvexGroupNames("Available Configuration Groups:\r\n").empty());
+}
+
+TEST(RemoteReplies, ControllerTypeAndVersion)
+{
+    uint32_t type = 0;
+    EXPECT_TRUE(RemoteKorvexParseControllerType("peltaType=10\r\npeltaVersionInfo=1.45\r\n", &type));
+    EXPECT_EQ(type, 10u);
+    type = 7;
+    EXPECT_FALSE(RemoteKorvexParseControllerType("peltaVersionInfo=1.45", &type));
+    EXPECT_FALSE(RemoteKorvexParseControllerType("Type=x", &type));
+    EXPECT_EQ(type, 7u);   // written only when found
+    EXPECT_TRUE(RemoteKorvexParseControllerType("Type=123456", &type));
+    EXPECT_EQ(type, 1234u);   // at most 4 characters
+    EXPECT_DOUBLE_EQ(RemoteKorvexParseVersion("peltaType=10\r\npeltaVersionInfo=1.50\r\n"), 1.5);
+    EXPECT_DOUBLE_EQ(RemoteKorvexParseVersion("peltaVersionInfo=\r\n"), 0);
+    EXPECT_DOUBLE_EQ(RemoteKorvexParseVersion("nothing"), 0);
+}
+
+TEST(RemoteReplies, PutfileStatusWord)
+{
+    struct Case {
+        std::string reply;
+        int status;
+    };
+    const Case cases[] = {
+        {std::string("\0\0\0\0", 4), XMLHTTP_OK},
+        {std::string("\1\0\0\0", 4), XMLHTTP_UPLOAD_NO_PRIVILEGE},
+        {std::string("\0\1\0\0", 4), XMLHTTP_UPLOAD_REFUSED},   // 256, not 1
+        {std::string("\7\0\0\0junk", 8), XMLHTTP_UPLOAD_REFUSED},
+        {std::string("\0\0\0", 3), XMLHTTP_UPLOAD_REFUSED},      // too short to say yes
+        {std::string(), XMLHTTP_UPLOAD_REFUSED},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(xmlHttpPutFileReplyStatus(c.reply.data(), static_cast<uint32_t>(c.reply.size())), c.status)
+            << c.reply.size();
+    }
+}
+
+// ---- the variant reader ---------------------------------------------------------
+
+struct TreeCloser {
+    void operator()(IniFile* f) const { inifileClose(f); }
+};
+
+std::string Dump(IniFile* tree)
+{
+    std::string out;
+    for (uint32_t s = 0; IniSection* sec = inifileGetSection(tree, s); ++s) {
+        out += "[" + std::string(inifileGetSectionName(sec)) + "]";
+        for (uint32_t k = 0; IniKey* key = inifileGetKey(sec, k); ++k)
+            out += std::string(inifileGetKeyName(key)) + "=" + inifileGetKeyValue(key) + "@" +
+                   std::to_string(inifileGetKeyLineNumber(key)) + ";";
+    }
+    return out;
+}
+
+TEST(RemoteIniReader, RevivesIndexAndPasswordCommentsAndDropsPlaceholders)
+{
+    testsupport::TempDir dir;
+    const std::string path = dir.file("f.ini");
+    testsupport::WriteFile(path,
+                           "orphan=1\n"
+                           "[ cfgUserAdmin ]\r\n"
+                           "# cfgUserAdminIndex=2\n"
+                           "## cfgUserAdminPassword=secret\n"
+                           "#cfgNicEnable=1\n"
+                           "  cfgNicEnable = 1\n"
+                           "cfgLdapBindPassword=******** (Write-Only)\n"
+                           "\tcfgA\t= b ; note\n"
+                           "; comment=1\n"
+                           "no equals here\n"
+                           "cfgA=c\n");
+    IniFile* raw = nullptr;
+    ASSERT_EQ(RemoteKorvexIniFileOpen(path.c_str(), &raw), 0u);
+    std::unique_ptr<IniFile, TreeCloser> tree(raw);
+    EXPECT_EQ(Dump(tree.get()),
+              "[cfgUserAdmin]cfgUserAdminIndex=2@3;cfgUserAdminPassword=secret@4;cfgNicEnable=1@6;cfgA=b@8;cfgA=c@11;");
+
+    // The shared reader skips the commented lines.
+    IniFile* shared = nullptr;
+    ASSERT_EQ(inifileOpen(path.c_str(), &shared), 0u);
+    std::unique_ptr<IniFile, TreeCloser> sharedTree(shared);
+    EXPECT_EQ(inifileGetKeyByName(inifileGetSection(shared, 0), "cfgUserAdminPassword"), nullptr);
+}
+
+TEST(RemoteIniReader, RefusesLongLinesWhole)
+{
+    testsupport::TempDir dir;
+    const std::string path = dir.file("f.ini");
+    const std::string ok = "[g]\nk=" + std::string(253, 'v') + "\r\n";   // 255 characters
+    testsupport::WriteFile(path, ok);
+    IniFile* raw = nullptr;
+    ASSERT_EQ(RemoteKorvexIniFileOpen(path.c_str(), &raw), 0u);
+    inifileClose(raw);
+    for (const std::string& text : {ok + "k2=" + std::string(253, 'v') + "\n", "[g]\n" + std::string(300, 'x'),
+                                    "[g]\n" + std::string(256, 'y') + "\n"}) {
+        testsupport::WriteFile(path, text);
+        raw = reinterpret_cast<IniFile*>(&raw);
+        EXPECT_EQ(RemoteKorvexIniFileOpen(path.c_str(), &raw), static_cast<uint32_t>(INI_ERR_LINE_TOO_LONG));
+        EXPECT_EQ(raw, nullptr);
+    }
+    EXPECT_EQ(RemoteKorvexIniFileOpen(dir.file("missing").c_str(), &raw), 1u);
+    EXPECT_EQ(RemoteKorvexIniFileOpen(dir.path().c_str(), &raw), 1u);   // a directory
+    EXPECT_EQ(RemoteKorvexIniFileOpen(("/" + std::string(300, 'p')).c_str(), &raw), 1u);
+    EXPECT_EQ(RemoteKorvexIniFileOpen(path.c_str(), nullptr), 1u);
+}
+
+// ---- local files and the upload's own refusals ------------------------------------
+
+TEST(RemoteFiles, SizesAreCountedOnlyToTheLimit)
+{
+    testsupport::TempDir dir;
+    testsupport::WriteFile(dir.file("a"), std::string(1024, 'a'));
+    EXPECT_EQ(RemoteKorvexCheckFile(dir.file("a").c_str(), 1024), RemoteFileCheck::Ok);
+    EXPECT_EQ(RemoteKorvexCheckFile(dir.file("a").c_str(), 1023), RemoteFileCheck::TooBig);
+    EXPECT_EQ(RemoteKorvexCheckFile("/dev/zero", 65536), RemoteFileCheck::TooBig);
+    EXPECT_EQ(RemoteKorvexCheckFile(dir.file("none").c_str(), 10), RemoteFileCheck::Missing);
+    EXPECT_EQ(RemoteKorvexCheckFile(dir.path().c_str(), 10), RemoteFileCheck::Unreadable);
+}
+
+TEST(RemoteUploadRefusals, NoSessionNoArgumentsNothingSent)
+{
+    setenv("SSL_CERT_FILE", remotetest::Certificates::Get().caPem.c_str(), 1);
+    remotetest::KivSim sim;
+    sslCertificateConfig(0, 0);
+    XMLHTTP_CONTEXT* ctx = xmlHttpInit();
+    ASSERT_NE(ctx, nullptr);
+    ASSERT_EQ(xmlHttpConnect(ctx, "127.0.0.1", static_cast<uint16_t>(sim.port()), 1000), 0);
+    // Before login: 11, and the (missing) file is never opened.
+    EXPECT_EQ(xmlHttpPutFile(ctx, "/nonexistent/file", "KIVEDID"), XMLHTTP_NO_SESSION);
+    EXPECT_EQ(xmlHttpPutFile(ctx, nullptr, "KIVEDID"), XMLHTTP_FAILURE);
+    EXPECT_EQ(xmlHttpPutFile(nullptr, "/etc/hostname", "KIVEDID"), XMLHTTP_FAILURE);
+    EXPECT_EQ(sim.Count("putfile"), 0);
+    xmlHttpUninit(ctx);
+}
+
+}  // namespace
