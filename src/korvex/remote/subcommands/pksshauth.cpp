@@ -34,7 +34,9 @@ int RemoteKorvexSshpkauth(XMLHTTP_CONTEXT** context, int argc, char** argv)
         KorvexError("Failed to allocate memory");
         return REMOTE_KORVEX_NOT_MINE;
     }
-    if (!RemoteKorvexJoinWords(argc, argv, joined.get(), REMOTE_COMMAND_BUFFER_SIZE) ||
+    // The front end has refused words the Kiv would split before any handler
+    // runs, so a join that fails here is a line too long.
+    if (RemoteKorvexJoinWords(argc, argv, joined.get(), REMOTE_COMMAND_BUFFER_SIZE) != REMOTE_JOIN_OK ||
         !StrFormatBounded(command.get(), REMOTE_COMMAND_BUFFER_SIZE + 8, "korvex %s", joined.get()) ||
         !xmlHttpCommandFits(command.get())) {
         KorvexError("Command line too long");

@@ -32,7 +32,9 @@ int RemoteKorvexSslCertReset(XMLHTTP_CONTEXT** context, int argc, char** argv)
     if (code != 0) {
         TraceLogMessage(TRACE_LEVEL_ERROR, "ERROR: %s [%d]: session check failed, rc 0x%x\n", TRACE_FILE, __LINE__,
                         code);
-        return static_cast<int>(code);
+        // An earlier failure: never the Kiv's code, which could read as
+        // "not mine" and send the reset again as text.
+        return 1;
     }
     // A failed exchange closes the connection; one that fails before the
     // request could go out leaves it as it was.
