@@ -182,6 +182,39 @@ TEST(ConfigReader, CommentsBlanksAndWriteOnlyLines)
     EXPECT_STREQ(text, "x# ");
 }
 
+// Found by fuzz_configfile: a saved "# object=value" line longer than 255
+// characters was read in two pieces, its value cut and its tail taken for
+// another line. A name or value the tree cannot hold refuses the file.
+TEST(ConfigReader, LongLinesReadWholeAndOverLongTextsRefuseTheFile)
+{
+    TempDir dir;
+    std::string path = dir.file("in.cfg");
+    const std::string value = std::string(200, 'v') + "=x" + std::string(53, 'w');   // 255 characters
+    WriteFile(path, "[cfgSmtp]\n# cfgSmtpServerAddressWithALongName=" + value + "\n\n");
+    IniFile* tree = nullptr;
+    ASSERT_EQ(KorvexIniFileOpen(path.c_str(), &tree), 0u);
+    ASSERT_EQ(tree->sectionCount, 1u);
+    ASSERT_EQ(tree->firstSection->keyCount, 1u);
+    EXPECT_STREQ(tree->firstSection->firstKey->value, value.c_str());
+    inifileClose(tree);
+
+    struct Case {
+        std::string file;
+        uint32_t status;
+    } cases[] = {
+        {"[cfgSerial]\ncfgA=1\ncfgB=" + std::string(256, 'v') + "\n", INI_ERR_VALUE},
+        {"[cfgSerial]\ncfgA=1\n" + std::string(256, 'n') + "=1\n", INI_ERR_KEY_NAME},
+        {"[cfgSerial]\ncfgA=1\n[" + std::string(256, 's') + "]\n", INI_ERR_SECTION_NAME},
+        {"[cfgSerial]\ncfgA=1 " + std::string(5000, ' ') + "\n", INI_ERR_LINE_TOO_LONG},
+    };
+    for (const Case& c : cases) {
+        WriteFile(path, c.file);
+        tree = reinterpret_cast<IniFile*>(1);
+        EXPECT_EQ(KorvexIniFileOpen(path.c_str(), &tree), c.status);
+        EXPECT_EQ(tree, nullptr) << "no part of a refused file";
+    }
+}
+
 TEST_F(ConfigFile, LoadValidatesEverythingThenSets)
 {
     const std::string content =

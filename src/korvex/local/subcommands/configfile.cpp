@@ -31,6 +31,9 @@ namespace {
 constexpr const char* kWriteOnlyValue = "******** (Write-Only)";
 constexpr uint32_t kKeySleepMs = 50;
 constexpr size_t kMaxConfigPath = 1024;
+// A line holds a name and a value of at most 255 characters each, with
+// the blanks, tabs and comment marks around them.
+constexpr size_t kMaxConfigLine = 4096;
 
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
@@ -246,6 +249,23 @@ bool AppendKey(IniSection* section, const char* name, const char* value, uint32_
     return true;
 }
 
+// One line of the file with its line end; false at the end of the file.
+bool ReadLine(std::FILE* in, std::string& line)
+{
+    line.clear();
+    int c;
+    while ((c = std::getc(in)) != EOF) {
+        // Past the longest line there is no need to keep more of it.
+        if (line.size() <= kMaxConfigLine) {
+            line.push_back(static_cast<char>(c));
+        }
+        if (c == '\n') {
+            break;
+        }
+    }
+    return !line.empty();
+}
+
 }  // namespace
 
 uint32_t KorvexIniFileOpen(const char* path, IniFile** out)
@@ -266,11 +286,24 @@ uint32_t KorvexIniFileOpen(const char* path, IniFile** out)
     }
     StrCopyBounded(file->path, path);
 
+    // A file is read whole or refused: a line, name or value the tree cannot
+    // hold gives a status and no tree, never a part of the file.
+    auto refuse = [&](uint32_t status) {
+        inifileClose(file);
+        return status;
+    };
     IniSection* current = nullptr;
-    char line[INI_TEXT_SIZE];
+    std::string text;
     uint32_t lineNumber = 0;
-    while (std::fgets(line, sizeof line, in.get()) != nullptr) {
+    while (ReadLine(in.get(), text)) {
         ++lineNumber;
+        if (text.size() > kMaxConfigLine) {
+            TRACE_ASSERT_FAILED();
+            return refuse(INI_ERR_LINE_TOO_LONG);
+        }
+        std::vector<char> buffer(text.begin(), text.end());
+        buffer.push_back('\0');
+        char* line = buffer.data();
         KivIniFileTrimLeft(line);
         if (line[0] == ';') {
             continue;
@@ -288,9 +321,13 @@ uint32_t KorvexIniFileOpen(const char* path, IniFile** out)
             char* name = line + 1;
             KivIniFileTrimLeft(name);
             inifileTrimRight(name);
+            if (strlen(name) > INI_MAX_TEXT) {
+                TRACE_ASSERT_FAILED();
+                return refuse(INI_ERR_SECTION_NAME);
+            }
             IniSection* section = inifileAddNewSection(file, name);
             if (section == nullptr) {
-                break;
+                return refuse(INI_ERR_MEMORY);
             }
             section->lineNumber = lineNumber;
             current = section;
@@ -307,16 +344,23 @@ uint32_t KorvexIniFileOpen(const char* path, IniFile** out)
         inifileTrimRight(name);
         KivIniFileTrimLeft(value);
         inifileTrimRight(value);
+        if (strlen(name) > INI_MAX_TEXT) {
+            TRACE_ASSERT_FAILED();
+            return refuse(INI_ERR_KEY_NAME);
+        }
         if (strlen(value) > INI_MAX_TEXT) {
             TRACE_ASSERT_FAILED();
-            break;
+            return refuse(INI_ERR_VALUE);
         }
         if (current == nullptr || strcmp(value, kWriteOnlyValue) == 0) {
             continue;
         }
         if (!AppendKey(current, name, value, lineNumber)) {
-            break;
+            return refuse(INI_ERR_MEMORY);
         }
+    }
+    if (std::ferror(in.get())) {
+        return refuse(INI_ERR_READ);
     }
     *out = file;
     return INI_OK;
