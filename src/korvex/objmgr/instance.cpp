@@ -67,12 +67,13 @@ bool RecordAt(const ObjMgrInstance* instance, uint32_t position, InstancePropert
     if (position >= instance->count) {
         return false;
     }
-    uint32_t slot = instance->properties + position * kSlot;
-    if (slot + kSlot > instance->end) {
+    // Offsets of a damaged buffer must not wrap past its end.
+    uint64_t slot = static_cast<uint64_t>(instance->properties) + static_cast<uint64_t>(position) * kSlot;
+    if (slot < kInstanceHeader || slot + kSlot > instance->end) {
         return false;
     }
-    uint32_t at = LoadU32(instance, slot);
-    if (at < kInstanceHeader || at + sizeof(InstanceProperty) > instance->end) {
+    uint32_t at = LoadU32(instance, static_cast<uint32_t>(slot));
+    if (at < kInstanceHeader || static_cast<uint64_t>(at) + sizeof(InstanceProperty) > instance->end) {
         return false;
     }
     memcpy(record, Bytes(instance) + at, sizeof *record);
@@ -282,12 +283,16 @@ const ObjMgrInstance* ObjMgrInstanceListGetAt(const ObjMgrInstanceList* list, ui
     if (!ListValid(list) || position >= list->count) {
         return nullptr;
     }
-    uint32_t at = LoadU32(list, list->instances + position * kSlot);
-    if (at < kListHeader || at + kInstanceHeader > list->end) {
+    uint64_t slot = static_cast<uint64_t>(list->instances) + static_cast<uint64_t>(position) * kSlot;
+    if (slot < kListHeader || slot + kSlot > list->end) {
+        return nullptr;
+    }
+    uint32_t at = LoadU32(list, static_cast<uint32_t>(slot));
+    if (at < kListHeader || static_cast<uint64_t>(at) + kInstanceHeader > list->end) {
         return nullptr;
     }
     const auto* instance = reinterpret_cast<const ObjMgrInstance*>(Bytes(list) + at);
-    if (!InstanceValid(instance) || at + instance->end > list->end) {
+    if (!InstanceValid(instance) || static_cast<uint64_t>(at) + instance->end > list->end) {
         return nullptr;
     }
     return instance;
