@@ -61,6 +61,19 @@ const char* InstanceText(const ObjMgrInstance* instance, uint32_t offset)
     return text;
 }
 
+// Slots of an offset array at `array` that lie inside a buffer ending at
+// `end`: a count beyond them (a damaged buffer) names nothing more.
+uint32_t SlotsInside(uint32_t array, uint32_t end)
+{
+    return array < end ? (end - array) / kSlot : 0;
+}
+
+uint32_t PropertyCount(const ObjMgrInstance* instance)
+{
+    uint32_t slots = SlotsInside(instance->properties, instance->end);
+    return instance->count < slots ? instance->count : slots;
+}
+
 // Offset of property record number `position`, when it lies inside the buffer.
 bool RecordAt(const ObjMgrInstance* instance, uint32_t position, InstanceProperty* record)
 {
@@ -172,7 +185,7 @@ const char* ObjMgrInstanceGetPropertyValue(const ObjMgrInstance* instance, const
     if (!InstanceValid(instance)) {
         return nullptr;
     }
-    for (uint32_t i = 0; i < instance->count; ++i) {
+    for (uint32_t i = 0, count = PropertyCount(instance); i < count; ++i) {
         const char* propertyName = nullptr;
         const char* propertyValue = nullptr;
         if (ObjMgrInstanceGetPropertyAt(instance, i, &propertyName, &propertyValue) &&
@@ -194,7 +207,7 @@ const char* ObjMgrInstanceGetClassName(const ObjMgrInstance* instance)
 
 uint32_t ObjMgrInstanceGetPropertyCount(const ObjMgrInstance* instance)
 {
-    return InstanceValid(instance) ? instance->count : 0;
+    return InstanceValid(instance) ? PropertyCount(instance) : 0;
 }
 
 bool ObjMgrInstanceGetPropertyAt(const ObjMgrInstance* instance, uint32_t position,
@@ -275,7 +288,11 @@ CIM_STATUS ObjMgrInstanceListAdd(ObjMgrInstanceList* list, ObjMgrInstance* insta
 
 uint32_t ObjMgrInstanceListGetCount(const ObjMgrInstanceList* list)
 {
-    return ListValid(list) ? list->count : 0;
+    if (!ListValid(list)) {
+        return 0;
+    }
+    uint32_t slots = SlotsInside(list->instances, list->end);
+    return list->count < slots ? list->count : slots;
 }
 
 const ObjMgrInstance* ObjMgrInstanceListGetAt(const ObjMgrInstanceList* list, uint32_t position)
