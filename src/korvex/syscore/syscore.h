@@ -89,7 +89,8 @@ constexpr uint32_t SYSCORE_MW_BUFFER_SIZE = 512;
 SyscoreStatus SyscoreMwSetValue(const char* command, const char* value, bool quoted);
 // Getter: sends the command and copies the reply without its two-character
 // line end into out[size]; a reply shorter than two characters gives an
-// empty text, one that does not fit 10. Slot failure 11.
+// empty text, one that does not fit 10. Slot failure, or an answer that
+// holds "ERROR: ", 11.
 SyscoreStatus SyscoreMwGetValue(const char* command, char* out, uint16_t size);
 
 // The trace log of the Kiv cannot be cleared from here: the assert line and 2.

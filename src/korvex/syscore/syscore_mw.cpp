@@ -86,6 +86,11 @@ SyscoreStatus SyscoreMwGetValue(const char* command, char* out, uint16_t size)
         TRACE_ASSERT_FAILED();
         return SYSCORE_FAILED;
     }
+    // An error text where a value was asked is a failed read, never a value.
+    if (strstr(reply, "ERROR: ") != nullptr) {
+        TraceLogMessage(TRACE_LEVEL_ERROR, "ERROR: %s [%d]: middleware answered: %s\n", TRACE_FILE, __LINE__, reply);
+        return SYSCORE_FAILED;
+    }
     std::string_view text(reply);
     text = text.size() < kLineEnd ? std::string_view() : text.substr(0, text.size() - kLineEnd);
     if (text.size() + 1 > size) {

@@ -147,11 +147,12 @@ TEST_F(Syscore, MiddlewareGetter)
     g_mw.reply = "x";
     EXPECT_EQ(SyscoreMwGetValue("korvex getconfig -g g -o o", out, sizeof out), SYSCORE_OK);
     EXPECT_STREQ(out, "");
-    // A getter does not look for "ERROR: ".
-    g_mw.reply = "ERROR: no\r\n";
-    EXPECT_EQ(SyscoreMwGetValue("korvex getconfig -g g -o o", out, sizeof out), SYSCORE_OK);
-    EXPECT_STREQ(out, "ERROR: no");
+    // Found by fuzz_mw_answer: an error answer came back as the value. It is
+    // a failed read, and nothing is written.
     memcpy(out, "untouched", 10);
+    g_mw.reply = "ERROR: Invalid object\r\n";
+    EXPECT_EQ(SyscoreMwGetValue("korvex getconfig -g g -o o", out, sizeof out), SYSCORE_FAILED);
+    EXPECT_STREQ(out, "untouched");
     g_mw.reply = std::string(16, 'z') + "\r\n";
     EXPECT_EQ(SyscoreMwGetValue("korvex getconfig -g g -o o", out, sizeof out), SYSCORE_NO_ROOM);
     EXPECT_STREQ(out, "untouched");
