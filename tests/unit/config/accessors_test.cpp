@@ -511,8 +511,7 @@ TEST_F(Accessors, MiddlewareTextObjects)
     g_kiv.reply = "text with ERROR: refused\r\n";
     EXPECT_EQ(LoggingSELOEFEnable("1"), 2u);
     char out[64];
-    EXPECT_EQ(LoggingSELOEFEnabled(out, sizeof out), 0u);
-    EXPECT_STREQ(out, "text with ERROR: refused");
+    EXPECT_EQ(LoggingSELOEFEnabled(out, sizeof out), 11u);   // an error answer is a failed read
     g_kiv.reply = " ";
     EXPECT_EQ(CsrDataGetEmailAddress(1, out, sizeof out), 0u);
     EXPECT_STREQ(out, "");
