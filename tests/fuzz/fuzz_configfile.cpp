@@ -18,19 +18,13 @@
 #include "config.h"
 #include "inifile.h"
 #include "korvexxt.h"
+#include "fuzz_support.h"
 
 // The remote path in the library asks for the legacy path, which this
 // program does not reach.
 const korvexxtInterface* korvexxtGetInterface(int) { return nullptr; }
 
 namespace {
-
-void Require(bool condition)
-{
-    if (!condition) {
-        std::abort();
-    }
-}
 
 constexpr const char* kWriteOnly = "******** (Write-Only)";
 

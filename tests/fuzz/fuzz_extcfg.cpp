@@ -6,7 +6,7 @@
 // the token, index and buffer size of a raw read; the same answers then
 // feed the group readers whose records carry texts. What a read delivers
 // fits its buffer, and a decoded record's text lengths fit their fields.
-// Waits of the layer do not sleep here (OSSleep is wrapped).
+// Waits of the layer do not sleep here (fuzz_kiv.h).
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -17,17 +17,10 @@
 
 #include "kivext.h"
 #include "kivipmi.h"
-
-extern "C" uint32_t __wrap__Z7OSSleepj(uint32_t) { return 0; }
+#include "fuzz_kiv.h"
+#include "fuzz_support.h"
 
 namespace {
-
-void Require(bool condition)
-{
-    if (!condition) {
-        std::abort();
-    }
-}
 
 struct Feed {
     const uint8_t* data = nullptr;
@@ -67,13 +60,6 @@ uint8_t* Get(uint8_t, uint8_t, uint8_t, uint8_t, const uint8_t*, uint8_t, uint8_
 
 void Free(void* p) { g_feed.live.erase(static_cast<uint8_t*>(p)); }
 
-uint32_t Slave() { return 0x20; }
-uint8_t g_reading[8] = {0, 0, 0, 0xFF, 0xFF};
-uint8_t* Reading(uint8_t, uint8_t, uint8_t, HBRIDGEStatus* status, uint32_t)
-{
-    *status = 0;
-    return g_reading;
-}
 
 void Serve(const uint8_t* data, size_t size)
 {
@@ -92,8 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TuloTable tulo{};
     tulo.HBRIDGEGetKIVExtendedConfigParameter = Get;
     tulo.HBRIDGEIFreeGeneric = Free;
-    tulo.HBRIDGEGetBMCSlaveAddress = Slave;
-    tulo.HBRIDGEGetSensorReading = Reading;
+    fuzzkiv::Ready(tulo);
     auto priv = std::make_unique<KivIpmiPrivateData>();
     priv->pTulo = &tulo;
     KivIpmi table{};

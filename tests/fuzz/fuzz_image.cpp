@@ -20,15 +20,9 @@
 #include "cdrom/isoimage.hpp"
 #include "floppy/floppyimage.hpp"
 #include "iusb.hpp"
+#include "fuzz_support.h"
 
 namespace {
-
-void Require(bool condition)
-{
-    if (!condition) {
-        std::abort();
-    }
-}
 
 char g_dir[] = "/tmp/fuzz_image.XXXXXX";
 std::string g_path;

@@ -6,7 +6,7 @@
 // the input is spent every request gets a zero answer, which ends each
 // exchange. The reply a command collects ends within its buffer; the getter
 // hands back that reply without its line end, and never an "ERROR: " answer
-// as a value. Waits of the layer do not sleep here (OSSleep is wrapped).
+// as a value. Waits of the layer do not sleep here (fuzz_kiv.h).
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -17,17 +17,10 @@
 #include "kivext.h"
 #include "kivipmi.h"
 #include "syscore.h"
-
-extern "C" uint32_t __wrap__Z7OSSleepj(uint32_t) { return 0; }
+#include "fuzz_kiv.h"
+#include "fuzz_support.h"
 
 namespace {
-
-void Require(bool condition)
-{
-    if (!condition) {
-        std::abort();
-    }
-}
 
 struct Feed {
     const uint8_t* data = nullptr;
@@ -61,14 +54,6 @@ uint16_t Command(HBRIDGECommandBlock* request, HBRIDGECommandBlock* response)
     return 1;
 }
 
-// The sensor reading of the readiness check: ready.
-uint32_t Slave() { return 0x20; }
-uint8_t g_reading[8] = {0, 0, 0, 0xFF, 0xFF};
-uint8_t* Reading(uint8_t, uint8_t, uint8_t, HBRIDGEStatus* status, uint32_t)
-{
-    *status = 0;
-    return g_reading;
-}
 void Free(void*) {}
 
 void Serve(const uint8_t* data, size_t size)
@@ -85,8 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     TuloTable tulo{};
     tulo.HBRIDGECommand = Command;
-    tulo.HBRIDGEGetBMCSlaveAddress = Slave;
-    tulo.HBRIDGEGetSensorReading = Reading;
+    fuzzkiv::Ready(tulo);
     tulo.HBRIDGEIFreeGeneric = Free;
     KivIpmiPrivateData priv{};
     priv.pTulo = &tulo;

@@ -13,15 +13,9 @@
 
 #include "instance.h"
 #include "objpath.h"
+#include "fuzz_support.h"
 
 namespace {
-
-void Require(bool condition)
-{
-    if (!condition) {
-        std::abort();
-    }
-}
 
 // A text returned by a reader must end inside [base, base + size).
 void InBuffer(const void* base, size_t size, const char* text)
@@ -72,6 +66,9 @@ void Path(const std::string& text, uint16_t size)
     }
 }
 
+// The name readers take their buffer size in one byte.
+constexpr uint8_t kNameSize = 255;
+
 void List(const std::string& list, const std::string& wanted, uint8_t small)
 {
     char out[256];
@@ -86,7 +83,7 @@ void List(const std::string& list, const std::string& wanted, uint8_t small)
     // rebuilds to one that reads back the same.
     std::vector<std::pair<std::string, std::string>> entries;
     for (uint16_t i = 0; i < 512; ++i) {
-        const uint32_t status = NvPairListGetName(list.c_str(), i, sizeof out, out);
+        const uint32_t status = NvPairListGetName(list.c_str(), i, kNameSize, out);
         if (status != NVPAIR_OK) {
             break;
         }
@@ -104,9 +101,10 @@ void List(const std::string& list, const std::string& wanted, uint8_t small)
         }
     }
     for (size_t i = 0; i < entries.size(); ++i) {
-        Require(NvPairListGetName(rebuilt.c_str(), static_cast<uint16_t>(i), sizeof out, out) == NVPAIR_OK);
+        Require(NvPairListGetName(rebuilt.c_str(), static_cast<uint16_t>(i), kNameSize, out) == NVPAIR_OK);
         Require(entries[i].first == out);
-        Require(NvPairListGetValue(rebuilt.c_str(), out, sizeof out, out) == NVPAIR_OK);
+        char value[256];
+        Require(NvPairListGetValue(rebuilt.c_str(), out, sizeof value, value) == NVPAIR_OK);
         std::string first;
         for (const auto& e : entries) {
             if (e.first == entries[i].first) {
@@ -114,7 +112,7 @@ void List(const std::string& list, const std::string& wanted, uint8_t small)
                 break;
             }
         }
-        Require(first == out);
+        Require(first == value);
     }
 }
 

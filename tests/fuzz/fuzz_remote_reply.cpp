@@ -22,15 +22,9 @@
 #include "linux/sslsocket.h"
 #include "strlib.h"
 #include "xmlhttp.h"
+#include "fuzz_support.h"
 
 namespace {
-
-void Require(bool condition)
-{
-    if (!condition) {
-        std::abort();
-    }
-}
 
 struct Peer {
     const uint8_t* data = nullptr;

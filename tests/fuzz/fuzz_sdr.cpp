@@ -14,15 +14,9 @@
 #include "css.h"
 #include "kivipmi.h"
 #include "sdr_sel.h"
+#include "fuzz_support.h"
 
 namespace {
-
-void Require(bool condition)
-{
-    if (!condition) {
-        std::abort();
-    }
-}
 
 struct Library {
     std::vector<std::vector<uint8_t>> records;

@@ -19,15 +19,9 @@
 #include <vector>
 
 #include "vncmd.h"
+#include "fuzz_support.h"
 
 namespace {
-
-void Require(bool condition)
-{
-    if (!condition) {
-        std::abort();
-    }
-}
 
 const VNCmdParamRow kRows[] = {
     {"name", 1, "a name"},
