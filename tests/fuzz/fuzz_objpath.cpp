@@ -72,12 +72,11 @@ constexpr uint8_t kNameSize = 255;
 void List(const std::string& list, const std::string& wanted, uint8_t small)
 {
     char out[256];
+    // What a small buffer gets ends within it.
     NvPairListGetName(list.c_str(), small, small, out);
-    Require(std::memchr(out, '\0', sizeof out) != nullptr || small == 255);
+    Require(small == 0 || std::memchr(out, '\0', small) != nullptr);
     NvPairListGetValue(list.c_str(), wanted.c_str(), small, out);
-    if (small > 0) {
-        Require(std::memchr(out, '\0', small) != nullptr);
-    }
+    Require(small == 0 || std::memchr(out, '\0', small) != nullptr);
 
     // Every entry as the readers see it; a list without a malformed entry
     // rebuilds to one that reads back the same.
