@@ -8,6 +8,7 @@
 // Output goes to /dev/null; the run stays in a private directory so that
 // the redirection options write only there, and inputs naming a path
 // outside it are not run.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -84,6 +85,18 @@ void Setup()
     }
     g_dir = dir;
     g_script = g_dir + "/script";
+    // The directory and what the redirections wrote into it go at exit.
+    std::atexit([] {
+        if (DIR* d = opendir(g_dir.c_str())) {
+            while (const dirent* e = readdir(d)) {
+                if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) {
+                    unlinkat(dirfd(d), e->d_name, 0);
+                }
+            }
+            closedir(d);
+        }
+        rmdir(g_dir.c_str());
+    });
     if (std::freopen("/dev/null", "w", stdout) == nullptr) {
         std::abort();
     }
