@@ -18,7 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "linux/opensslconst.h"
+#include "opensslconst.h"
 #include "linux/sslsocket.h"
 #include "strlib.h"
 #include "xmlhttp.h"
