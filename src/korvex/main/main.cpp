@@ -20,7 +20,9 @@ int main(int argc, char** argv)
     }
     TraceLogSetLevel(0);
     int status = RemoteKorvexMain(argc, argv);
-    if (status == REMOTE_KORVEX_NOT_REMOTE) status = LocalKorvexMain(argc, argv);
+    // Only a line without -r runs locally: a legacy or remote result of 20
+    // is the Kiv's answer, not "not remote".
+    if (status == REMOTE_KORVEX_NOT_REMOTE && !remoteKorvexOptionFound) status = LocalKorvexMain(argc, argv);
     KorvexOsUninit();
     return KorvexExitStatus(status);
 }

@@ -22,6 +22,7 @@ RemoteKorvexHandler remoteKorvexCommandTable[] = {
 };
 
 const char* remoteEndpoint = nullptr;
+bool remoteKorvexOptionFound = false;
 
 namespace {
 
@@ -357,6 +358,7 @@ int RemoteKorvexUsage()
 int RemoteKorvexMain(int argc, char** argv)
 {
     if (RemoteKorvexLegacyKIV(argc, argv)) {
+        remoteKorvexOptionFound = true;
         const korvexxtInterface* xt = korvexxtGetInterface(KORVEXXT_SIGNATURE);
         if (!xt) {
             TRACE_ASSERT_FAILED();
@@ -368,6 +370,7 @@ int RemoteKorvexMain(int argc, char** argv)
     RemoteOptions o;
     if (int status = ParseOptions(argc, argv, o); status >= 0) return status;
     if (!(o.flags & FLAG_R)) return REMOTE_KORVEX_NOT_REMOTE;
+    remoteKorvexOptionFound = true;
 
     int words = argc - korvexopt::optind;
     char** word = argv + korvexopt::optind;

@@ -21,6 +21,10 @@ constexpr uint32_t REMOTE_PROMPT_BUFFER_SIZE = 255;
 using RemoteKorvexHandler = int (*)(XMLHTTP_CONTEXT** context, int argc, char** argv);
 extern RemoteKorvexHandler remoteKorvexCommandTable[];
 
+// Set once a -r option was found (by the legacy hand-off or the remote
+// options): the local path then never runs, whatever the result.
+extern bool remoteKorvexOptionFound;
+
 // Endpoint type of the discovery of the current run.
 extern const char* remoteEndpoint;
 
