@@ -19,21 +19,11 @@
 #include "proc.hpp"
 
 using legacytest::Has;
+using legacytest::Hex;
 using legacytest::KivSim;
 using testsupport::RunResult;
 
 namespace {
-
-std::string HexOf(const std::string& text)
-{
-    std::string out;
-    for (unsigned char c : text) {
-        char b[3];
-        std::snprintf(b, sizeof b, "%02x", c);
-        out += b;
-    }
-    return out;
-}
 
 class Kiv {
 public:
@@ -122,7 +112,7 @@ TEST(LegacyHandOff, ProbeLoginReadAndForward)
     ASSERT_EQ(frames.size(), 2u);
     EXPECT_TRUE(Has(frames[0], "\"frame\":\"300900008100020044\"")) << frames[0];
     EXPECT_TRUE(Has(frames[0], "\"id\":\"0\"")) << frames[0];
-    EXPECT_TRUE(Has(frames[1], "\"type\":\"5\"") && Has(frames[1], HexOf("getniccfg ") + "00")) << frames[1];
+    EXPECT_TRUE(Has(frames[1], "\"type\":\"5\"") && Has(frames[1], Hex("getniccfg ") + "00")) << frames[1];
     // Neither the password nor its digest reaches the request log.
     EXPECT_FALSE(Has(kiv.sim().LogText(), "\"pw\""));
 
@@ -202,7 +192,7 @@ TEST(LegacyGating, Tamb4RowsPublicCommandsAndPlaceholders)
     }
     // Only memmap went out as a command of its own (the others asked the listing).
     size_t forwarded = 0;
-    for (const auto& l : kiv.sim().Log("tcp")) forwarded += Has(l, HexOf("memmap ") + "00") ? 1 : 0;
+    for (const auto& l : kiv.sim().Log("tcp")) forwarded += Has(l, Hex("memmap ") + "00") ? 1 : 0;
     EXPECT_EQ(forwarded, 1u);
     // The canonical name reaches the firmware whatever case was typed.
     kiv.Ctl({"legacy", "cmd", "getniccfg ", "ok"});
