@@ -6,7 +6,6 @@
 #include <sys/utsname.h>
 #include <time.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -36,11 +35,6 @@ uint32_t u32InitializeCount = 0;
 OSCommonCriticalSection refCountLock;
 int libkivOutputEnable = 1;
 
-void libkiv_sig_handler(int sig)
-{
-    if (sig == SIGPIPE) std::signal(SIGPIPE, libkiv_sig_handler);
-}
-
 // A request that only reads is tried up to three times. One that acts
 // (a command line, an object write) is tried again only when the transport
 // says that no byte of its frame went out: once the controller may have
@@ -58,14 +52,6 @@ int Repeat(bool readOnly, Call call)
 }
 
 }  // namespace
-
-int libkivOsInit()
-{
-    std::signal(SIGPIPE, libkiv_sig_handler);
-    return 0;
-}
-
-int libkivOsUninit() { return 0; }
 
 }  // namespace libkiv
 

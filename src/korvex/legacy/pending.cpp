@@ -1,8 +1,6 @@
 // PENDING: the handlers of the command-table rows whose subcommands are not
-// in this build yet, and the transports they need (XML over HTTPS, the file
-// transfers of the pipe and TCP transports). Each row answers that it is
-// not available; each later part removes its rows from this file.
-#include "libkiv.h"
+// in this build yet. Each row answers that it is not available; each later
+// part removes its rows from this file.
 #include "vaviz.h"
 
 namespace {
@@ -41,33 +39,3 @@ int vaviz_cmd_testalphapage(int, char**) { return NotAvailable("testalphapage");
 int vaviz_cmd_testemail(int, char**) { return NotAvailable("testemail"); }
 int vaviz_cmd_testnumpage(int, char**) { return NotAvailable("testnumpage"); }
 int vaviz_cmd_testtrap(int, char**) { return NotAvailable("testtrap"); }
-
-namespace libkiv {
-
-namespace {
-
-// XML over HTTPS (transport 2): the start fails, so that a controller of
-// that generation is reported, never half spoken to.
-int XmlInit() { return LIBKIV_BAD_TRANSPORT; }
-int XmlUninit() { return 0; }
-int XmlObjectName(int, const char*, char*, int, int*) { return LIBKIV_NOT_INITIALIZED; }
-int XmlObjectIdGet(int, int, int, int, char*, int, int*) { return LIBKIV_NOT_INITIALIZED; }
-int XmlObjectIdSet(int, int, int, int, const char*, int*) { return LIBKIV_NOT_INITIALIZED; }
-int XmlFile(int, const char*, const char*) { return LIBKIV_NOT_INITIALIZED; }
-bool XmlFrameSent() { return false; }
-
-}  // namespace
-
-const LibkivTransport xmlTcpTransport{XmlInit,        XmlUninit, XmlObjectName, XmlObjectIdGet,
-                                      XmlObjectIdSet, XmlFile,   XmlFile,       XmlFrameSent};
-
-int xmlTcpSetSessionInfo(const _TAMB_TRANSPORT_INFO* session) { return session ? 0 : LIBKIV_BAD_PARAMETER; }
-void xmlTcpForgetSession() {}
-
-// File transfers: nothing is sent.
-int tambSpcmpGetFile(int, const char*, const char*) { return LIBKIV_UNKNOWN_FAILURE; }
-int tambSpcmpPutFile(int, const char*, const char*) { return LIBKIV_UNKNOWN_FAILURE; }
-int spcmpTcpGetFile(int, const char*, const char*) { return LIBKIV_UNKNOWN_FAILURE; }
-int spcmpTcpPutFile(int, const char*, const char*) { return LIBKIV_UNKNOWN_FAILURE; }
-
-}  // namespace libkiv
