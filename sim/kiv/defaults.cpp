@@ -246,6 +246,14 @@ void MiddlewareDefaults(Area& a) {
         a.SetText("cfg." + std::string(o.group) + "." + std::to_string(o.index) + "." + o.object, o.value);
 }
 
+// The older generations' objects every probe reads: controller type 3
+// (TAMB 3), its name object and platform type 1.
+void LegacyDefaults(Area& a) {
+    a.SetText(Key("obj", 1, 2, 0), "3");
+    a.SetText(Key("obj", 1, 6, 0), "name=TAMB 3");
+    a.SetText(Key("obj", 17, 7, 0), "1");
+}
+
 }  // namespace
 
 void FillDefaults(AreaId id, Area& area) {
@@ -253,6 +261,7 @@ void FillDefaults(AreaId id, Area& area) {
         case AreaId::Ipmi: IpmiDefaults(area); break;
         case AreaId::Middleware: MiddlewareDefaults(area); break;
         case AreaId::ExtCfg: ExtCfgDefaults(area); break;
+        case AreaId::Legacy: LegacyDefaults(area); break;
         default: break;
     }
 }
