@@ -17,23 +17,6 @@ constexpr size_t kServerTextLimit = 32;
 constexpr size_t kKivNameLimit = 64;
 constexpr size_t kDomainNameLimit = 255;
 
-SyscoreStatus GetServer(SyscoreSite site, char* out, uint16_t size, uint8_t (R::*server)[4])
-{
-    if (out == nullptr || size < kServerMin) {
-        return SyscoreFail(site, SYSCORE_BAD_ARGUMENT);
-    }
-    std::unique_ptr<R> record;
-    if (SyscoreStatus status = SyscoreGroupRead<Group>(site, record); status != SYSCORE_OK) {
-        return status;
-    }
-    // Printed in full first: the caller's buffer takes it only when it fits.
-    char text[16];
-    if (SyscoreStatus status = SprintfIPaddress(text, record.get()->*server); status != SYSCORE_OK) {
-        return SyscoreFail(site, status);
-    }
-    return SyscorePutText(site, out, size, text);
-}
-
 // Four dotted decimal numbers in text order; characters after the fourth
 // are not looked at. Fewer than four, or one beyond 32 bits: 14; one above
 // 255: 2 (never cut to its low byte).
@@ -97,7 +80,7 @@ SyscoreStatus DnsEnableDhcp(const char* value)
 
 SyscoreStatus DnsGetPrimaryServerAddress(char* out, uint16_t size)
 {
-    return GetServer(SYSCORE_SITE, out, size, &R::server1);
+    return SyscoreGetAddress<Group>(SYSCORE_SITE, out, size, kServerMin, &R::server1);
 }
 
 SyscoreStatus DnsSetPrimaryServerAddress(const char* value)
@@ -107,7 +90,7 @@ SyscoreStatus DnsSetPrimaryServerAddress(const char* value)
 
 SyscoreStatus DnsGetSecondaryServerAddress(char* out, uint16_t size)
 {
-    return GetServer(SYSCORE_SITE, out, size, &R::server2);
+    return SyscoreGetAddress<Group>(SYSCORE_SITE, out, size, kServerMin, &R::server2);
 }
 
 SyscoreStatus DnsSetSecondaryServerAddress(const char* value)

@@ -56,6 +56,27 @@ inline SyscoreStatus SyscoreReadBoundedDecimal(SyscoreSite site, const char* val
     return SYSCORE_OK;
 }
 
+// An IPv4 address field of a group as dotted text; its minimum may be below
+// the 16 bytes the longest text needs (10 then, nothing written).
+template <class G>
+SyscoreStatus SyscoreGetAddress(SyscoreSite site, char* out, uint16_t size, uint16_t minSize,
+                                uint8_t (G::Record::*field)[4])
+{
+    if (out == nullptr || size < minSize) {
+        return SyscoreFail(site, SYSCORE_BAD_ARGUMENT);
+    }
+    std::unique_ptr<typename G::Record> record;
+    if (SyscoreStatus status = SyscoreGroupRead<G>(site, record); status != SYSCORE_OK) {
+        return status;
+    }
+    // Printed in full first: the caller's buffer takes it only when it fits.
+    char text[16];
+    if (SyscoreStatus status = SprintfIPaddress(text, record.get()->*field); status != SYSCORE_OK) {
+        return SyscoreFail(site, status);
+    }
+    return SyscorePutText(site, out, size, text);
+}
+
 // One entry table of the Kiv: its record, its read and write slots and the
 // highest entry number (entries count from 1).
 template <typename R, uint32_t ReadSlot, uint32_t WriteSlot, uint8_t MaxEntry>

@@ -17,22 +17,6 @@ constexpr uint16_t kMaskMin = 16;
 constexpr uint16_t kNumberMin = 2;
 constexpr size_t kTextLimit = 32;
 
-SyscoreStatus GetAddress(SyscoreSite site, char* out, uint16_t size, uint16_t minSize, uint8_t (R::*field)[4])
-{
-    if (out == nullptr || size < minSize) {
-        return SyscoreFail(site, SYSCORE_BAD_ARGUMENT);
-    }
-    std::unique_ptr<R> record;
-    if (SyscoreStatus status = SyscoreGroupRead<Group>(site, record); status != SYSCORE_OK) {
-        return status;
-    }
-    char text[16];
-    if (SyscoreStatus status = SprintfIPaddress(text, record.get()->*field); status != SYSCORE_OK) {
-        return SyscoreFail(site, status);
-    }
-    return SyscorePutText(site, out, size, text);
-}
-
 SyscoreStatus SetAddress(SyscoreSite site, const char* value, uint8_t (R::*field)[4], uint16_t mask)
 {
     if (value == nullptr || strnlen(value, kTextLimit) >= kTextLimit) {
@@ -79,7 +63,7 @@ SyscoreStatus SecEnforcedClientIpEnable(const char* value)
 
 SyscoreStatus SecGetEnforcedClientIp(char* out, uint16_t size)
 {
-    return GetAddress(SYSCORE_SITE, out, size, kAddressMin, &R::ipRangeAddress);
+    return SyscoreGetAddress<Group>(SYSCORE_SITE, out, size, kAddressMin, &R::ipRangeAddress);
 }
 
 SyscoreStatus SecSetEnforcedClientIp(const char* value)
@@ -89,7 +73,7 @@ SyscoreStatus SecSetEnforcedClientIp(const char* value)
 
 SyscoreStatus SecGetEnforcedClientIpMask(char* out, uint16_t size)
 {
-    return GetAddress(SYSCORE_SITE, out, size, kMaskMin, &R::ipRangeMask);
+    return SyscoreGetAddress<Group>(SYSCORE_SITE, out, size, kMaskMin, &R::ipRangeMask);
 }
 
 SyscoreStatus SecSetEnforcedClientIpMask(const char* value)
