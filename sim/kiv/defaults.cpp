@@ -193,6 +193,20 @@ void NetworkGroupDefaults(Area& a) {
     a.Set(Key("group", 0x23, 0), {0x00});
 }
 
+// The security group: no client range check (range 192.168.1.0/24 kept),
+// IP blocking on after 5 failures within 60 seconds for 300 seconds; and
+// the IPsec and IKE policy entries: all empty, with the IKE entries' stock
+// lifetime of 28800 seconds.
+void SecurityGroupDefaults(Area& a) {
+    a.Set(Key("group", 0x13, 0),
+          Record().U8(0).U8(192).U8(168).U8(1).U8(0).U8(255).U8(255).U8(255).U8(0).U8(1).U8(5).U32(60).U32(300).bytes());
+    for (unsigned i = 1; i <= 16; ++i)
+        a.Set(Key("group", 0x21, i),
+              Record().Text8("").Text8("").U8(0).U16(0).U8(0).U16(0).U8(0).U16(0).U8(0).U8(0).U32(0).Text8("").U8(0).U32(0).bytes());
+    for (unsigned i = 1; i <= 4; ++i)
+        a.Set(Key("group", 0x22, i), Record().Text8("").Text8("").U8(0).U16(28800).U8(0).U8(0).U8(0).U8(0).U8(0).bytes());
+}
+
 // The extended-configuration groups as a Kiv leaves the factory, the same
 // for both controller types (the programs show each type its own objects).
 void ExtCfgDefaults(Area& a) {
@@ -212,6 +226,7 @@ void ExtCfgDefaults(Area& a) {
     // E-mail alerts 1 to 4: off, no address, no message.
     for (unsigned i = 1; i <= 4; ++i) a.Set(Key("group", 8, i), Record().U8(0).Text8("").Text8("").bytes());
     NetworkGroupDefaults(a);
+    SecurityGroupDefaults(a);
 }
 
 // The configuration objects the middleware keeps itself, answered by the

@@ -77,10 +77,35 @@ std::vector<ExtGroup> BuildGroups() {
     };
 }
 
+// The security group (token 0x13, a fixed record of 19 bytes) and the IPsec
+// and IKE policy entries (tokens 0x21 and 0x22, the entry as the index).
+std::vector<ExtGroup> SecurityGroups() {
+    return {
+        {0x13, "security", 0, 0,
+         {{"ipRangeEnabled", F::U8}, {"ipRangeAddress", F::Raw, 4}, {"ipRangeMask", F::Raw, 4},
+          {"ipBlockEnabled", F::U8}, {"ipBlockFailCount", F::U8}, {"ipBlockFailWindow", F::U32},
+          {"ipBlockPenaltyTime", F::U32}}},
+        {0x21, "ipsec", 1, 16,
+         {{"filterPolicyName", F::Text8, 20}, {"remoteAddress", F::Text8, 40}, {"remotePrefix", F::U8},
+          {"protocol", F::U16}, {"protocolDirection", F::U8}, {"localPort", F::U16},
+          {"localPortDirection", F::U8}, {"remotePort", F::U16}, {"remotePortDirection", F::U8},
+          {"transformGroup", F::U8}, {"transformGroupSetting", F::U32}, {"tunnelAddress", F::Text8, 40},
+          {"tunnelTransformGroup", F::U8}, {"tunnelTransformGroupSetting", F::U32}}},
+        {0x22, "ike", 1, 4,
+         {{"filterPolicyName", F::Text8, 20}, {"remoteAddress", F::Text8, 40}, {"remotePrefix", F::U8},
+          {"saLifetime", F::U16}, {"pfsMode", F::U8}, {"dhGroup", F::U8}, {"authentication", F::U8},
+          {"encryption", F::U8}, {"hash", F::U8}}},
+    };
+}
+
 }  // namespace
 
 const std::vector<ExtGroup>& Groups() {
-    static const std::vector<ExtGroup> groups = BuildGroups();
+    static const std::vector<ExtGroup> groups = [] {
+        std::vector<ExtGroup> all = BuildGroups();
+        for (ExtGroup& g : SecurityGroups()) all.push_back(std::move(g));
+        return all;
+    }();
     return groups;
 }
 

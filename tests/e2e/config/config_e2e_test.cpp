@@ -52,7 +52,14 @@ constexpr const char* kTuning =
     "cfgKivTuneHttpPort=80\n"
     "cfgKivTuneHttpsPort=443\n"
     "cfgKivTuneTelnetPort=23\n"
-    "cfgKivTuneSshPort=22\n";
+    "cfgKivTuneSshPort=22\n"
+    "cfgKivTuneIpRangeEnable=0\n"
+    "cfgKivTuneIpRangeAddr=192.168.1.0\n"
+    "cfgKivTuneIpRangeMask=255.255.255.0\n"
+    "cfgKivTuneIpBlkEnable=1\n"
+    "cfgKivTuneIpBlkFailCount=5\n"
+    "cfgKivTuneIpBlkFailWindow=60\n"
+    "cfgKivTuneIpBlkPenaltyTime=300\n";
 
 class ConfigE2E : public ::testing::Test {
 protected:
