@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "kivext_users_data.h"
+
 // ---- Group records as they cross the interface ----------------------------------
 // Integers in the machine's order (little-endian here); a text field is its
 // length followed by a fixed-capacity area, the rest of which stays zero.
@@ -259,5 +261,6 @@ struct KivExtPrivateData {
     KivExtCache<KivNicTeamingGroup> nicTeaming;
     KivExtCache<KivIPv6ExtGroup> ipv6Ext;
     KivExtCache<KivIPv6URLGroup> ipv6Url;
+    KivExtDirectoryCaches directory;
     uint32_t groupStatus;   // status byte of the last group that reports one; the last u32
 };
