@@ -103,9 +103,7 @@ void TraceMalformed(uint8_t token, size_t item, const char* what) {
 }
 
 template <size_t N>
-uint32_t DecodeItems(uint8_t token, const WireItem (&items)[N], const uint8_t* wire, size_t n, uint8_t* rec,
-                     size_t recordSize) {
-    std::memset(rec, 0, recordSize);
+uint32_t DecodeInto(uint8_t token, const WireItem (&items)[N], const uint8_t* wire, size_t n, uint8_t* rec) {
     if (n == 0) return KIVIPMI_SUCCESS;
     size_t w = 0;
     for (size_t i = 0; i < N; ++i) {
@@ -150,6 +148,16 @@ uint32_t DecodeItems(uint8_t token, const WireItem (&items)[N], const uint8_t* w
         TraceLogMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]: token 0x%02X: %zu bytes after the last known field ignored\n",
                         TRACE_FILE, __LINE__, token, n - w);
     return KIVIPMI_SUCCESS;
+}
+
+// A refused reply leaves the record all zero.
+template <size_t N>
+uint32_t DecodeItems(uint8_t token, const WireItem (&items)[N], const uint8_t* wire, size_t n, uint8_t* rec,
+                     size_t recordSize) {
+    std::memset(rec, 0, recordSize);
+    const uint32_t rc = DecodeInto(token, items, wire, n, rec);
+    if (rc != KIVIPMI_SUCCESS) std::memset(rec, 0, recordSize);
+    return rc;
 }
 
 // The masked items of a record into `wire`; the others as zeros.
