@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ad.h"
+#include "ipmilan.h"
 #include "family_fixture.h"
 #include "kivext.h"
 #include "ldap.h"
@@ -281,6 +282,56 @@ TEST_F(UsersStandIn, ClosesByNameAndAllWithTheirFrames)
     ASSERT_EQ(OP(setKivSessionClose)(T(), 1, &all, &closeStatus), 0u);
     EXPECT_NE(closeStatus, 0u);
     EXPECT_EQ(Calls(kSet).size(), 1u);
+}
+
+TEST_F(UsersStandIn, BmcIdentityAndIpmiLanLimits)
+{
+    char out[40] = {};
+    ASSERT_EQ(BmcGetFirmwareVersion(out, sizeof out), 0u);
+    EXPECT_STREQ(out, "01.15");
+    ASSERT_EQ(BmcGetIpmiVersion(out, sizeof out), 0u);
+    EXPECT_STREQ(out, "2.0");
+    Seed("bmc.deviceid", "2001000002" "9f112200000100000000");
+    ASSERT_EQ(BmcGetFirmwareVersion(out, sizeof out), 0u);
+    EXPECT_STREQ(out, "0.0");
+    Seed("bmc.deviceid", "2001810551" "9f112200000100000000");
+    ASSERT_EQ(BmcGetFirmwareVersion(out, sizeof out), 0u);
+    EXPECT_STREQ(out, "01.05");
+    ASSERT_EQ(BmcGetIpmiVersion(out, sizeof out), 0u);
+    EXPECT_STREQ(out, "1.5");
+    EXPECT_EQ(BmcGetName(out, 31), 2u);
+    ASSERT_EQ(BmcGetName(out, 32), 0u);
+    EXPECT_STREQ(out, "Baseboard Management Controller");
+
+    ClearLog();
+    EXPECT_EQ(IpmiLanSetPrivilege("16"), 2u);   // no number is cut to the limit's four bits
+    EXPECT_EQ(IpmiLanSetPrivilege("abc"), 14u);
+    EXPECT_EQ(IpmiLanSetPetCommunityName(std::string(19, 'c').c_str()), 2u);
+    uint8_t key[20] = {};
+    EXPECT_EQ(IpmiLanGetEncryptionKey(key, 19), 2u);
+    EXPECT_EQ(IpmiLanAlertsEnable("yes"), 2u);
+    EXPECT_EQ(UserSetLanPrivilege(2, "16"), 2u);
+    EXPECT_EQ(UserSetLanPrivilege(2, "x4"), 14u);
+    EXPECT_EQ(UserSetLanPrivilege(17, "4"), 2u);
+    EXPECT_TRUE(Calls().empty());
+    // 5 is outside the admitted set: traced and sent, the Kiv decides.
+    std::string trace = Trace([] { EXPECT_EQ(IpmiLanSetPrivilege("5"), 0u); });
+    EXPECT_NE(trace.find("ASSERT FAILED"), std::string::npos);
+    ASSERT_EQ(IpmiLanGetPrivilege(out, sizeof out), 0u);
+    EXPECT_STREQ(out, "5");
+    ASSERT_EQ(IpmiLanSetPetCommunityName(std::string(18, 'c').c_str()), 0u);
+    ASSERT_EQ(IpmiLanGetPetCommunityName(out, sizeof out), 0u);
+    EXPECT_EQ(std::string(out), std::string(18, 'c'));
+    ASSERT_EQ(UserSetLanPrivilege(3, "0x4"), 0u);
+    ASSERT_EQ(UserGetLanPrivilege(3, out, sizeof out), 0u);
+    EXPECT_STREQ(out, "4");
+    ASSERT_EQ(UserSetName(3, std::string(16, 'n').c_str()), 0u);
+    EXPECT_EQ(UserSetName(3, std::string(17, 'n').c_str()), 2u);
+    EXPECT_EQ(UserSetPassword(3, std::string(21, 'p').c_str()), 2u);
+    const std::string password(20, 'p');
+    trace = Trace([&] { EXPECT_EQ(UserSetPassword(3, password.c_str()), 0u); });
+    EXPECT_EQ(trace.find(password), std::string::npos);
+    EXPECT_EQ(UserEnable(3, "2"), 2u);
 }
 
 }  // namespace
