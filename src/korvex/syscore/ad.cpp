@@ -82,6 +82,16 @@ SyscoreStatus SetIndexedText(SyscoreSite site, uint8_t index, const char* value,
     return SYSCORE_OK;
 }
 
+template <size_t N>
+SyscoreStatus SsadSetText(SyscoreSite site, uint8_t index, const char* value, SyscoreField<uint8_t> length,
+                          SyscoreField<char[N]> text, uint16_t mask)
+{
+    if (!RoleGroupOk(index)) {
+        return SyscoreFail(site, SYSCORE_BAD_ARGUMENT);
+    }
+    return SetIndexedText<SsadGroup>(site, index, value, length, text, mask);
+}
+
 SyscoreStatus PutIndex(SyscoreSite site, uint8_t index, char* out, uint16_t size)
 {
     char text[8];
@@ -208,11 +218,8 @@ SyscoreStatus SsadGetRoleGroupName(uint8_t index, char* out, uint16_t size)
 
 SyscoreStatus SsadSetRoleGroupName(uint8_t index, const char* value)
 {
-    if (!RoleGroupOk(index)) {
-        return SyscoreFail(SYSCORE_SITE, SYSCORE_BAD_ARGUMENT);
-    }
-    return SetIndexedText<SsadGroup>(SYSCORE_SITE, index, value, SYSCORE_FIELD(KivSsadCfg, nameLen),
-                                     SYSCORE_FIELD(KivSsadCfg, name), 0x01);
+    return SsadSetText(SYSCORE_SITE, index, value, SYSCORE_FIELD(KivSsadCfg, nameLen), SYSCORE_FIELD(KivSsadCfg, name),
+                       0x01);
 }
 
 SyscoreStatus SsadGetRoleGroupDomain(uint8_t index, char* out, uint16_t size)
@@ -223,11 +230,8 @@ SyscoreStatus SsadGetRoleGroupDomain(uint8_t index, char* out, uint16_t size)
 
 SyscoreStatus SsadSetRoleGroupDomain(uint8_t index, const char* value)
 {
-    if (!RoleGroupOk(index)) {
-        return SyscoreFail(SYSCORE_SITE, SYSCORE_BAD_ARGUMENT);
-    }
-    return SetIndexedText<SsadGroup>(SYSCORE_SITE, index, value, SYSCORE_FIELD(KivSsadCfg, domainLen),
-                                     SYSCORE_FIELD(KivSsadCfg, domain), 0x02);
+    return SsadSetText(SYSCORE_SITE, index, value, SYSCORE_FIELD(KivSsadCfg, domainLen), SYSCORE_FIELD(KivSsadCfg, domain),
+                       0x02);
 }
 
 SyscoreStatus SsadGetRoleGroupPrivilege(uint8_t index, char* out, uint16_t size)

@@ -84,6 +84,19 @@ SyscoreStatus SetState(SyscoreSite site, uint8_t user, const char* value, Write 
     return SYSCORE_OK;
 }
 
+// A name or password of at most `max` characters, handed to its slot.
+template <typename Write>
+SyscoreStatus SetText(SyscoreSite site, uint8_t user, const char* value, size_t max, Write write)
+{
+    if (value == nullptr || !UserOk(user) || strnlen(value, max + 1) > max) {
+        return SyscoreFail(site, SYSCORE_BAD_ARGUMENT);
+    }
+    if (write(value) != 0) {
+        return SyscoreFail(site, SYSCORE_FAILED);
+    }
+    return SYSCORE_OK;
+}
+
 }  // namespace
 
 SyscoreStatus UserGetUserID(uint8_t user, char* out, uint16_t size)
@@ -134,25 +147,15 @@ SyscoreStatus UserGetName(uint8_t user, char* out, uint16_t size)
 
 SyscoreStatus UserSetName(uint8_t user, const char* value)
 {
-    if (value == nullptr || !UserOk(user) || strnlen(value, kNameMax + 1) > kNameMax) {
-        return SyscoreFail(SYSCORE_SITE, SYSCORE_BAD_ARGUMENT);
-    }
-    if (SYSCORE_KIV_CALL(setUsername, user, value) != 0) {
-        return SyscoreFail(SYSCORE_SITE, SYSCORE_FAILED);
-    }
-    return SYSCORE_OK;
+    return SetText(SYSCORE_SITE, user, value, kNameMax,
+                   [user](const char* v) { return SYSCORE_KIV_CALL(setUsername, user, v); });
 }
 
 // The password goes to the slot and nowhere else.
 SyscoreStatus UserSetPassword(uint8_t user, const char* value)
 {
-    if (value == nullptr || !UserOk(user) || strnlen(value, kPasswordMax + 1) > kPasswordMax) {
-        return SyscoreFail(SYSCORE_SITE, SYSCORE_BAD_ARGUMENT);
-    }
-    if (SYSCORE_KIV_CALL(setPassword, user, value) != 0) {
-        return SyscoreFail(SYSCORE_SITE, SYSCORE_FAILED);
-    }
-    return SYSCORE_OK;
+    return SetText(SYSCORE_SITE, user, value, kPasswordMax,
+                   [user](const char* v) { return SYSCORE_KIV_CALL(setPassword, user, v); });
 }
 
 SyscoreStatus UserValidate(uint8_t user, const char* name, const char* password)

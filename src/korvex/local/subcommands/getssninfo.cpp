@@ -35,6 +35,16 @@ int Syntax()
     return KORVEX_FAILURE;
 }
 
+// The checks both handlers begin with: 0, or the exit code of a refusal.
+int Parsed(KorvexExecutionContext* context, int argc, char** argv, KorvexArgTable& table)
+{
+    if (context == nullptr || argv == nullptr || !table.Built()) {
+        TRACE_ASSERT_FAILED();
+        return KORVEX_FAILURE;
+    }
+    return table.Parse(argc, argv) != 0 ? Syntax() : KORVEX_SUCCESS;
+}
+
 // A name in a name/value list: a ',' or '=' would end its entry.
 bool ListSafe(std::string_view name) { return name.find_first_of(",=") == std::string_view::npos; }
 
@@ -81,16 +91,8 @@ int KorvexGetssninfo(KorvexExecutionContext* context, int argc, char** argv)
     struct arg_end* end = arg_end(20);
     KorvexArgTable table(user, bare, end);
 
-    if (context == nullptr || argv == nullptr) {
-        TRACE_ASSERT_FAILED();
-        return KORVEX_FAILURE;
-    }
-    if (!table.Built()) {
-        TRACE_ASSERT_FAILED();
-        return KORVEX_FAILURE;
-    }
-    if (table.Parse(argc, argv) != 0) {
-        return Syntax();
+    if (int refused = Parsed(context, argc, argv, table); refused != KORVEX_SUCCESS) {
+        return refused;
     }
     const char* name = user->count > 0 ? user->sval[0] : nullptr;
     if (name != nullptr && strnlen(name, kGetNameMax + 1) > kGetNameMax) {
@@ -156,16 +158,8 @@ int KorvexCloseSsn(KorvexExecutionContext* context, int argc, char** argv)
     struct arg_end* end = arg_end(20);
     KorvexArgTable table(id, user, all, end);
 
-    if (context == nullptr || argv == nullptr) {
-        TRACE_ASSERT_FAILED();
-        return KORVEX_FAILURE;
-    }
-    if (!table.Built()) {
-        TRACE_ASSERT_FAILED();
-        return KORVEX_FAILURE;
-    }
-    if (table.Parse(argc, argv) != 0) {
-        return Syntax();
+    if (int refused = Parsed(context, argc, argv, table); refused != KORVEX_SUCCESS) {
+        return refused;
     }
     const int selectors = (id->count > 0) + (user->count > 0) + (all->count > 0);
     if (selectors > 1) {
