@@ -207,6 +207,30 @@ void SecurityGroupDefaults(Area& a) {
         a.Set(Key("group", 0x22, i), Record().Text8("").Text8("").U8(0).U16(28800).U8(0).U8(0).U8(0).U8(0).U8(0).bytes());
 }
 
+// Directory logins: all off. Directory service with a 120 s timeout and
+// the extended schema; LDAP on port 636 with the usual attributes, no
+// bind password; empty role groups and user domains; smart-card logon off;
+// every user's Kiv privilege word clear but root's (user 2, all rights);
+// no open sessions.
+void DirectoryDefaults(Area& a) {
+    Record ad;
+    ad.U8(0).U32(120).Text8("").Text8("").Text8("").U8(1).U8(0).U8(0).U8(0);
+    for (int i = 0; i < 6; ++i) ad.Text8("");
+    a.Set(Key("group", 0x07, 0), ad.U8(1).bytes());
+    a.Set(Key("group", 0x2D, 0), Record().U8(0).U8(0).Text8("").U8(0).Text8("").bytes());
+    a.Set(Key("group", 0x29, 0),
+          Record().U8(0).Text16("").U16(636).Text8("").Text8("uid").Text8("member").U8(1).Text8("").Text8("")
+              .Text16("").U8(1).bytes());
+    for (unsigned g = 1; g <= 5; ++g) {
+        a.Set(Key("group", 0x2A, g), Record().Text16("").U32(0).bytes());
+        a.Set(Key("group", 0x1B, g), Record().Text8("").Text8("").U32(0).bytes());
+    }
+    for (unsigned d = 1; d <= 40; ++d) a.Set(Key("group", 0x24, d), Record().Text8("").bytes());
+    a.Set(Key("group", 0x25, 0), {0x00, 0x00});
+    for (unsigned u = 0; u <= 16; ++u) a.Set(Key("group", 0x04, u), Record().U32(u == 2 ? 0x1FF : 0).bytes());
+    a.Set(Key("group", 0x17, 0), Bytes{});
+}
+
 // The extended-configuration groups as a Kiv leaves the factory, the same
 // for both controller types (the programs show each type its own objects).
 void ExtCfgDefaults(Area& a) {
@@ -227,6 +251,7 @@ void ExtCfgDefaults(Area& a) {
     for (unsigned i = 1; i <= 4; ++i) a.Set(Key("group", 8, i), Record().U8(0).Text8("").Text8("").bytes());
     NetworkGroupDefaults(a);
     SecurityGroupDefaults(a);
+    DirectoryDefaults(a);
 }
 
 // The configuration objects the middleware keeps itself, answered by the

@@ -98,15 +98,50 @@ std::vector<ExtGroup> SecurityGroups() {
     };
 }
 
+// The directory-login groups, the users' Kiv privilege word and the session
+// list (kept whole: its entries vary in length).
+std::vector<ExtGroup> DirectoryGroups() {
+    return {
+        {0x07, "directory", 0, 0,
+         {{"enabled", F::U8}, {"timeout", F::U32}, {"reserved", F::Text8, 256}, {"kivDomain", F::Text8, 256},
+          {"kivName", F::Text8, 256}, {"type", F::U8, 0, false, false, 5},
+          {"pad1", F::U8, 0, false, false, F::kNoMask}, {"pad2", F::U8, 0, false, false, F::kNoMask},
+          {"sso", F::U8, 0, false, false, 8}, {"dc1", F::Text8, 256}, {"dc2", F::Text8, 256},
+          {"dc3", F::Text8, 256}, {"gc1", F::Text8, 256}, {"gc2", F::Text8, 256}, {"gc3", F::Text8, 256},
+          {"certValid", F::U8}}},
+        {0x2D, "directorylookup", 0, 0,
+         {{"lookUpEnabled", F::U8}, {"lookUpUserDomain", F::U8}, {"lookUpDomain", F::Text8, 256},
+          {"globalLookUpEnabled", F::U8}, {"rootDomain", F::Text8, 256}}},
+        {0x29, "ldap", 0, 0,
+         {{"enabled", F::U8}, {"server", F::Text16, 1025}, {"port", F::U16}, {"baseDN", F::Text8, 256},
+          {"userAttribute", F::Text8, 256}, {"groupAttribute", F::Text8, 256}, {"groupAttrIsDN", F::U8},
+          {"bindDN", F::Text8, 256}, {"bindPassword", F::Text8, 256, true}, {"searchFilter", F::Text16, 1025},
+          {"certValidation", F::U8}}},
+        {0x2A, "ldaprolegroup", 1, 5, {{"dn", F::Text16, 1025}, {"privilege", F::U32}}},
+        {0x1B, "rolegroup", 1, 5, {{"name", F::Text8, 256}, {"domain", F::Text8, 256}, {"privilege", F::U32}}},
+        {0x24, "userdomain", 1, 40, {{"name", F::Text8, 256}}},
+        {0x25, "smartcard", 0, 0, {{"logon", F::U8}, {"crl", F::U8}}},
+        {0x04, "userprivilege", 0, 16, {{"privilege", F::U32}}},
+    };
+}
+
 }  // namespace
 
 const std::vector<ExtGroup>& Groups() {
     static const std::vector<ExtGroup> groups = [] {
         std::vector<ExtGroup> all = BuildGroups();
         for (ExtGroup& g : SecurityGroups()) all.push_back(std::move(g));
+        for (ExtGroup& g : DirectoryGroups()) all.push_back(std::move(g));
         return all;
     }();
     return groups;
+}
+
+int FieldMaskBit(const ExtGroup& g, size_t k) {
+    const int bit = g.fields[k].maskBit;
+    if (bit == ExtField::kNoMask) return -1;
+    if (bit == ExtField::kFieldIndex) return k < 16 ? static_cast<int>(k) : -1;
+    return bit;
 }
 
 const ExtGroup* FindWriteLayout(unsigned token) {

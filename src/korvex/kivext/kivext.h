@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "kivext_users.h"
 #include "kivipmi.h"
 
 // ---- Readiness -----------------------------------------------------------------

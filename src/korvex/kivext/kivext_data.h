@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "kivext_users_data.h"
+
 // ---- Group records as they cross the interface ----------------------------------
 // Integers in the machine's order (little-endian here); a text field is its
 // length followed by a fixed-capacity area, the rest of which stays zero.
@@ -327,5 +329,6 @@ struct KivExtPrivateData {
     KivIPSecGroup ipSec[kKivIPSecEntries + 1];
     uint32_t ikeValid[kKivIkeEntries + 1];
     KivIkeGroup ike[kKivIkeEntries + 1];
+    KivExtDirectoryCaches directory;
     uint32_t groupStatus;   // status byte of the last group that reports one; the last u32
 };

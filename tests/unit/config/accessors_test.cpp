@@ -501,7 +501,7 @@ TEST_F(Accessors, MiddlewareTextObjects)
 
     // A value that would not stay one argument is refused before sending.
     g_kiv.commands.clear();
-    for (const char* bad : {"a\"b", "a\\b", "-1", "a\nb"}) {
+    for (const char* bad : {"a\"b", "a\\b", "-1x", "-", "a\nb"}) {
         EXPECT_EQ(CsrDataSetOrgName(2, bad), 2u) << bad;
     }
     EXPECT_EQ(LoggingSELOEFEnable("1 0"), 2u);   // unquoted: no blank

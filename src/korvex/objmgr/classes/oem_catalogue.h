@@ -111,3 +111,4 @@ extern const ProviderPropertyEntry oemNorbalSDPropertyTable[];
 extern const ProviderPropertyEntry oemNorbalPartitionPropTable[];
 extern const ProviderPropertyEntry oemKMSProfileTable[];
 extern const ProviderPropertyEntry oemSELLoggingPropertyTable[];
+extern const ProviderPropertyEntry meUserPropertyTable[];

@@ -131,7 +131,7 @@ constexpr ProviderRecord meProviderRecords[] = {
     Record("OEM_QARN_Telnet", oemTelnetPropertyTable, NOT_BUILT(MeCommonPropertyValidate),
            MeGetInstance, nullptr, nullptr, MeModifyInstance, nullptr, nullptr, MeGetProperty,
            MeSetProperty, NOT_BUILT(MeInvokeMethod)),
-    Record("OEM_QARN_User", kNoTable, NOT_BUILT(MeUserPropertyValidate),
+    Record("OEM_QARN_User", meUserPropertyTable, NOT_BUILT(MeUserPropertyValidate),
            NOT_BUILT(MeUserGetInstance), NOT_BUILT(MeUserCreateInstance),
            NOT_BUILT(MeUserDeleteInstance), NOT_BUILT(MeUserModifyInstance),
            MeUserEnumerateInstances, MeUserEnumerateInstanceNames, NOT_BUILT(MeUserGetProperty),
