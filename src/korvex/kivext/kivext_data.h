@@ -241,6 +241,8 @@ struct KivExtCache {
 
 inline constexpr unsigned kKivEmailAlerts = 4;
 
+#include "kivext_ctl.h"
+
 struct KivExtPrivateData {
     KivExtCache<KivWebServerCfg> webServer;
     KivExtCache<KivTelnetCfg> telnet;
@@ -259,5 +261,6 @@ struct KivExtPrivateData {
     KivExtCache<KivNicTeamingGroup> nicTeaming;
     KivExtCache<KivIPv6ExtGroup> ipv6Ext;
     KivExtCache<KivIPv6URLGroup> ipv6Url;
+    KivCtlPrivateData ctl;  // controller records and log caches
     uint32_t groupStatus;   // status byte of the last group that reports one; the last u32
 };
