@@ -206,7 +206,7 @@ void ControllerDefaults(Area& a) {
                                      .Text8("A00")
                                      .bytes());
     a.Set(Key("group", 0x10, 0),
-          Record().Text8("1.50").Text8("08.06.25").U8(0).U32(0).Text8("").Text8("").Text8("").bytes());
+          Record().Text8("1.50").Text8("08.06.25").U8(0).U32(0).Text8("").Text8("").Text8("0.0.0.0").bytes());
     a.Set(Key("group", 0x19, 0), Record().U32(0).U8(0).bytes());
     a.Set(Key("group", 0x15, 1), TextBytes("Jan  1 00:00:05 kiv kernel: 1970 Kiv controller started\n"
                                            "Jan  1 00:00:09 kiv sshd: 1970 Server listening on port 22\n"));
