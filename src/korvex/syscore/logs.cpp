@@ -38,6 +38,18 @@ uint32_t RecordOf(uint8_t type, uint16_t number, uint8_t* line)
     return op != nullptr ? op(g_pKivIpmi, number, line) : static_cast<uint32_t>(KIVIPMI_COMMAND_FAILED);
 }
 
+// The number of records of a log: 0, 2 for another type, 11.
+SyscoreStatus Total(uint8_t type, uint16_t& total)
+{
+    if (!TypeOk(type)) {
+        return SyscoreFail(SYSCORE_SITE, SYSCORE_BAD_ARGUMENT);
+    }
+    if (CountOf(type, &total) != 0) {
+        return SyscoreFail(SYSCORE_SITE, SYSCORE_FAILED);
+    }
+    return SYSCORE_OK;
+}
+
 bool Blank(char c) { return c == ' ' || c == '\t'; }
 
 void Put(char* field, size_t size, std::string_view text)
@@ -120,12 +132,9 @@ SyscoreStatus LogGetRecords(uint8_t type, uint16_t first, uint16_t* count, Sysco
     if (count == nullptr || out == nullptr || *count == 0 || first == 0) {
         return SyscoreFail(SYSCORE_SITE, SYSCORE_BAD_ARGUMENT);
     }
-    if (!TypeOk(type)) {
-        return SyscoreFail(SYSCORE_SITE, SYSCORE_BAD_ARGUMENT);
-    }
     uint16_t total = 0;
-    if (CountOf(type, &total) != 0) {
-        return SyscoreFail(SYSCORE_SITE, SYSCORE_FAILED);
+    if (SyscoreStatus status = Total(type, total); status != SYSCORE_OK) {
+        return status;
     }
     if (first > total) {
         *count = 0;
@@ -165,12 +174,9 @@ SyscoreStatus LogGetNumRecords(uint8_t type, uint32_t* count)
     if (count == nullptr) {
         return SyscoreFail(SYSCORE_SITE, SYSCORE_BAD_ARGUMENT);
     }
-    if (!TypeOk(type)) {
-        return SyscoreFail(SYSCORE_SITE, SYSCORE_BAD_ARGUMENT);
-    }
     uint16_t total = 0;
-    if (CountOf(type, &total) != 0) {
-        return SyscoreFail(SYSCORE_SITE, SYSCORE_FAILED);
+    if (SyscoreStatus status = Total(type, total); status != SYSCORE_OK) {
+        return status;
     }
     *count = (*count & 0xFFFF0000u) | total;
     return SYSCORE_OK;

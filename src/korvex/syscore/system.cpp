@@ -55,8 +55,12 @@ enum ChassisControl : uint32_t {
 // The last service tag read in this process.
 char szGlobalServiceTag[256] = {};
 
-SyscoreStatus ReadSysInfo(SyscoreSite site, SysInfoRecord& record)
+// The system information, for a getter whose buffer holds minSize bytes.
+SyscoreStatus ReadSysInfo(SyscoreSite site, const char* out, uint16_t size, uint16_t minSize, SysInfoRecord& record)
 {
+    if (out == nullptr || size < minSize) {
+        return SyscoreFail(site, SYSCORE_BAD_ARGUMENT);
+    }
     memset(&record, 0, sizeof record);
     if (SYSCORE_KIV_CALL(getSysInfo, &record) != 0) {
         return SyscoreFail(site, SYSCORE_FAILED);
@@ -137,11 +141,8 @@ SyscoreStatus Chassis(SyscoreSite site, uint32_t control)
 
 SyscoreStatus SystemGetDescription(char* out, uint16_t size)
 {
-    if (out == nullptr || size < kLongTextMin) {
-        return SyscoreFail(SYSCORE_SITE, SYSCORE_BAD_ARGUMENT);
-    }
     SysInfoRecord record;
-    if (SyscoreStatus status = ReadSysInfo(SYSCORE_SITE, record); status != SYSCORE_OK) {
+    if (SyscoreStatus status = ReadSysInfo(SYSCORE_SITE, out, size, kLongTextMin, record); status != SYSCORE_OK) {
         return status;
     }
     if (record.descriptionEncoding != 0) {
@@ -152,11 +153,8 @@ SyscoreStatus SystemGetDescription(char* out, uint16_t size)
 
 SyscoreStatus SystemGetResellerName(char* out, uint16_t size)
 {
-    if (out == nullptr || size < kResellerMin) {
-        return SyscoreFail(SYSCORE_SITE, SYSCORE_BAD_ARGUMENT);
-    }
     SysInfoRecord record;
-    if (SyscoreStatus status = ReadSysInfo(SYSCORE_SITE, record); status != SYSCORE_OK) {
+    if (SyscoreStatus status = ReadSysInfo(SYSCORE_SITE, out, size, kResellerMin, record); status != SYSCORE_OK) {
         return status;
     }
     return SyscorePutText(SYSCORE_SITE, out, size, Bounded(record.resellerName, sizeof record.resellerName));
@@ -177,11 +175,8 @@ SyscoreStatus SystemGetOsName(char* out, uint16_t size)
 
 SyscoreStatus SystemGetServiceTag(char* out, uint16_t size)
 {
-    if (out == nullptr || size < kServiceTagMin) {
-        return SyscoreFail(SYSCORE_SITE, SYSCORE_BAD_ARGUMENT);
-    }
     SysInfoRecord record;
-    if (SyscoreStatus status = ReadSysInfo(SYSCORE_SITE, record); status != SYSCORE_OK) {
+    if (SyscoreStatus status = ReadSysInfo(SYSCORE_SITE, out, size, kServiceTagMin, record); status != SYSCORE_OK) {
         return status;
     }
     std::string_view tag = Bounded(record.serviceTag, kServiceTagChars);
@@ -228,11 +223,8 @@ SyscoreStatus SystemGetOemStatus(char*, uint16_t) { return SYSCORE_NOT_SUPPORTED
 
 SyscoreStatus SystemGetSysRevision(char* out, uint16_t size)
 {
-    if (out == nullptr) {
-        return SyscoreFail(SYSCORE_SITE, SYSCORE_BAD_ARGUMENT);
-    }
     SysInfoRecord record;
-    if (SyscoreStatus status = ReadSysInfo(SYSCORE_SITE, record); status != SYSCORE_OK) {
+    if (SyscoreStatus status = ReadSysInfo(SYSCORE_SITE, out, size, 1, record); status != SYSCORE_OK) {
         return status;
     }
     TraceLogMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]: Revision Number is %d\n\n", TRACE_FILE, __LINE__,

@@ -52,7 +52,9 @@ constexpr const char* kTuning =
     "cfgKivTuneHttpPort=80\n"
     "cfgKivTuneHttpsPort=443\n"
     "cfgKivTuneTelnetPort=23\n"
-    "cfgKivTuneSshPort=22\n";
+    "cfgKivTuneSshPort=22\n"
+    "cfgKivTuneTimezoneOffset=0\n"
+    "cfgKivTuneDaylightOffset=0\n";
 
 class ConfigE2E : public ::testing::Test {
 protected:

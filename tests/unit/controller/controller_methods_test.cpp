@@ -346,9 +346,10 @@ TEST_F(Methods, ControllerInformationIsReadOncePerProcess)
 
 class Logs : public Methods {
 protected:
+    testsupport::TempDir files;
     void Load(const std::string& text)
     {
-        std::string path = std::string(::testing::TempDir()) + "/kivlog.txt";
+        std::string path = files.file("kivlog.txt");
         std::ofstream(path, std::ios::binary) << text;
         Kivctl({"kivlog", "set", "--file", path});
     }
