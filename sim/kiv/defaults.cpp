@@ -231,6 +231,28 @@ void DirectoryDefaults(Area& a) {
     a.Set(Key("group", 0x17, 0), Bytes{});
 }
 
+// The controller's own records: its description, firmware 1.50 with no
+// TFTP update set up, UTC without daylight saving, a controller log of two
+// start-up lines, an empty core dump, a trace log of one line, an empty
+// POST result.
+void ControllerDefaults(Area& a) {
+    a.Set(Key("group", 0x0F, 0), Record()
+                                     .Text8("KIV")
+                                     .Text8("Integrated management controller")
+                                     .Text8("6")
+                                     .Text8("Kiv 5 management controller")
+                                     .Text8("A00")
+                                     .bytes());
+    a.Set(Key("group", 0x10, 0),
+          Record().Text8("1.50").Text8("08.06.25").U8(0).U32(0).Text8("").Text8("").Text8("0.0.0.0").bytes());
+    a.Set(Key("group", 0x19, 0), Record().U32(0).U8(0).bytes());
+    a.Set(Key("group", 0x15, 1), TextBytes("Jan  1 00:00:05 kiv kernel: 1970 Kiv controller started\n"
+                                           "Jan  1 00:00:09 kiv sshd: 1970 Server listening on port 22\n"));
+    a.Set(Key("group", 0x15, 2), {});
+    a.Set(Key("group", 0x15, 3), TextBytes("Jan  1 00:00:05 kiv tracer: trace started\n"));
+    a.Set(Key("group", 0xF0, 0), Bytes(251, 0));
+}
+
 // The extended-configuration groups as a Kiv leaves the factory, the same
 // for both controller types (the programs show each type its own objects).
 void ExtCfgDefaults(Area& a) {
@@ -252,6 +274,7 @@ void ExtCfgDefaults(Area& a) {
     NetworkGroupDefaults(a);
     SecurityGroupDefaults(a);
     DirectoryDefaults(a);
+    ControllerDefaults(a);
 }
 
 // The configuration objects the middleware keeps itself, answered by the

@@ -1,6 +1,7 @@
 #include "extcfg.hpp"
 
 #include "extcfg_tables.hpp"
+#include "kivfw.hpp"
 
 namespace kivsim::kiv {
 
@@ -113,6 +114,7 @@ void SetExtCfgRecord(Txn& t, unsigned token, unsigned index, const Bytes& record
 Answer ExtCfgRead(Txn& t, unsigned token, unsigned index, unsigned offset, unsigned count) {
     const ExtGroup* g = FindGroup(token);
     if (g && (index < g->minIndex || index > g->maxIndex)) return Cc(cc::kInvalidField);
+    ControllerBeforeRead(t, token, index, offset);
     auto record = ExtCfgRecord(t, token, index);
     if (!record) return Cc(cc::kNotPresent);
     Bytes frame;
@@ -135,6 +137,7 @@ Answer ExtCfgWrite(Txn& t, unsigned token, unsigned index, unsigned offset, cons
     unsigned mask = frame[3] | (frame[4] << 8);
     Bytes payload(frame.begin() + 5, frame.end());
     if (token == kSessionCloseToken) return SessionClose(t, mask, payload);
+    if (auto answer = ControllerWrite(t, token, index, payload)) return *answer;
     const ExtGroup* g = FindGroup(token);
     if (!g) {
         SetExtCfgRecord(t, token, index, payload);

@@ -74,6 +74,16 @@ std::vector<ExtGroup> BuildGroups() {
           {"primary", F::U8}}},
         {0x20, "ipv6addresses", 0, 0, IPv6AddressFields()},
         {0x23, "ipv6url", 0, 0, {{"url", F::Text8, 81}}},
+        // Controller records and actions.
+        {0x0F, "kivinfo", 0, 0,
+         {{"name", F::Text8, 32}, {"description", F::Text8, 256}, {"type", F::Text8, 10},
+          {"productInfo", F::Text8, 64}, {"hardwareVersion", F::Text8, 10}},
+         true},
+        {0x10, "fwupdate", 0, 0,
+         {{"version", F::Text8, 17}, {"build", F::Text8, 32}, {"tftpEnabled", F::U8}, {"setting", F::U32},
+          {"tftpPath", F::Text8, 256}, {"lastUpdate", F::Text8, 32}, {"tftpAddress", F::Text8, 40}}},
+        {0x19, "timezone", 0, 0, {{"offset", F::U32}, {"daylightOffset", F::U8}}},
+        {0x14, "actions", 0, 4, {{"code", F::U8}}},
     };
 }
 

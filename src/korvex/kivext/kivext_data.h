@@ -305,6 +305,8 @@ inline constexpr unsigned kKivEmailAlerts = 4;
 inline constexpr unsigned kKivIPSecEntries = 16;
 inline constexpr unsigned kKivIkeEntries = 4;
 
+#include "kivext_ctl.h"
+
 struct KivExtPrivateData {
     KivExtCache<KivWebServerCfg> webServer;
     KivExtCache<KivTelnetCfg> telnet;
@@ -330,5 +332,6 @@ struct KivExtPrivateData {
     uint32_t ikeValid[kKivIkeEntries + 1];
     KivIkeGroup ike[kKivIkeEntries + 1];
     KivExtDirectoryCaches directory;
+    KivCtlPrivateData ctl;  // controller records and log caches
     uint32_t groupStatus;   // status byte of the last group that reports one; the last u32
 };

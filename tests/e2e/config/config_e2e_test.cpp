@@ -59,7 +59,9 @@ constexpr const char* kTuning =
     "cfgKivTuneIpBlkEnable=1\n"
     "cfgKivTuneIpBlkFailCount=5\n"
     "cfgKivTuneIpBlkFailWindow=60\n"
-    "cfgKivTuneIpBlkPenaltyTime=300\n";
+    "cfgKivTuneIpBlkPenaltyTime=300\n"
+    "cfgKivTuneTimezoneOffset=0\n"
+    "cfgKivTuneDaylightOffset=0\n";
 
 class ConfigE2E : public ::testing::Test {
 protected:
