@@ -9,13 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "proc.hpp"
+#include "localkiv.hpp"
 
 using testsupport::RunResult;
+using testsupport::Has;
 
 namespace {
-
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 constexpr const char* kMonolithic = "0x01";
 constexpr const char* kModular = "0x81";
@@ -39,41 +38,8 @@ std::vector<std::string> Frames(const std::string& log, const std::string& token
     return frames;
 }
 
-class NetSecE2E : public ::testing::Test {
+class NetSecE2E : public testsupport::LocalKivTest {
 protected:
-    testsupport::TempDir state, run, vartmp;
-    std::string statePath = state.path();
-
-    void SetUp() override
-    {
-        if (geteuid() != 0) GTEST_SKIP() << "local korvex and mount namespaces need the superuser";
-    }
-
-    RunResult Korvex(std::vector<std::string> words)
-    {
-        std::vector<std::string> argv{std::string(KORVEX_BUILD_DIR) + "/tests/front_nsrun", run.path(),
-                                      vartmp.path(), testsupport::BinPath("korvex")};
-        argv.insert(argv.end(), words.begin(), words.end());
-        testsupport::RunOptions o;
-        o.env["KIVSIM_STATE"] = statePath;
-        o.env["LD_LIBRARY_PATH"] = testsupport::LibDir();
-        o.timeout = std::chrono::seconds(120);
-        return testsupport::Run(argv, o);
-    }
-
-    std::string Kivctl(std::vector<std::string> args)
-    {
-        args.insert(args.begin(), testsupport::BinPath("kivctl"));
-        testsupport::RunOptions o;
-        o.env["KIVSIM_STATE"] = statePath;
-        RunResult r = testsupport::Run(args, o);
-        EXPECT_EQ(r.status, 0) << r.err;
-        return r.out;
-    }
-
-    void Type(const char* code) { Kivctl({"type", code}); }
-    std::string Log() { return Kivctl({"log"}); }
-    void ClearLog() { Kivctl({"log", "--clear"}); }
 };
 
 TEST_F(NetSecE2E, DnsServerWrittenByFieldAndGuardedByDhcp)

@@ -8,59 +8,19 @@
 #include <string>
 #include <vector>
 
-#include "proc.hpp"
+#include "localkiv.hpp"
 
 using testsupport::RunResult;
+using testsupport::Has;
+using testsupport::Count;
 
 namespace {
-
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-size_t Count(const std::string& text, const std::string& part)
-{
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
 
 constexpr const char* kMonolithic = "0x01";
 constexpr const char* kModular = "0x81";
 
-class NicE2E : public ::testing::Test {
+class NicE2E : public testsupport::LocalKivTest {
 protected:
-    testsupport::TempDir state, run, vartmp;
-    std::string statePath = state.path();
-
-    void SetUp() override
-    {
-        if (geteuid() != 0) GTEST_SKIP() << "local korvex and mount namespaces need the superuser";
-    }
-
-    RunResult Korvex(std::vector<std::string> words)
-    {
-        std::vector<std::string> argv{std::string(KORVEX_BUILD_DIR) + "/tests/front_nsrun", run.path(),
-                                      vartmp.path(), testsupport::BinPath("korvex")};
-        argv.insert(argv.end(), words.begin(), words.end());
-        testsupport::RunOptions o;
-        o.env["KIVSIM_STATE"] = statePath;
-        o.env["LD_LIBRARY_PATH"] = testsupport::LibDir();
-        o.timeout = std::chrono::seconds(120);
-        return testsupport::Run(argv, o);
-    }
-
-    std::string Kivctl(std::vector<std::string> args)
-    {
-        args.insert(args.begin(), testsupport::BinPath("kivctl"));
-        testsupport::RunOptions o;
-        o.env["KIVSIM_STATE"] = statePath;
-        RunResult r = testsupport::Run(args, o);
-        EXPECT_EQ(r.status, 0) << r.err;
-        return r.out;
-    }
-
-    void Type(const char* code) { Kivctl({"type", code}); }
-    std::string Log() { return Kivctl({"log"}); }
-    void ClearLog() { Kivctl({"log", "--clear"}); }
     std::string Lan(int parameter) { return Kivctl({"state", "get", "lan.1." + std::to_string(parameter) + ".0"}); }
 };
 
