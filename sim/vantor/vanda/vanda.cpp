@@ -54,8 +54,12 @@ s32 ToXml(const void* pData, u32 len, const std::string& name, SMXGBuf* pXml, SM
     const auto* b = static_cast<const unsigned char*>(pData);
     u32 sum = 0;
     for (u32 i = 0; i < len; ++i) sum = sum * 31 + b[i];
+    // The caller's attribute buffer is scratch room for the library.
     SMXGBuf* attr = pAttr != nullptr ? pAttr : SMXGBufAlloc(64, TRUE);
-    if (attr == nullptr) return SM_STATUS_NO_MEMORY;
+    if (attr == nullptr || SMXGBufReAllocContent(attr, 64) != 0) {
+        if (attr != pAttr) SMXGBufFree(attr);
+        return SM_STATUS_NO_MEMORY;
+    }
     const SMXGValOpts hex{SM_VT_MOD_HEX, 0};
     s32 st = SMXGBufCatAttribute(attr, "size", &len, sizeof len, SM_VT_U32, nullptr);
     if (st == 0) st = SMXGBufCatAttribute(attr, "sum", &sum, sizeof sum, SM_VT_U32, &hex);

@@ -456,7 +456,7 @@ s32 CMDSTReqStressTest(VNCmdControl* pCtl, s32 n, astring** pp) {
     if (!vantest::Preamble(pCtl, n, pp, kHelp, &status)) return status;
     ReqLContext log{pCtl, vantest::ParamS32(n, pp, "smiltimeout", 0), vantest::ParamS32(n, pp, "smilping", 0), 0,
                     static_cast<u16>(vantest::ParamBool(n, pp, "verbose", false) ? 1 : 0), {}};
-    VNCmdOutfv(pCtl, 0x10, 0x10, "ReqStressTest begin\n");
+    VNCmdOutf(pCtl, "%s", "ReqStressTest begin\n");
     status = VNCMD_STATUS_FAILURE;
     if (VTModIsDataManagerReady(log.smiltimeout, log.smilping) == 0) {
         VNCmdErrf(pCtl, "%s", kNotReadyText);
@@ -489,6 +489,6 @@ s32 CMDSTReqStressTest(VNCmdControl* pCtl, s32 n, astring** pp) {
             }
         }
     }
-    VNCmdOutfv(pCtl, 0x10, 0x10, status == 0 ? "CMDSTReqStressTest end: success\n" : "CMDSTReqStressTest end: failed\n");
+    VNCmdOutf(pCtl, "%s", status == 0 ? "CMDSTReqStressTest end: success\n" : "CMDSTReqStressTest end: failed\n");
     return status;
 }
