@@ -1,7 +1,14 @@
 // kivctl vantor ...: the Vantor stand-ins' areas. "vantor snmp" reads and
 // seeds vantor_snmp (libsetupeng; also as "vantor-snmp"), "vantor dm" the
-// data manager's model vantor_dm (libmiscore, libhwprobe).
+// data manager's model vantor_dm (libmiscore, libhwprobe, libinstlayer),
+// "vantor net" libplatsvc's network area vantor_net, "vantor vanda" the
+// conversion library's area vantor_vanda.
+#include <arpa/inet.h>
+
 #include <charconv>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -46,10 +53,15 @@ int SnmpCmd(const Args& args) {
 }
 
 const char kDmUsage[] =
-    "usage: kivctl vantor dm add OID TYPE PARENTS [BODYHEX]   an object (PARENTS: OID,OID... or -)\n"
+    "usage: kivctl vantor dm add OID TYPE PARENTS [BODYHEX] [status=N] [flags=N] [refresh=N] [alias=TEXT]\n"
+    "                                                  an object (PARENTS: OID,OID... or -)\n"
     "       kivctl vantor dm del OID                   it and the objects left without a parent\n"
-    "       kivctl vantor dm ready [0|1]               whether the data manager answers\n"
-    "       kivctl vantor dm dump                      readiness and one line per object\n"
+    "       kivctl vantor dm load FILE                 the objects of a fixture tree replace all others\n"
+    "       kivctl vantor dm ready [0|1|after N]       whether the data manager answers (after N asks)\n"
+    "       kivctl vantor dm asks                      the readiness asks so far\n"
+    "       kivctl vantor dm event TYPE [BODYHEX] [flags=N] [time=N] [delay=MS] | event clear\n"
+    "                                                  an event sent to each listener\n"
+    "       kivctl vantor dm dump                      readiness and one line per object and event\n"
     "       kivctl vantor dm dimm NAME [FAILMODE]      a memory connector with one device\n";
 
 int DmUsage() {
@@ -65,6 +77,14 @@ bool ParseU32(const std::string& text, uint32_t& v) {
     return first != last && r.ec == std::errc() && r.ptr == last;
 }
 
+std::optional<std::string> ReadWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
 int Saved(const dm::Model& m) {
     if (dm::Save(m)) return 0;
     std::fprintf(stderr, "kivctl: cannot write the state\n");
@@ -78,20 +98,74 @@ int DmCmd(const Args& args) {
     dm::Model m = dm::Load();
     if (op == "dump" && args.size() == 1) {
         std::printf("ready = %d\n", m.ready ? 1 : 0);
+        if (m.readyAfter != 0) std::printf("readyafter = %u\n", m.readyAfter);
+        if (m.asks != 0) std::printf("asks = %u\n", m.asks);
         for (const dm::Object& o : m.objects) std::printf("%s\n", dm::FormatObject(o).c_str());
+        for (const dm::Event& e : m.events) std::printf("event %s\n", dm::FormatEvent(e).c_str());
         return 0;
     }
-    if (op == "ready" && args.size() <= 2) {
+    if (op == "asks" && args.size() == 1) {
+        std::printf("%u\n", m.asks);
+        return 0;
+    }
+    if (op == "ready" && args.size() <= 3) {
         if (args.size() == 1) {
             std::printf("%d\n", m.ready ? 1 : 0);
             return 0;
         }
-        if (args[1] != "0" && args[1] != "1") return DmUsage();
-        m.ready = args[1] == "1";
+        uint32_t after = 0;
+        if (args.size() == 3 ? (args[1] != "after" || !ParseU32(args[2], after))
+                             : (args[1] != "0" && args[1] != "1"))
+            return DmUsage();
+        m.ready = args[1] != "0";
+        m.readyAfter = after;
+        m.asks = 0;
         return Saved(m);
     }
-    if (op == "add" && (args.size() == 4 || args.size() == 5)) {
-        const auto o = dm::ParseObject(args[1] + " " + args[2] + " " + args[3] + " " + (args.size() == 5 ? args[4] : "-"));
+    if (op == "load" && args.size() == 2) {
+        const auto content = ReadWhole(args[1]);
+        if (!content) {
+            std::fprintf(stderr, "kivctl: cannot read %s\n", args[1].c_str());
+            return 1;
+        }
+        size_t bad = 0;
+        auto objects = dm::ParseTree(*content, &bad);
+        if (!objects) {
+            std::fprintf(stderr, "kivctl: %s:%zu: not an object line (OID TYPE PARENTS BODYHEX [KEY=VALUE...])\n",
+                         args[1].c_str(), bad);
+            return 2;
+        }
+        m.objects = std::move(*objects);
+        return Saved(m);
+    }
+    if (op == "event" && args.size() == 2 && args[1] == "clear") {
+        m.events.clear();
+        return Saved(m);
+    }
+    if (op == "event" && args.size() >= 2) {
+        std::string body = "-", flags = "0", time = "0", delay = "0";
+        for (size_t i = 2; i < args.size(); ++i) {
+            const std::string& a = args[i];
+            if (a.rfind("flags=", 0) == 0) flags = a.substr(6);
+            else if (a.rfind("time=", 0) == 0) time = a.substr(5);
+            else if (a.rfind("delay=", 0) == 0) delay = a.substr(6);
+            else if (i == 2 && a.find('=') == std::string::npos) body = a;
+            else return DmUsage();
+        }
+        const auto e = dm::ParseEvent(args[1] + " " + flags + " " + time + " " + body + " " + delay);
+        if (!e) return DmUsage();
+        m.events.push_back(*e);
+        return Saved(m);
+    }
+    if (op == "add" && args.size() >= 4) {
+        std::string line = args[1] + " " + args[2] + " " + args[3];
+        const bool hasBody = args.size() >= 5 && args[4].find('=') == std::string::npos;
+        line += hasBody ? " " + args[4] : " -";
+        for (size_t i = hasBody ? 5 : 4; i < args.size(); ++i) {
+            if (args[i].find_first_of(" \t") != std::string::npos) return DmUsage();
+            line += " " + args[i];
+        }
+        const auto o = dm::ParseObject(line);
         if (!o) return DmUsage();
         if (dm::Find(m, o->oid) != nullptr) {
             std::fprintf(stderr, "kivctl: object %u exists\n", o->oid);
@@ -120,15 +194,81 @@ int DmCmd(const Args& args) {
     return DmUsage();
 }
 
+// vantor_net: any text for the names; addresses must parse.
+int NetCmd(const Args& args) {
+    const vantorsim::AreaDef& def = vantorsim::NetArea();
+    kivsim::StateLock lock;
+    vantorsim::AreaValues values = vantorsim::LoadArea(def);
+    if (args.empty()) {
+        for (const auto& [k, v] : values) std::printf("%s = %s\n", k.c_str(), v.c_str());
+        return 0;
+    }
+    for (const std::string& a : args) {
+        const size_t eq = a.find('=');
+        const std::string key = a.substr(0, eq);
+        const std::string value = eq == std::string::npos ? "" : a.substr(eq + 1);
+        bool ok = eq != std::string::npos && values.count(key) && value.size() <= 255 &&
+                  value.find_first_of("\n\r\t ") == std::string::npos;
+        if (ok && key == "addrs") {
+            size_t pos = 0;
+            while (ok && pos <= value.size() && !value.empty()) {
+                size_t comma = value.find(',', pos);
+                if (comma == std::string::npos) comma = value.size();
+                const std::string item = value.substr(pos, comma - pos);
+                unsigned char buf[16];
+                ok = inet_pton(AF_INET, item.c_str(), buf) == 1 || inet_pton(AF_INET6, item.c_str(), buf) == 1;
+                pos = comma + 1;
+            }
+        }
+        if (!ok) {
+            std::fprintf(stderr, "usage: kivctl vantor net [KEY=VALUE...]; keys:\n");
+            for (const vantorsim::AreaKey& k : def.keys)
+                std::fprintf(stderr, "  %-10s %s (default %s)\n", k.name, k.help, k.defaultValue);
+            return 2;
+        }
+        values[key] = value;
+    }
+    if (!vantorsim::SaveArea(def, values)) {
+        std::fprintf(stderr, "kivctl: cannot write the state\n");
+        return 1;
+    }
+    return 0;
+}
+
+int VandaCmd(const Args& args) {
+    const vantorsim::AreaDef& def = vantorsim::VandaArea();
+    kivsim::StateLock lock;
+    vantorsim::AreaValues values = vantorsim::LoadArea(def);
+    if (args.size() == 1 && args[0] == "vary") {
+        std::printf("%s\n", vantorsim::Flag(values, "vary") ? "on" : "off");
+        return 0;
+    }
+    if (args.size() != 2 || args[0] != "vary" || (args[1] != "on" && args[1] != "off")) {
+        std::fprintf(stderr, "usage: kivctl vantor vanda vary [on|off]   every conversion gives other XML\n");
+        return 2;
+    }
+    values["vary"] = args[1] == "on" ? "1" : "0";
+    if (!vantorsim::SaveArea(def, values)) {
+        std::fprintf(stderr, "kivctl: cannot write the state\n");
+        return 1;
+    }
+    return 0;
+}
+
 int VantorCmd(const Args& args) {
-    if (!args.empty() && args[0] == "snmp") return SnmpCmd(Args(args.begin() + 1, args.end()));
-    if (!args.empty() && args[0] == "dm") return DmCmd(Args(args.begin() + 1, args.end()));
-    std::fprintf(stderr, "usage: kivctl vantor snmp [KEY=0|1...] | vantor dm ...\n");
+    const Args rest = args.empty() ? Args{} : Args(args.begin() + 1, args.end());
+    if (!args.empty() && args[0] == "snmp") return SnmpCmd(rest);
+    if (!args.empty() && args[0] == "dm") return DmCmd(rest);
+    if (!args.empty() && args[0] == "net") return NetCmd(rest);
+    if (!args.empty() && args[0] == "vanda") return VandaCmd(rest);
+    std::fprintf(stderr, "usage: kivctl vantor snmp [KEY=0|1...] | vantor dm ... | vantor net [KEY=VALUE...] | "
+                         "vantor vanda vary on|off\n");
     return 2;
 }
 
 const KivctlCommand kVantor{"vantor",
-                            "vantor snmp [installed|snmp|sets|print=0|1...] | vantor dm add|del|ready|dump|dimm ...   "
+                            "vantor snmp [installed|snmp|sets|print=0|1...] | vantor dm add|del|load|ready|asks|event|dump|dimm ... | "
+                            "vantor net [hostname|dnssuffix|addrs=...] | vantor vanda vary on|off   "
                             "the Vantor stand-ins' areas",
                             VantorCmd};
 // The earlier name of "vantor snmp".

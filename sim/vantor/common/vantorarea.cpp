@@ -25,6 +25,19 @@ const AreaDef& SnmpArea() {
     return def;
 }
 
+const AreaDef& NetArea() {
+    static const AreaDef def{"net",
+                             {{"hostname", "kivsim-host", "the host name"},
+                              {"dnssuffix", "kivsim.test", "the DNS suffix (empty: none)"},
+                              {"addrs", "127.0.0.1", "the host's addresses, comma-separated (IPv4 and IPv6)"}}};
+    return def;
+}
+
+const AreaDef& VandaArea() {
+    static const AreaDef def{"vanda", {{"vary", "0", "1 every conversion gives different XML"}}};
+    return def;
+}
+
 AreaValues LoadArea(const AreaDef& def) {
     AreaValues values;
     for (const AreaKey& k : def.keys) values[k.name] = k.defaultValue;

@@ -27,6 +27,12 @@ struct AreaDef {
 // Area vantor_snmp of libsetupeng: the Vantor's SNMP component.
 const AreaDef& SnmpArea();
 
+// Area vantor_net of libplatsvc's network calls: host name, DNS suffix,
+// addresses.
+const AreaDef& NetArea();
+// Area vantor_vanda of the conversion library libvanda.
+const AreaDef& VandaArea();
+
 using AreaValues = std::map<std::string, std::string, std::less<>>;
 
 AreaValues LoadArea(const AreaDef& def);

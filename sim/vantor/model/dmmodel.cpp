@@ -58,13 +58,27 @@ void Put32(Bytes& b, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
+Object Make(uint32_t oid, uint16_t type, std::vector<uint32_t> parents, Bytes body) {
+    Object o;
+    o.oid = oid;
+    o.type = type;
+    o.parents = std::move(parents);
+    o.body = std::move(body);
+    return o;
+}
+
 }  // namespace
 
 Model Fresh() {
     Model m;
-    m.objects.push_back({kRootOID, kTypeRoot, {}, {}});
-    m.objects.push_back({kMainChassisOID, kTypeMainChassis, {kRootOID}, {}});
+    m.objects.push_back(Make(kRootOID, kTypeRoot, {}, {}));
+    m.objects.push_back(Make(kMainChassisOID, kTypeMainChassis, {kRootOID}, {}));
     return m;
+}
+
+bool AskReady(Model& m) {
+    if (m.asks < UINT32_MAX) ++m.asks;
+    return m.ready && m.asks > m.readyAfter;
 }
 
 std::string FormatObject(const Object& o) {
@@ -75,8 +89,93 @@ std::string FormatObject(const Object& o) {
     for (size_t i = 0; i < o.parents.size(); ++i) line += (i ? "," : "") + std::to_string(o.parents[i]);
     line += ' ';
     line += o.body.empty() ? "-" : kivsim::HexBytes(o.body.data(), o.body.size());
+    if (o.status != kStatusOK) line += " status=" + std::to_string(o.status);
+    if (o.flags != 0) line += " flags=" + std::to_string(o.flags);
+    if (o.refresh != 0) line += " refresh=" + std::to_string(o.refresh);
+    if (!o.alias.empty()) line += " alias=" + o.alias;
     return line;
 }
+
+std::string FormatEvent(const Event& e) {
+    std::string line = std::to_string(e.type) + " " + std::to_string(e.flags) + " " + std::to_string(e.time) + " ";
+    line += e.body.empty() ? "-" : kivsim::HexBytes(e.body.data(), e.body.size());
+    return line + " " + std::to_string(e.delay);
+}
+
+std::optional<Event> ParseEvent(std::string_view line) {
+    Event e;
+    const auto type = NextWord(line), flags = NextWord(line), time = NextWord(line), body = NextWord(line),
+               delay = NextWord(line);
+    if (!type || !flags || !time || !body || !delay || NextWord(line)) return std::nullopt;
+    const auto t = Number<uint16_t>(*type);
+    const auto f = Number<uint8_t>(*flags);
+    const auto tm = Number<uint64_t>(*time);
+    const auto d = Number<uint32_t>(*delay);
+    const auto b = Hex(*body);
+    if (!t || !f || !tm || !d || !b) return std::nullopt;
+    e.type = *t;
+    e.flags = *f;
+    e.time = *tm;
+    e.delay = *d;
+    e.body = *b;
+    return e;
+}
+
+std::optional<std::vector<Object>> ParseTree(std::string_view content, size_t* pBadLine) {
+    std::vector<Object> objects;
+    size_t pos = 0, number = 0;
+    while (pos < content.size()) {
+        size_t nl = content.find('\n', pos);
+        if (nl == std::string_view::npos) nl = content.size();
+        const std::string_view line = Trim(content.substr(pos, nl - pos));
+        pos = nl + 1;
+        ++number;
+        if (line.empty() || line[0] == '#') continue;
+        auto o = ParseObject(line);
+        bool twice = false;
+        for (const Object& other : objects) twice = twice || (o && other.oid == o->oid);
+        if (!o || twice) {
+            if (pBadLine != nullptr) *pBadLine = number;
+            return std::nullopt;
+        }
+        objects.push_back(std::move(*o));
+    }
+    return objects;
+}
+
+std::vector<uint32_t> Parents(const Model& m, uint32_t oid) {
+    const Object* o = Find(m, oid);
+    return o != nullptr ? o->parents : std::vector<uint32_t>{};
+}
+
+std::vector<uint32_t> AllChildren(const Model& m, uint32_t oid) {
+    std::vector<uint32_t> out;
+    for (const Object& o : m.objects)
+        if (std::find(o.parents.begin(), o.parents.end(), oid) != o.parents.end()) out.push_back(o.oid);
+    return out;
+}
+
+namespace {
+
+// Breadth first along parents or children, each OID once.
+std::vector<uint32_t> Walk(const Model& m, uint32_t oid, uint16_t type, bool up) {
+    std::vector<uint32_t> out, queue{oid};
+    std::set<uint32_t> seen{oid};
+    for (size_t i = 0; i < queue.size(); ++i) {
+        for (uint32_t next : up ? Parents(m, queue[i]) : AllChildren(m, queue[i])) {
+            if (!seen.insert(next).second) continue;
+            queue.push_back(next);
+            const Object* o = Find(m, next);
+            if (o != nullptr && o->type == type) out.push_back(next);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<uint32_t> Ancestors(const Model& m, uint32_t oid, uint16_t type) { return Walk(m, oid, type, true); }
+std::vector<uint32_t> Descendants(const Model& m, uint32_t oid, uint16_t type) { return Walk(m, oid, type, false); }
 
 std::optional<Object> ParseObject(std::string_view line) {
     Object o;
@@ -84,7 +183,7 @@ std::optional<Object> ParseObject(std::string_view line) {
     const auto type = NextWord(line);
     const auto parents = NextWord(line);
     const auto body = NextWord(line);
-    if (!oid || !type || !parents || NextWord(line)) return std::nullopt;
+    if (!oid || !type || !parents) return std::nullopt;
     const auto oidv = Number<uint32_t>(*oid);
     const auto typev = Number<uint16_t>(*type);
     if (!oidv || *oidv == 0 || !typev) return std::nullopt;
@@ -104,6 +203,22 @@ std::optional<Object> ParseObject(std::string_view line) {
     const auto bytes = Hex(body ? *body : "-");
     if (!bytes) return std::nullopt;
     o.body = *bytes;
+    while (const auto word = NextWord(line)) {
+        const size_t eq = word->find('=');
+        if (eq == std::string_view::npos) return std::nullopt;
+        const std::string_view key = word->substr(0, eq), value = word->substr(eq + 1);
+        if (key == "alias") {
+            if (value.size() > 255) return std::nullopt;
+            o.alias = std::string(value);
+            continue;
+        }
+        const auto v = Number<uint8_t>(value);
+        if (!v) return std::nullopt;
+        if (key == "status") o.status = *v;
+        else if (key == "flags") o.flags = *v;
+        else if (key == "refresh") o.refresh = *v;
+        else return std::nullopt;
+    }
     return o;
 }
 
@@ -122,7 +237,11 @@ Model Load() {
         const std::string_view key = Trim(line.substr(0, eq));
         const std::string_view value = Trim(line.substr(eq + 1));
         if (key == "ready") m.ready = value == "1";
-        else if (key == "object")
+        else if (key == "readyafter") m.readyAfter = Number<uint32_t>(value).value_or(0);
+        else if (key == "asks") m.asks = Number<uint32_t>(value).value_or(0);
+        else if (key == "event") {
+            if (auto e = ParseEvent(value)) m.events.push_back(std::move(*e));
+        } else if (key == "object")
             if (auto o = ParseObject(value); o && !Find(m, o->oid)) m.objects.push_back(std::move(*o));
     }
     return m;
@@ -130,7 +249,10 @@ Model Load() {
 
 bool Save(const Model& m) {
     std::string content = std::string("ready = ") + (m.ready ? "1" : "0") + "\n";
+    if (m.readyAfter != 0) content += "readyafter = " + std::to_string(m.readyAfter) + "\n";
+    if (m.asks != 0) content += "asks = " + std::to_string(m.asks) + "\n";
     for (const Object& o : m.objects) content += "object = " + FormatObject(o) + "\n";
+    for (const Event& e : m.events) content += "event = " + FormatEvent(e) + "\n";
     return kivsim::WriteStateFile(kFile, content);
 }
 
@@ -183,7 +305,9 @@ Bytes Image(const Object& o) {
     Put32(b, 4, o.oid);
     b[8] = static_cast<uint8_t>(o.type);
     b[9] = static_cast<uint8_t>(o.type >> 8);
-    b[10] = kStatusOK;
+    b[10] = o.status;
+    b[11] = o.flags;
+    b[12] = o.refresh;
     std::copy(o.body.begin(), o.body.end(), b.begin() + kHeaderSize);
     return b;
 }
@@ -217,17 +341,17 @@ Dimm AddDimm(Model& m, std::string_view name, uint32_t failMode) {
     uint32_t array = arrays.empty() ? 0 : arrays.front();
     if (array == 0) {
         array = NextOID(m);
-        m.objects.push_back({array, kTypeMemArray, {kMainChassisOID}, Bytes(16, 0)});
+        m.objects.push_back(Make(array, kTypeMemArray, {kMainChassisOID}, Bytes(16, 0)));
     }
     Dimm d;
     d.connector = NextOID(m);
-    Object connector{d.connector, kTypeMemConnector, {array}, Bytes(kConnectorNameOffsetAt + 4 - kHeaderSize, 0)};
+    Object connector = Make(d.connector, kTypeMemConnector, {array}, Bytes(kConnectorNameOffsetAt + 4 - kHeaderSize, 0));
     WriteU32(connector, kConnectorNameOffsetAt, static_cast<uint32_t>(kConnectorNameOffsetAt + 4));
     connector.body.insert(connector.body.end(), name.begin(), name.end());
     connector.body.push_back(0);
     m.objects.push_back(std::move(connector));
     d.device = NextOID(m);
-    Object device{d.device, kTypeMemDevice, {d.connector}, Bytes(kDeviceSize - kHeaderSize, 0)};
+    Object device = Make(d.device, kTypeMemDevice, {d.connector}, Bytes(kDeviceSize - kHeaderSize, 0));
     WriteU32(device, kDeviceFailModeAt, failMode);
     m.objects.push_back(std::move(device));
     return d;

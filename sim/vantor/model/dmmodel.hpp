@@ -43,12 +43,33 @@ struct Object {
     uint16_t type = 0;
     std::vector<uint32_t> parents;
     Bytes body;
+    uint8_t status = kStatusOK;
+    uint8_t flags = 0;
+    uint8_t refresh = 0;  // bits 0..3: refresh intervals T0..T3
+    std::string alias;    // creator alias of the populator; no blanks
+};
+
+// An event the data manager sends to each listener, in order, delay ms
+// after the previous one (or after the listener was added).
+struct Event {
+    uint16_t type = 0;
+    uint8_t flags = 0;
+    uint64_t time = 0;
+    Bytes body;
+    uint32_t delay = 0;
 };
 
 struct Model {
     bool ready = true;
+    uint32_t readyAfter = 0;  // with ready: the first readyAfter asks answer "not ready"
+    uint32_t asks = 0;        // readiness asks of the data-manager client
     std::vector<Object> objects;  // in the order they were added
+    std::vector<Event> events;
 };
+
+// One readiness ask of the data-manager client: counted, and answered as
+// the model says.
+bool AskReady(Model& model);
 
 // A fresh data manager: ready, with the root and the main chassis.
 Model Fresh();
@@ -84,7 +105,23 @@ Dimm AddDimm(Model& model, std::string_view name, uint32_t failMode);
 // One object line of the state file and of kivctl's dump:
 // "OID TYPE PARENTS BODY" (TYPE 0x.., PARENTS comma-separated or "-", BODY
 // hex or "-").
+// Options that differ from their defaults follow as words: status=N,
+// flags=N, refresh=N, alias=TEXT.
 std::string FormatObject(const Object& object);
 std::optional<Object> ParseObject(std::string_view line);
+// One event line: "TYPE FLAGS TIME BODY DELAY" (BODY hex or "-").
+std::string FormatEvent(const Event& event);
+std::optional<Event> ParseEvent(std::string_view line);
+// Every object of a fixture file: object lines as above, blank lines and
+// lines starting with '#' skipped; the first bad line's number in *pBadLine.
+std::optional<std::vector<Object>> ParseTree(std::string_view content, size_t* pBadLine);
+
+// Ancestors / descendants of the type at any depth, each once, nearest
+// first; cycles end.
+std::vector<uint32_t> Ancestors(const Model& model, uint32_t oid, uint16_t type);
+std::vector<uint32_t> Descendants(const Model& model, uint32_t oid, uint16_t type);
+// Direct parents and children in the order they were added.
+std::vector<uint32_t> Parents(const Model& model, uint32_t oid);
+std::vector<uint32_t> AllChildren(const Model& model, uint32_t oid);
 
 }  // namespace vantorsim::dm

@@ -32,7 +32,7 @@ astring* SMNVPGetUTF8ParamValueByUTF8Name(s32 numNVPair, astring* const* ppNVPai
 s32 SMNVPUTF8ToTypeValue(s32 numNVPair, astring* const* ppNVPair, const astring* pName,
                          booln ignoreCase, void* pValue, u32* pValueSize, u32 valueType) {
     const astring* v = FindValue(numNVPair, ppNVPair, pName, ignoreCase);
-    if (v == nullptr) return SM_STATUS_NOT_FOUND;
+    if (v == nullptr) return SM_STATUS_NVP_NOT_FOUND;
     return SMXLTUTF8ToTypeValue(v, pValue, pValueSize, valueType);
 }
 

@@ -45,6 +45,7 @@ typedef uint16_t ustring;
 #define SM_STATUS_FILE_IO_ERROR 9
 #define SM_STATUS_GENERIC_FAILURE 11
 #define SM_STATUS_DATA_OVERRUN 16 /* buffer too small; size holds the size needed */
+#define SM_STATUS_NVP_NOT_FOUND 256 /* SMNVPUTF8ToTypeValue: no word of that name */
 #define SM_STATUS_INI_FILE_NOT_FOUND 260
 #define SM_STATUS_INI_SECTION_NOT_FOUND 262
 #define SM_STATUS_INI_SECTION_EMPTY 263
@@ -111,7 +112,7 @@ void SMFreeGeneric(void* pMem); /* results the library allocated for the caller 
 astring* SMNVPGetUTF8ParamValueByUTF8Name(s32 numNVPair, astring* const* ppNVPair,
                                           const astring* pName, booln ignoreCase);
 /* 0 only when the name is present and its value converts (SMXLTUTF8ToTypeValue);
- * SM_STATUS_NOT_FOUND when absent. */
+ * SM_STATUS_NVP_NOT_FOUND when absent. */
 s32 SMNVPUTF8ToTypeValue(s32 numNVPair, astring* const* ppNVPair, const astring* pName,
                          booln ignoreCase, void* pValue, u32* pValueSize, u32 valueType);
 
@@ -241,6 +242,88 @@ s32 SMLibUnLoad(void* hLib);
 void* SMFLibLinkToExportFN(const astring* pClientTag, const astring* pPathFileName,
                            const astring* pSymbolName);
 s32 SMFLibUnLoad(const astring* pClientTag);
+
+/* ---- reference clock: milliseconds of a monotonic clock ---- */
+u64 SMRefTicksGet(void);
+/* Milliseconds since startTicks (0 when the clock went back). */
+u64 SMRefTicksDiffCheckTimer(u64 startTicks);
+
+/* ---- network: host name, DNS suffix and addresses of this host ----
+ * Sizes are in bytes, counts in entries; in the room given, out the room
+ * used, or with SM_STATUS_DATA_OVERRUN the size or count needed. Nothing is
+ * sent on the network. */
+#define SM_INET_FAMILY_UNSPEC 0
+#define SM_INET_FAMILY_IPV4 1
+#define SM_INET_FAMILY_IPV6 2
+#define SM_INET_ADDR_STR_SIZE 256
+#define SM_IP_ADDR_STR_SIZE 16
+typedef struct {
+    u16 family; /* SM_INET_FAMILY_IPV4 or _IPV6 */
+    u16 reserved;
+    astring addr[SM_INET_ADDR_STR_SIZE];
+} SMInetAddrStrEntry;
+/* The addresses of a family (SM_INET_FAMILY_UNSPEC: all). */
+s32 SMGetInetAddrStrList(u16 family, u32* pCount, SMInetAddrStrEntry* pEntries);
+/* The IPv4 addresses of a host name (this host's), dotted, 16 bytes each. */
+s32 SMGetIPAddrStrList(const astring* pHostName, u32* pCount, astring (*pEntries)[SM_IP_ADDR_STR_SIZE]);
+s32 SMInetAddrNetworkToUTF8(u16 family, const void* pAddr, u32 addrLen, astring* pUTF8, u32* pUTF8Size);
+s32 SMInetAddrUTF8ToNetwork(u16 family, const astring* pUTF8, void* pAddr, u32* pAddrSize);
+/* addr: the four bytes of the address in network order, as stored. */
+s32 SMIPAddrNetworkToASCII(u32 addr, astring* pASCII, u32* pASCIISize);
+s32 SMIPAddrASCIIToNetwork(const astring* pASCII, void* pAddr4);
+s32 SMGetDNSSuffixName(astring* pSuffix, u32* pSuffixSize);
+s32 SMGetIPHostName(astring* pHostName, u32* pHostNameSize);
+/* The host name in UCS-2 with its NUL; the size in bytes. */
+s32 SMUCS2GetIPHostName(ustring* pHostName, u32* pHostNameSize);
+
+/* ---- XML buffers ----
+ * A growable text; attribute buffers collect ' name="value"' pieces that a
+ * begin node then takes. Values are converted by SMXLTTypeValueToUTF8 with
+ * the type and the options' format modifier, and escaped. */
+typedef struct {
+    astring* pContent; /* always NUL-terminated */
+    u32 capacity;
+    u32 length;
+    booln escape; /* escape '<', '>', '&', '"' in values */
+} SMXGBuf;
+typedef struct {
+    u16 valueFormat; /* format modifier ORed into the value type, e.g. 0x400 */
+    u8 flags;
+} SMXGValOpts;
+SMXGBuf* SMXGBufAlloc(u32 capacity, booln escape);
+/* Empties the buffer with room for capacity bytes. */
+s32 SMXGBufReAllocContent(SMXGBuf* pBuf, u32 capacity);
+s32 SMXGBufCatAttribute(SMXGBuf* pAttrBuf, const astring* pName, const void* pValue, u32 valueSize,
+                        u32 valueType, const SMXGValOpts* pOpts);
+/* "<name" and the attribute buffer's pieces (may be NULL) and ">". */
+s32 SMXGBufCatBeginNode(SMXGBuf* pBuf, const astring* pName, const SMXGBuf* pAttrBuf);
+s32 SMXGBufCatEndNode(SMXGBuf* pBuf, const astring* pName);
+/* Raw text, appended as it is. */
+s32 SMXGBufCatText(SMXGBuf* pBuf, const astring* pText, u32 length);
+void SMXGBufFree(SMXGBuf* pBuf);
+
+/* ---- self-describing binaries (SDO) ----
+ * Layout, little-endian: header {u32 signature SM_SDOB_SIGNATURE; u32 total
+ * size, header included; u16 count; u16 flags (bit 0 array)}; then count
+ * entries {u16 field id; u8 attributes; u8 reserved; u32 value size; u32
+ * value offset from the start of the binary}; the values follow in any
+ * order, so that a growing value can move to the end. Field attributes: bits
+ * 0..3 type (1 booln .. 12 nested binary), bit 4 array, bit 5 private, bits
+ * 6..7 format. In an array every entry's value is a whole binary (field id
+ * and attributes 0). */
+#define SM_SDOB_SIGNATURE 0x424F4453u /* "SDOB" */
+#define SM_SDOB_HEADER_SIZE 12
+#define SM_SDOB_ENTRY_SIZE 12
+#define SM_SDOB_FLAG_ARRAY 0x1
+/* The total size of a binary, 0 when pData is no binary. */
+u32 SMSDOBinaryGetSize(const void* pData, u32 flags);
+/* The count of entries and whether it is an array; 0 for no binary. */
+u32 SMSDOBinaryGetCount(const void* pData, booln* pIsArray);
+/* One field by index: its id, attribute byte and value. */
+s32 SMSDOBinaryGetDataByIndex(const void* pData, u32 index, u16* pFieldID, u8* pAttr, void* pValue,
+                              u32* pValueSize);
+/* One binary of an array of arraySize bytes. */
+s32 SMSDOBinaryArrayGetByIndex(const void* pArray, u32 arraySize, u32 index, void* pBinary, u32* pBinarySize);
 
 /* ---- export context ----
  * The process-wide context the library's callbacks run under; setting NULL

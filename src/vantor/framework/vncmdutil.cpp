@@ -1,6 +1,8 @@
 // Pieces shared by the Vantor tools' commands.
 #include "vncmdutil.h"
 
+#include "vncmdint.hpp"
+
 #include <vector>
 
 namespace vncmdutil {
@@ -25,6 +27,11 @@ bool BoolParam(VNCmdControl* pCtl, s32 n, astring** pp, const char* name, booln 
     }
     *pValue = v;
     return true;
+}
+
+FILE* OpenOutputFile(const char* path) {
+    if (path == nullptr || *path == '\0') return nullptr;
+    return vncmd::OpenOutputFile(path, false);
 }
 
 s32 ReadIniText(const std::string& path, const char* section, const char* key, std::string& value) {

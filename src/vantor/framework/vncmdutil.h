@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -21,6 +22,11 @@ std::string IniPath(const char* fileName, s32 productID = SM_PRODUCT_ID_VANTOR);
 // A boolean parameter, *pValue = dflt when absent; false (an invalid
 // parameter queued) when it is present and no boolean.
 bool BoolParam(VNCmdControl* pCtl, s32 n, astring** pp, const char* name, booln dflt, booln* pValue);
+
+// An output file a command writes (a dump, a result), created or emptied
+// as fopen "w" would do, but never through a symlink in /tmp; none when it
+// does not open.
+FILE* OpenOutputFile(const char* path);
 
 // A text value of an INI file; the library's status.
 s32 ReadIniText(const std::string& path, const char* section, const char* key, std::string& value);

@@ -133,7 +133,7 @@ TEST(PlatsvcNvp, LookupByNameWithoutCase) {
     EXPECT_EQ(SMNVPUTF8ToTypeValue(2, nums, "num", TRUE, &v, &size, SM_VT_S32), SM_STATUS_SUCCESS);
     EXPECT_EQ(v, 42);
     EXPECT_NE(SMNVPUTF8ToTypeValue(2, nums, "bad", TRUE, &v, &size, SM_VT_S32), SM_STATUS_SUCCESS);
-    EXPECT_EQ(SMNVPUTF8ToTypeValue(2, nums, "none", TRUE, &v, &size, SM_VT_S32), SM_STATUS_NOT_FOUND);
+    EXPECT_EQ(SMNVPUTF8ToTypeValue(2, nums, "none", TRUE, &v, &size, SM_VT_S32), SM_STATUS_NVP_NOT_FOUND);
 }
 
 TEST(PlatsvcNvp, EnumerationMask) {
