@@ -34,13 +34,6 @@ void StringParam(Area& a, unsigned param, std::string_view text) {
     } while (pos < text.size());
 }
 
-// The IPv6 trap destinations 1 to 4 as a Kiv leaves the factory: set 0 of
-// parameter 0xF0 with no address (the length counts only the three zeros).
-void AlertIpmiDefaults(Area& a) {
-    for (unsigned d = 1; d <= kLanDestinations; ++d)
-        a.Set(Key("sysinfo", 0xF0, 0, d), {0x00, static_cast<uint8_t>(d), 0x00, 0x03, 0x00, 0x00, 0x00});
-}
-
 void IpmiDefaults(Area& a) {
     a.Set("bmc.slave", {0x20});
     a.Set("bmc.deviceid", {0x20, 0x01, 0x01, 0x15, 0x02, 0x9F, 0x11, 0x22, 0x00, 0x00, 0x01, 0x00,
@@ -146,7 +139,6 @@ void IpmiDefaults(Area& a) {
     a.Set("oem.lom.1", {0x01});
     a.Set("oem.lom.2", {0x00});
     a.Set("oem.nicsel", {0x01});
-    AlertIpmiDefaults(a);
 }
 
 // A record in wire form, built field by field (integers little-endian,
