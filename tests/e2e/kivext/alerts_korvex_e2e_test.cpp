@@ -180,11 +180,19 @@ TEST_F(AlertsKorvexE2E, ARefusedRedundancyReadingIsAnErrorNeverEmptyOrNA) {
         EXPECT_EQ(r.err, c.status != 0 ? kFailedGet : "");
         Kivctl({"fault", "clear"});
     }
-    // A refused policy write is reported, also inside a configuration load.
-    Kivctl({"fault", "add", "HBRIDGECommand", "cc=c1", "1", "cmd=58"});
-    RunResult r = Korvex({"config", "-g", "cfgSensorRedundancy", "-i", "1", "-o", "cfgSensorRedundancyPolicy",
-                          "2+1Redundant"});
-    EXPECT_NE(r.status, 0);
+    // The policy is not changed from here: its present value is done, any
+    // other is not supported, and neither is sent; a refused reading of the
+    // present value is no match.
+    Kivctl({"log", "--clear"});
+    auto policy = [&](const char* value) {
+        return Korvex({"config", "-g", "cfgSensorRedundancy", "-i", "1", "-o", "cfgSensorRedundancyPolicy", value})
+            .status;
+    };
+    EXPECT_EQ(policy("NonRedundant"), 0);
+    EXPECT_EQ(policy("2+1Redundant"), 11);
+    Kivctl({"fault", "add", "HBRIDGECommand", "cc=c1", "1", "cmd=59"});
+    EXPECT_EQ(policy("NonRedundant"), 11);
+    EXPECT_EQ(Count(Kivctl({"log"}), "\"cmd\":\"58\""), 0u);
 }
 
 TEST_F(AlertsKorvexE2E, AFreshStateSavesLoadsAndSavesTheSame) {
