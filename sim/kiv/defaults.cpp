@@ -193,6 +193,66 @@ void NetworkGroupDefaults(Area& a) {
     a.Set(Key("group", 0x23, 0), {0x00});
 }
 
+// The security group: no client range check (range 192.168.1.0/24 kept),
+// IP blocking on after 5 failures within 60 seconds for 300 seconds; and
+// the IPsec and IKE policy entries: all empty, with the IKE entries' stock
+// lifetime of 28800 seconds.
+void SecurityGroupDefaults(Area& a) {
+    a.Set(Key("group", 0x13, 0),
+          Record().U8(0).U8(192).U8(168).U8(1).U8(0).U8(255).U8(255).U8(255).U8(0).U8(1).U8(5).U32(60).U32(300).bytes());
+    for (unsigned i = 1; i <= 16; ++i)
+        a.Set(Key("group", 0x21, i),
+              Record().Text8("").Text8("").U8(0).U16(0).U8(0).U16(0).U8(0).U16(0).U8(0).U8(0).U32(0).Text8("").U8(0).U32(0).bytes());
+    for (unsigned i = 1; i <= 4; ++i)
+        a.Set(Key("group", 0x22, i), Record().Text8("").Text8("").U8(0).U16(28800).U8(0).U8(0).U8(0).U8(0).U8(0).bytes());
+}
+
+// Directory logins: all off. Directory service with a 120 s timeout and
+// the extended schema; LDAP on port 636 with the usual attributes, no
+// bind password; empty role groups and user domains; smart-card logon off;
+// every user's Kiv privilege word clear but root's (user 2, all rights);
+// no open sessions.
+void DirectoryDefaults(Area& a) {
+    Record ad;
+    ad.U8(0).U32(120).Text8("").Text8("").Text8("").U8(1).U8(0).U8(0).U8(0);
+    for (int i = 0; i < 6; ++i) ad.Text8("");
+    a.Set(Key("group", 0x07, 0), ad.U8(1).bytes());
+    a.Set(Key("group", 0x2D, 0), Record().U8(0).U8(0).Text8("").U8(0).Text8("").bytes());
+    a.Set(Key("group", 0x29, 0),
+          Record().U8(0).Text16("").U16(636).Text8("").Text8("uid").Text8("member").U8(1).Text8("").Text8("")
+              .Text16("").U8(1).bytes());
+    for (unsigned g = 1; g <= 5; ++g) {
+        a.Set(Key("group", 0x2A, g), Record().Text16("").U32(0).bytes());
+        a.Set(Key("group", 0x1B, g), Record().Text8("").Text8("").U32(0).bytes());
+    }
+    for (unsigned d = 1; d <= 40; ++d) a.Set(Key("group", 0x24, d), Record().Text8("").bytes());
+    a.Set(Key("group", 0x25, 0), {0x00, 0x00});
+    for (unsigned u = 0; u <= 16; ++u) a.Set(Key("group", 0x04, u), Record().U32(u == 2 ? 0x1FF : 0).bytes());
+    a.Set(Key("group", 0x17, 0), Bytes{});
+}
+
+// The controller's own records: its description, firmware 1.50 with no
+// TFTP update set up, UTC without daylight saving, a controller log of two
+// start-up lines, an empty core dump, a trace log of one line, an empty
+// POST result.
+void ControllerDefaults(Area& a) {
+    a.Set(Key("group", 0x0F, 0), Record()
+                                     .Text8("KIV")
+                                     .Text8("Integrated management controller")
+                                     .Text8("6")
+                                     .Text8("Kiv 5 management controller")
+                                     .Text8("A00")
+                                     .bytes());
+    a.Set(Key("group", 0x10, 0),
+          Record().Text8("1.50").Text8("08.06.25").U8(0).U32(0).Text8("").Text8("").Text8("0.0.0.0").bytes());
+    a.Set(Key("group", 0x19, 0), Record().U32(0).U8(0).bytes());
+    a.Set(Key("group", 0x15, 1), TextBytes("Jan  1 00:00:05 kiv kernel: 1970 Kiv controller started\n"
+                                           "Jan  1 00:00:09 kiv sshd: 1970 Server listening on port 22\n"));
+    a.Set(Key("group", 0x15, 2), {});
+    a.Set(Key("group", 0x15, 3), TextBytes("Jan  1 00:00:05 kiv tracer: trace started\n"));
+    a.Set(Key("group", 0xF0, 0), Bytes(251, 0));
+}
+
 // The extended-configuration groups as a Kiv leaves the factory, the same
 // for both controller types (the programs show each type its own objects).
 void ExtCfgDefaults(Area& a) {
@@ -212,6 +272,9 @@ void ExtCfgDefaults(Area& a) {
     // E-mail alerts 1 to 4: off, no address, no message.
     for (unsigned i = 1; i <= 4; ++i) a.Set(Key("group", 8, i), Record().U8(0).Text8("").Text8("").bytes());
     NetworkGroupDefaults(a);
+    SecurityGroupDefaults(a);
+    DirectoryDefaults(a);
+    ControllerDefaults(a);
 }
 
 // The configuration objects the middleware keeps itself, answered by the
@@ -246,6 +309,14 @@ void MiddlewareDefaults(Area& a) {
         a.SetText("cfg." + std::string(o.group) + "." + std::to_string(o.index) + "." + o.object, o.value);
 }
 
+// The older generations' objects every probe reads: controller type 3
+// (TAMB 3), its name object and platform type 1.
+void LegacyDefaults(Area& a) {
+    a.SetText(Key("obj", 1, 2, 0), "3");
+    a.SetText(Key("obj", 1, 6, 0), "name=TAMB 3");
+    a.SetText(Key("obj", 17, 7, 0), "1");
+}
+
 }  // namespace
 
 void FillDefaults(AreaId id, Area& area) {
@@ -253,6 +324,7 @@ void FillDefaults(AreaId id, Area& area) {
         case AreaId::Ipmi: IpmiDefaults(area); break;
         case AreaId::Middleware: MiddlewareDefaults(area); break;
         case AreaId::ExtCfg: ExtCfgDefaults(area); break;
+        case AreaId::Legacy: LegacyDefaults(area); break;
         default: break;
     }
 }

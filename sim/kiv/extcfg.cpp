@@ -1,6 +1,7 @@
 #include "extcfg.hpp"
 
 #include "extcfg_tables.hpp"
+#include "kivfw.hpp"
 
 namespace kivsim::kiv {
 
@@ -18,6 +19,51 @@ size_t FieldWireSize(const ExtField& f, size_t textLen) {
         case ExtField::Text16: return 2 + textLen;
     }
     return 0;
+}
+
+constexpr unsigned kSessionListToken = 0x17;
+constexpr unsigned kSessionCloseToken = 0x2E;
+
+// One entry of the session list: type, time, IPv4, flags, name, address, id.
+struct SessionEntry {
+    size_t at, size;
+    std::string name;
+    unsigned id;
+};
+
+// The entries of a stored list up to the first that does not fit it.
+std::vector<SessionEntry> SessionEntries(const Bytes& list) {
+    std::vector<SessionEntry> out;
+    size_t pos = 0;
+    while (pos + 14 <= list.size()) {
+        size_t nameLen = list[pos + 10];
+        if (pos + 12 + nameLen > list.size()) break;
+        size_t addrLen = list[pos + 11 + nameLen];
+        size_t size = 14 + nameLen + addrLen;
+        if (pos + size > list.size()) break;
+        std::string name(list.begin() + static_cast<long>(pos + 11), list.begin() + static_cast<long>(pos + 11 + nameLen));
+        unsigned id = list[pos + size - 2] | (list[pos + size - 1] << 8);
+        out.push_back({pos, size, name, id});
+        pos += size;
+    }
+    return out;
+}
+
+// A close request (u16 id, u8 name length, name; field mask 1): the
+// entries of that id, of that user, or all of them (id 0xFFFF) leave the
+// list. What cannot be parsed is refused.
+Answer SessionClose(Txn& t, unsigned mask, const Bytes& payload) {
+    if (!(mask & 1) || payload.size() < 3 || payload.size() != 3u + payload[2]) return Cc(cc::kInvalidField);
+    const unsigned id = payload[0] | (payload[1] << 8);
+    const std::string name(payload.begin() + 3, payload.end());
+    Bytes list = ExtCfgRecord(t, kSessionListToken, 0).value_or(Bytes{});
+    Bytes kept;
+    for (const SessionEntry& e : SessionEntries(list)) {
+        bool close = id == 0xFFFF || (!name.empty() ? e.name == name : e.id == id);
+        if (!close) kept.insert(kept.end(), list.begin() + static_cast<long>(e.at), list.begin() + static_cast<long>(e.at + e.size));
+    }
+    SetExtCfgRecord(t, kSessionListToken, 0, kept);
+    return Ok();
 }
 
 }  // namespace
@@ -68,6 +114,7 @@ void SetExtCfgRecord(Txn& t, unsigned token, unsigned index, const Bytes& record
 Answer ExtCfgRead(Txn& t, unsigned token, unsigned index, unsigned offset, unsigned count) {
     const ExtGroup* g = FindGroup(token);
     if (g && (index < g->minIndex || index > g->maxIndex)) return Cc(cc::kInvalidField);
+    ControllerBeforeRead(t, token, index, offset);
     auto record = ExtCfgRecord(t, token, index);
     if (!record) return Cc(cc::kNotPresent);
     Bytes frame;
@@ -89,6 +136,8 @@ Answer ExtCfgWrite(Txn& t, unsigned token, unsigned index, unsigned offset, cons
     if (total != frame.size()) return Cc(cc::kRequestLength);
     unsigned mask = frame[3] | (frame[4] << 8);
     Bytes payload(frame.begin() + 5, frame.end());
+    if (token == kSessionCloseToken) return SessionClose(t, mask, payload);
+    if (auto answer = ControllerWrite(t, token, index, payload)) return *answer;
     const ExtGroup* g = FindGroup(token);
     if (!g) {
         SetExtCfgRecord(t, token, index, payload);
@@ -102,7 +151,8 @@ Answer ExtCfgWrite(Txn& t, unsigned token, unsigned index, unsigned offset, cons
     if (!stored) stored = SplitFields(*g, EmptyRecord(*g));
     Bytes merged;
     for (size_t i = 0; i < g->fields.size(); ++i) {
-        bool take = i < 16 && i < incoming->size() && (mask & (1u << i)) && !g->fields[i].readOnly;
+        const int bit = FieldMaskBit(*g, i);
+        bool take = bit >= 0 && i < incoming->size() && (mask & (1u << bit)) && !g->fields[i].readOnly;
         const Bytes& src = take ? (*incoming)[i] : (*stored)[i];
         merged.insert(merged.end(), src.begin(), src.end());
     }
@@ -111,6 +161,7 @@ Answer ExtCfgWrite(Txn& t, unsigned token, unsigned index, unsigned offset, cons
 }
 
 std::string ExtCfgFrameForLog(unsigned token, const Bytes& frame) {
+    if (token == kSessionCloseToken) return Hex(frame);  // an id or a user name, no secret
     const ExtGroup* g = FindWriteLayout(token);
     if (!g || frame.size() < 5) return "len:" + std::to_string(frame.size());
     auto fields = SplitFields(*g, Bytes(frame.begin() + 5, frame.end()));

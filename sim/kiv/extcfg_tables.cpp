@@ -74,14 +74,84 @@ std::vector<ExtGroup> BuildGroups() {
           {"primary", F::U8}}},
         {0x20, "ipv6addresses", 0, 0, IPv6AddressFields()},
         {0x23, "ipv6url", 0, 0, {{"url", F::Text8, 81}}},
+        // Controller records and actions.
+        {0x0F, "kivinfo", 0, 0,
+         {{"name", F::Text8, 32}, {"description", F::Text8, 256}, {"type", F::Text8, 10},
+          {"productInfo", F::Text8, 64}, {"hardwareVersion", F::Text8, 10}},
+         true},
+        {0x10, "fwupdate", 0, 0,
+         {{"version", F::Text8, 17}, {"build", F::Text8, 32}, {"tftpEnabled", F::U8}, {"setting", F::U32},
+          {"tftpPath", F::Text8, 256}, {"lastUpdate", F::Text8, 32}, {"tftpAddress", F::Text8, 40}}},
+        {0x19, "timezone", 0, 0, {{"offset", F::U32}, {"daylightOffset", F::U8}}},
+        {0x14, "actions", 0, 4, {{"code", F::U8}}},
+    };
+}
+
+// The security group (token 0x13, a fixed record of 19 bytes) and the IPsec
+// and IKE policy entries (tokens 0x21 and 0x22, the entry as the index).
+std::vector<ExtGroup> SecurityGroups() {
+    return {
+        {0x13, "security", 0, 0,
+         {{"ipRangeEnabled", F::U8}, {"ipRangeAddress", F::Raw, 4}, {"ipRangeMask", F::Raw, 4},
+          {"ipBlockEnabled", F::U8}, {"ipBlockFailCount", F::U8}, {"ipBlockFailWindow", F::U32},
+          {"ipBlockPenaltyTime", F::U32}}},
+        {0x21, "ipsec", 1, 16,
+         {{"filterPolicyName", F::Text8, 20}, {"remoteAddress", F::Text8, 40}, {"remotePrefix", F::U8},
+          {"protocol", F::U16}, {"protocolDirection", F::U8}, {"localPort", F::U16},
+          {"localPortDirection", F::U8}, {"remotePort", F::U16}, {"remotePortDirection", F::U8},
+          {"transformGroup", F::U8}, {"transformGroupSetting", F::U32}, {"tunnelAddress", F::Text8, 40},
+          {"tunnelTransformGroup", F::U8}, {"tunnelTransformGroupSetting", F::U32}}},
+        {0x22, "ike", 1, 4,
+         {{"filterPolicyName", F::Text8, 20}, {"remoteAddress", F::Text8, 40}, {"remotePrefix", F::U8},
+          {"saLifetime", F::U16}, {"pfsMode", F::U8}, {"dhGroup", F::U8}, {"authentication", F::U8},
+          {"encryption", F::U8}, {"hash", F::U8}}},
+    };
+}
+
+// The directory-login groups, the users' Kiv privilege word and the session
+// list (kept whole: its entries vary in length).
+std::vector<ExtGroup> DirectoryGroups() {
+    return {
+        {0x07, "directory", 0, 0,
+         {{"enabled", F::U8}, {"timeout", F::U32}, {"reserved", F::Text8, 256}, {"kivDomain", F::Text8, 256},
+          {"kivName", F::Text8, 256}, {"type", F::U8, 0, false, false, 5},
+          {"pad1", F::U8, 0, false, false, F::kNoMask}, {"pad2", F::U8, 0, false, false, F::kNoMask},
+          {"sso", F::U8, 0, false, false, 8}, {"dc1", F::Text8, 256}, {"dc2", F::Text8, 256},
+          {"dc3", F::Text8, 256}, {"gc1", F::Text8, 256}, {"gc2", F::Text8, 256}, {"gc3", F::Text8, 256},
+          {"certValid", F::U8}}},
+        {0x2D, "directorylookup", 0, 0,
+         {{"lookUpEnabled", F::U8}, {"lookUpUserDomain", F::U8}, {"lookUpDomain", F::Text8, 256},
+          {"globalLookUpEnabled", F::U8}, {"rootDomain", F::Text8, 256}}},
+        {0x29, "ldap", 0, 0,
+         {{"enabled", F::U8}, {"server", F::Text16, 1025}, {"port", F::U16}, {"baseDN", F::Text8, 256},
+          {"userAttribute", F::Text8, 256}, {"groupAttribute", F::Text8, 256}, {"groupAttrIsDN", F::U8},
+          {"bindDN", F::Text8, 256}, {"bindPassword", F::Text8, 256, true}, {"searchFilter", F::Text16, 1025},
+          {"certValidation", F::U8}}},
+        {0x2A, "ldaprolegroup", 1, 5, {{"dn", F::Text16, 1025}, {"privilege", F::U32}}},
+        {0x1B, "rolegroup", 1, 5, {{"name", F::Text8, 256}, {"domain", F::Text8, 256}, {"privilege", F::U32}}},
+        {0x24, "userdomain", 1, 40, {{"name", F::Text8, 256}}},
+        {0x25, "smartcard", 0, 0, {{"logon", F::U8}, {"crl", F::U8}}},
+        {0x04, "userprivilege", 0, 16, {{"privilege", F::U32}}},
     };
 }
 
 }  // namespace
 
 const std::vector<ExtGroup>& Groups() {
-    static const std::vector<ExtGroup> groups = BuildGroups();
+    static const std::vector<ExtGroup> groups = [] {
+        std::vector<ExtGroup> all = BuildGroups();
+        for (ExtGroup& g : SecurityGroups()) all.push_back(std::move(g));
+        for (ExtGroup& g : DirectoryGroups()) all.push_back(std::move(g));
+        return all;
+    }();
     return groups;
+}
+
+int FieldMaskBit(const ExtGroup& g, size_t k) {
+    const int bit = g.fields[k].maskBit;
+    if (bit == ExtField::kNoMask) return -1;
+    if (bit == ExtField::kFieldIndex) return k < 16 ? static_cast<int>(k) : -1;
+    return bit;
 }
 
 const ExtGroup* FindWriteLayout(unsigned token) {

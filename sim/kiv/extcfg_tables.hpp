@@ -1,6 +1,7 @@
 // The simulation's own description of the Kiv's extended-configuration
 // groups: the fields of each record in wire order. A masked write changes
-// the fields whose bit (field k = bit k) is set.
+// the fields whose bit (field k = bit k unless the field names its own) is
+// set.
 #pragma once
 
 #include <optional>
@@ -17,6 +18,9 @@ struct ExtField {
     unsigned size = 0;      // Raw: bytes; Text: capacity
     bool secret = false;    // masked in the request log
     bool readOnly = false;  // the Kiv keeps its own value on a write
+    int maskBit = kFieldIndex;  // the write's mask bit of the field
+    static constexpr int kFieldIndex = -1;  // bit k for field k
+    static constexpr int kNoMask = -2;      // no bit selects it
 };
 
 struct ExtGroup {
@@ -36,5 +40,7 @@ const std::vector<ExtGroup>& Groups();
 // Field helpers shared with the firmware command processor and kivctl.
 std::optional<std::vector<Bytes>> SplitFields(const ExtGroup& g, const Bytes& payload);
 Bytes EmptyRecord(const ExtGroup& g);
+// The mask bit that selects field k of g, or -1 when none does.
+int FieldMaskBit(const ExtGroup& g, size_t k);
 
 }  // namespace kivsim::kiv

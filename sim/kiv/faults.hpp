@@ -15,6 +15,8 @@
 //                   (raw responses, extended-configuration chunks)
 //   reply=HEX       status 0 and these reply bytes (raw requests: the reply
 //                   data after a completion code 0)
+//   status=HEX      (legacy.pipe, legacy.tcp) an answer frame carrying that
+//                   firmware status byte (the low byte of HEX)
 // Kinds of the older generations' message services (ops legacy.pipe,
 // legacy.tcp, legacy.login, legacy.probe):
 //   drop            close the connection instead of answering

@@ -3,10 +3,13 @@
 // on the command line or one per line of a fixture file (--file PATH).
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "extcfg.hpp"
 #include "ipmi.hpp"
+#include "kivfw.hpp"
 #include "kivctl.hpp"
 #include "kivmodel.hpp"
 
@@ -82,5 +85,46 @@ int SdrCmd(const std::vector<std::string>& args) { return RecordsCmd(args, false
 const KivctlCommand kSel{"sel", "sel add HEX...|--file PATH | list | clear | time [S]   the event log", SelCmd};
 const KivctlCommand kSdr{"sdr", "sdr add HEX...|--file PATH | list | clear   the sensor data records", SdrCmd};
 KivctlRegistrar r1(&kSel), r2(&kSdr);
+
+// kivctl kivlog|tracelog|coredump set --file PATH | clear | show: the
+// Kiv's own log texts (token 0x15, indexes 1, 3 and 2).
+int LogText(const std::vector<std::string>& args, const char* name, unsigned index) {
+    Txn t;
+    const std::string op = args.empty() ? "show" : args[0];
+    if (op == "show") {
+        Bytes text = ExtCfgRecord(t, kLogToken, index).value_or(Bytes{});
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        return 0;
+    }
+    if (op == "clear") {
+        SetExtCfgRecord(t, kLogToken, index, {});
+        return 0;
+    }
+    if (op == "set" && args.size() == 3 && args[1] == "--file") {
+        std::ifstream f(args[2], std::ios::binary);
+        if (!f) {
+            std::fprintf(stderr, "kivctl: cannot read %s\n", args[2].c_str());
+            return 2;
+        }
+        Bytes text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        if (text.size() > 65535) {
+            std::fprintf(stderr, "kivctl: a log text holds at most 65535 bytes\n");
+            return 2;
+        }
+        SetExtCfgRecord(t, kLogToken, index, text);
+        return 0;
+    }
+    std::fprintf(stderr, "usage: kivctl %s set --file PATH | clear | show\n", name);
+    return 2;
+}
+
+int KivlogCmd(const std::vector<std::string>& args) { return LogText(args, "kivlog", kKivlogIndex); }
+int TracelogCmd(const std::vector<std::string>& args) { return LogText(args, "tracelog", kTracelogIndex); }
+int CoredumpCmd(const std::vector<std::string>& args) { return LogText(args, "coredump", kCoredumpIndex); }
+
+const KivctlCommand kKivlog{"kivlog", "kivlog set --file PATH | clear | show   the controller log", KivlogCmd};
+const KivctlCommand kTracelog{"tracelog", "tracelog set --file PATH | clear | show   the trace log", TracelogCmd};
+const KivctlCommand kCoredump{"coredump", "coredump set --file PATH | clear | show   the core dump", CoredumpCmd};
+KivctlRegistrar r3(&kKivlog), r4(&kTracelog), r5(&kCoredump);
 
 }  // namespace

@@ -188,6 +188,8 @@ Bytes BuildAnswer(kiv::Txn& t, const Frame& f, const std::optional<kiv::Fault>& 
     if (fault && fault->kind == "wrongtype") ++type;
     if (fault && fault->kind == "reply") return EncodeAnswer(type, id, 0, fault->bytes);
     auto [status, data] = Answer(t, f);
+    // The firmware's status byte in place of the real one, the data as usual.
+    if (fault && fault->kind == "status") status = static_cast<uint8_t>(fault->value & 0xFF);
     Bytes a = EncodeAnswer(type, id, status, data);
     if (fault && fault->kind == "short" && fault->value < a.size()) a.resize(fault->value);
     return a;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "kivext_users.h"
 #include "kivipmi.h"
 
 // ---- Readiness -----------------------------------------------------------------
@@ -153,6 +154,15 @@ uint32_t getKivSnmpGroup(KivIpmi* t, KivSnmpGroup* out);
 uint32_t setKivSnmpGroup(KivIpmi* t, uint16_t mask, const KivSnmpGroup* record);
 uint32_t getKivDnsDdnsGroup(KivIpmi* t, KivDnsDdnsGroup* out);
 uint32_t setKivDnsDdnsGroup(KivIpmi* t, uint16_t mask, const KivDnsDdnsGroup* record);
+
+// Out-of-band security (slots 164, 165) and the IPsec and IKE entries
+// (slots 102 to 105; entries 1 to 16 and 1 to 4, each with its own cache).
+uint32_t getKivOobSecurity(KivIpmi* t, KivOobSecurity* out);
+uint32_t setKivOobSecurity(KivIpmi* t, uint16_t mask, const KivOobSecurity* record);
+uint32_t getKivIPSecGroup(KivIpmi* t, uint8_t entry, KivIPSecGroup* out);
+uint32_t setKivIPSecGroup(KivIpmi* t, uint8_t entry, uint16_t mask, const KivIPSecGroup* record);
+uint32_t getKivIkeGroup(KivIpmi* t, uint8_t entry, KivIkeGroup* out);
+uint32_t setKivIkeGroup(KivIpmi* t, uint8_t entry, uint16_t mask, const KivIkeGroup* record);
 
 // Firmware middleware pass-through. The reply and file buffers come with
 // their capacity: an answer that does not fit (with its terminating NUL) is

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "kivext_users_data.h"
+
 // ---- Group records as they cross the interface ----------------------------------
 // Integers in the machine's order (little-endian here); a text field is its
 // length followed by a fixed-capacity area, the rest of which stays zero.
@@ -194,6 +196,55 @@ struct KivIPv6ExtGroup {
     KivIPv6ExtAddress ext[13];   // extended addresses 3 to 15
 };
 
+// ---- Security and IPsec groups -------------------------------------------------------
+
+// Token 0x13, fixed: the wire bytes are the record.
+struct KivOobSecurity {
+    uint8_t ipRangeEnabled;
+    uint8_t ipRangeAddress[4];   // first octet first
+    uint8_t ipRangeMask[4];
+    uint8_t ipBlockEnabled;
+    uint8_t ipBlockFailCount;
+    uint32_t ipBlockFailWindow;
+    uint32_t ipBlockPenaltyTime;
+};
+
+// Token 0x21, index = entry 1 to 16, text-bearing.
+struct KivIPSecGroup {
+    uint8_t filterPolicyNameLen;
+    char filterPolicyName[20];
+    uint8_t remoteAddressLen;
+    char remoteAddress[40];
+    uint8_t remotePrefix;
+    uint16_t protocol;
+    uint8_t protocolDirection;
+    uint16_t localPort;
+    uint8_t localPortDirection;
+    uint16_t remotePort;
+    uint8_t remotePortDirection;
+    uint8_t transformGroup;
+    uint32_t transformGroupSetting;
+    uint8_t tunnelAddressLen;
+    char tunnelAddress[40];
+    uint8_t tunnelTransformGroup;
+    uint32_t tunnelTransformGroupSetting;
+};
+
+// Token 0x22, index = entry 1 to 4, text-bearing.
+struct KivIkeGroup {
+    uint8_t filterPolicyNameLen;
+    char filterPolicyName[20];
+    uint8_t remoteAddressLen;
+    char remoteAddress[40];
+    uint8_t remotePrefix;
+    uint16_t saLifetime;
+    uint8_t pfsMode;
+    uint8_t dhGroup;
+    uint8_t authentication;
+    uint8_t encryption;
+    uint8_t hash;
+};
+
 #pragma pack(pop)
 
 static_assert(sizeof(KivWebServerCfg) == 11);
@@ -231,6 +282,17 @@ static_assert(__builtin_offsetof(KivIPv6ExtGroup, reserved250) == 250);
 static_assert(__builtin_offsetof(KivIPv6ExtGroup, reserved265) == 265);
 static_assert(__builtin_offsetof(KivIPv6ExtGroup, ext) == 266);
 
+static_assert(sizeof(KivOobSecurity) == 19);
+static_assert(__builtin_offsetof(KivOobSecurity, ipBlockFailWindow) == 11);
+static_assert(sizeof(KivIPSecGroup) == 123);
+static_assert(__builtin_offsetof(KivIPSecGroup, remotePrefix) == 62);
+static_assert(__builtin_offsetof(KivIPSecGroup, transformGroupSetting) == 73);
+static_assert(__builtin_offsetof(KivIPSecGroup, tunnelAddressLen) == 77);
+static_assert(__builtin_offsetof(KivIPSecGroup, tunnelTransformGroupSetting) == 119);
+static_assert(sizeof(KivIkeGroup) == 70);
+static_assert(__builtin_offsetof(KivIkeGroup, saLifetime) == 63);
+static_assert(__builtin_offsetof(KivIkeGroup, hash) == 69);
+
 // ---- Caches ----------------------------------------------------------------------
 
 template <class Record>
@@ -240,6 +302,10 @@ struct KivExtCache {
 };
 
 inline constexpr unsigned kKivEmailAlerts = 4;
+inline constexpr unsigned kKivIPSecEntries = 16;
+inline constexpr unsigned kKivIkeEntries = 4;
+
+#include "kivext_ctl.h"
 
 struct KivExtPrivateData {
     KivExtCache<KivWebServerCfg> webServer;
@@ -259,5 +325,13 @@ struct KivExtPrivateData {
     KivExtCache<KivNicTeamingGroup> nicTeaming;
     KivExtCache<KivIPv6ExtGroup> ipv6Ext;
     KivExtCache<KivIPv6URLGroup> ipv6Url;
+    KivExtCache<KivOobSecurity> oobSecurity;
+    // One cache per IPsec and IKE entry, indexed by the entry number (entry 0 unused).
+    uint32_t ipSecValid[kKivIPSecEntries + 1];
+    KivIPSecGroup ipSec[kKivIPSecEntries + 1];
+    uint32_t ikeValid[kKivIkeEntries + 1];
+    KivIkeGroup ike[kKivIkeEntries + 1];
+    KivExtDirectoryCaches directory;
+    KivCtlPrivateData ctl;  // controller records and log caches
     uint32_t groupStatus;   // status byte of the last group that reports one; the last u32
 };

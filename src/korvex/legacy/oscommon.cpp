@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,25 @@
 namespace libkiv {
 
 OSCommonTrace tracelog;
+
+namespace {
+
+// Only puts itself back: a connection closed by the peer then shows up as a
+// failed write and never ends the process.
+void libkiv_sig_handler(int sig)
+{
+    if (sig == SIGPIPE) std::signal(SIGPIPE, libkiv_sig_handler);
+}
+
+}  // namespace
+
+int libkivOsInit()
+{
+    std::signal(SIGPIPE, libkiv_sig_handler);
+    return 0;
+}
+
+int libkivOsUninit() { return 0; }
 
 void OSCommonCriticalSection::init()
 {

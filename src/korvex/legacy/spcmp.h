@@ -58,6 +58,11 @@ int SpcmpCheckAnswer(const uint8_t* answer, size_t received, uint8_t type, uint8
 // a backslash; false for CR or LF (the firmware's line would end there).
 bool SpcmpEscapeValue(const char* value, std::vector<char>& out);
 
+// The access library's OS layer: a SIGPIPE handler, so that a connection
+// closed by the peer shows up as a failed write.
+int libkivOsInit();
+int libkivOsUninit();
+
 // ---- the service pipe (transport 0) ------------------------------------
 int spcmpSerialInit();
 int spcmpSerialUninit();
@@ -70,6 +75,8 @@ int spcmpSerialObjectIdSet(int kind, int group, int object, int index, const cha
 // and the id the next frame takes.
 int spcmpSerialAnswerTimeout();
 uint8_t spcmpSerialNextMessageId();
+// Whether the last exchange wrote (or tried to write) any byte of its frame.
+bool spcmpSerialFrameSent();
 
 // ---- SPCMP over TCP (transport 1) ----------------------------------------
 class CSocket;
@@ -95,6 +102,11 @@ int spcmpTcpObjectIdSet(int kind, int group, int object, int index, const char* 
 // The probe: type 4 for a controller that speaks XML over HTTPS, 3 for SPCMP.
 int spcmpTcpGetSupportedTransport(const char* address, unsigned* type);
 uint8_t spcmpTcpNextMessageId();
+// Whether the last exchange wrote (or tried to write) any byte of its frame:
+// false when it failed at the connect or the login.
+bool spcmpTcpFrameSent();
+// Wipes the password of the session copy.
+void spcmpTcpForgetSession();
 
 // A CHAP challenge: the first 4 bytes give code and length; the whole packet
 // then gives identifier and value. Codes: 0, 528 (malformed), 529 (too long).

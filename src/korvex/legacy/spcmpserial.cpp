@@ -18,12 +18,14 @@ constexpr int kConnectWaitMs = 1000;
 constexpr int kSetAnswerSize = 1024;
 
 uint8_t g_messageId = 0;
+bool g_frameSent = false;
 int g_timeout = SPCMP_ANSWER_TIMEOUT_MS;
 
 // One exchange; *received is the count of data bytes copied into reply.
 int Exchange(uint8_t type, const void* request, int length, void* reply, int replyMax, int* status,
              size_t* received)
 {
+    g_frameSent = false;
     if (!request || length < 1 || !status || replyMax < 0) {
         LIBKIV_TRACE_ERROR(TRACE_COMP_UNKNOWN, kTag, "Invalid parameters");
         return LIBKIV_INVALID_PARAMETER;
@@ -59,6 +61,7 @@ int Exchange(uint8_t type, const void* request, int length, void* reply, int rep
         LIBKIV_TRACE_ERROR(TRACE_COMP_UNKNOWN, kTag, "Unable to connect to TAMB");
         return LIBKIV_CONNECT_FAILED;
     }
+    g_frameSent = true;
     int n = conn.Write(reinterpret_cast<const char*>(frame.data()), static_cast<unsigned>(frame.size()));
     if (n != static_cast<int>(frame.size())) {
         if (n == KIVACCESS_STATUS_RESETTING) return LIBKIV_CONTROLLER_RESETTING;
@@ -116,8 +119,9 @@ int TextExchange(uint8_t type, const void* request, int length, char* out, int o
 
 }  // namespace
 
-int spcmpSerialInit() { return 0; }
-int spcmpSerialUninit() { return 0; }
+int spcmpSerialInit() { return libkivOsInit(); }
+int spcmpSerialUninit() { return libkivOsUninit(); }
+bool spcmpSerialFrameSent() { return g_frameSent; }
 int spcmpSerialAnswerTimeout() { return g_timeout; }
 uint8_t spcmpSerialNextMessageId() { return g_messageId; }
 

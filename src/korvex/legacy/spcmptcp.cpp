@@ -24,6 +24,7 @@ constexpr size_t kMaxChallengeLength = SPCMP_CHAP_BUFFER_SIZE + 4;
 
 _TAMB_TRANSPORT_INFO g_session{};
 uint8_t g_messageId = 0;
+bool g_frameSent = false;
 uint8_t chapBuffer[SPCMP_CHAP_BUFFER_SIZE];
 
 // Reads exactly `want` bytes unless the time or the connection runs out;
@@ -85,6 +86,7 @@ int ReadAnswer(CSocket& s, std::vector<uint8_t>& answer, size_t* received, bool*
 int Exchange(uint8_t type, const void* request, int length, void* reply, int replyMax, int* status,
              size_t* received)
 {
+    g_frameSent = false;
     if (!request || length < 1 || !status || replyMax < 0) {
         LIBKIV_TRACE_ERROR(TRACE_COMP_UNKNOWN, kTag, "Invalid parameters");
         return LIBKIV_INVALID_PARAMETER;
@@ -118,6 +120,7 @@ int Exchange(uint8_t type, const void* request, int length, void* reply, int rep
         LIBKIV_TRACE_ERROR(TRACE_COMP_UNKNOWN, kTag, "User authentication failed");
         return LIBKIV_AUTH_FAILED;
     }
+    g_frameSent = true;
     if (s.Write(frame.data(), static_cast<unsigned>(frame.size())) != static_cast<int>(frame.size()))
         return LIBKIV_WRITE_FAILED;
     size_t r = 0;
@@ -191,9 +194,11 @@ bool SpcmpChapResponseValue(uint8_t identifier, const char* password, const uint
     return ok;
 }
 
-int spcmpTcpInit() { return 0; }
+int spcmpTcpInit() { return libkivOsInit(); }
 int spcmpTcpUninit() { return 0; }
 uint8_t spcmpTcpNextMessageId() { return g_messageId; }
+bool spcmpTcpFrameSent() { return g_frameSent; }
+void spcmpTcpForgetSession() { OPENSSL_cleanse(g_session.password, sizeof g_session.password); }
 
 int spcmpTcpSetSessionInfo(const _TAMB_TRANSPORT_INFO* info)
 {

@@ -61,18 +61,32 @@ const char* InstanceText(const ObjMgrInstance* instance, uint32_t offset)
     return text;
 }
 
+// Slots of an offset array at `array` that lie inside a buffer ending at
+// `end`: a count beyond them (a damaged buffer) names nothing more.
+uint32_t SlotsInside(uint32_t array, uint32_t end)
+{
+    return array < end ? (end - array) / kSlot : 0;
+}
+
+uint32_t PropertyCount(const ObjMgrInstance* instance)
+{
+    uint32_t slots = SlotsInside(instance->properties, instance->end);
+    return instance->count < slots ? instance->count : slots;
+}
+
 // Offset of property record number `position`, when it lies inside the buffer.
 bool RecordAt(const ObjMgrInstance* instance, uint32_t position, InstanceProperty* record)
 {
     if (position >= instance->count) {
         return false;
     }
-    uint32_t slot = instance->properties + position * kSlot;
-    if (slot + kSlot > instance->end) {
+    // Offsets of a damaged buffer must not wrap past its end.
+    uint64_t slot = static_cast<uint64_t>(instance->properties) + static_cast<uint64_t>(position) * kSlot;
+    if (slot < kInstanceHeader || slot + kSlot > instance->end) {
         return false;
     }
-    uint32_t at = LoadU32(instance, slot);
-    if (at < kInstanceHeader || at + sizeof(InstanceProperty) > instance->end) {
+    uint32_t at = LoadU32(instance, static_cast<uint32_t>(slot));
+    if (at < kInstanceHeader || static_cast<uint64_t>(at) + sizeof(InstanceProperty) > instance->end) {
         return false;
     }
     memcpy(record, Bytes(instance) + at, sizeof *record);
@@ -171,7 +185,7 @@ const char* ObjMgrInstanceGetPropertyValue(const ObjMgrInstance* instance, const
     if (!InstanceValid(instance)) {
         return nullptr;
     }
-    for (uint32_t i = 0; i < instance->count; ++i) {
+    for (uint32_t i = 0, count = PropertyCount(instance); i < count; ++i) {
         const char* propertyName = nullptr;
         const char* propertyValue = nullptr;
         if (ObjMgrInstanceGetPropertyAt(instance, i, &propertyName, &propertyValue) &&
@@ -193,7 +207,7 @@ const char* ObjMgrInstanceGetClassName(const ObjMgrInstance* instance)
 
 uint32_t ObjMgrInstanceGetPropertyCount(const ObjMgrInstance* instance)
 {
-    return InstanceValid(instance) ? instance->count : 0;
+    return InstanceValid(instance) ? PropertyCount(instance) : 0;
 }
 
 bool ObjMgrInstanceGetPropertyAt(const ObjMgrInstance* instance, uint32_t position,
@@ -274,7 +288,11 @@ CIM_STATUS ObjMgrInstanceListAdd(ObjMgrInstanceList* list, ObjMgrInstance* insta
 
 uint32_t ObjMgrInstanceListGetCount(const ObjMgrInstanceList* list)
 {
-    return ListValid(list) ? list->count : 0;
+    if (!ListValid(list)) {
+        return 0;
+    }
+    uint32_t slots = SlotsInside(list->instances, list->end);
+    return list->count < slots ? list->count : slots;
 }
 
 const ObjMgrInstance* ObjMgrInstanceListGetAt(const ObjMgrInstanceList* list, uint32_t position)
@@ -282,12 +300,16 @@ const ObjMgrInstance* ObjMgrInstanceListGetAt(const ObjMgrInstanceList* list, ui
     if (!ListValid(list) || position >= list->count) {
         return nullptr;
     }
-    uint32_t at = LoadU32(list, list->instances + position * kSlot);
-    if (at < kListHeader || at + kInstanceHeader > list->end) {
+    uint64_t slot = static_cast<uint64_t>(list->instances) + static_cast<uint64_t>(position) * kSlot;
+    if (slot < kListHeader || slot + kSlot > list->end) {
+        return nullptr;
+    }
+    uint32_t at = LoadU32(list, static_cast<uint32_t>(slot));
+    if (at < kListHeader || static_cast<uint64_t>(at) + kInstanceHeader > list->end) {
         return nullptr;
     }
     const auto* instance = reinterpret_cast<const ObjMgrInstance*>(Bytes(list) + at);
-    if (!InstanceValid(instance) || at + instance->end > list->end) {
+    if (!InstanceValid(instance) || static_cast<uint64_t>(at) + instance->end > list->end) {
         return nullptr;
     }
     return instance;

@@ -83,7 +83,8 @@ constexpr uint32_t SYSCORE_MW_BUFFER_SIZE = 512;
 
 // Setter: sends command, a blank and the value (in double quotes when
 // quoted). A value that could not stay one plain argument (a double quote,
-// a backslash, a control character, a leading '-') or a line that does not
+// a backslash, a control character, a leading '-' but
+// in a decimal number such as "-300") or a line that does not
 // fit its buffer: 2 before anything is sent. Slot failure 11; a reply that
 // holds "ERROR: " 2; else 0.
 SyscoreStatus SyscoreMwSetValue(const char* command, const char* value, bool quoted);

@@ -56,7 +56,9 @@ std::string TraceText(std::string_view text)
 // A value must stay one plain argument of the command line.
 bool PlainArgument(std::string_view value)
 {
-    if (!value.empty() && value.front() == '-') {
+    // A leading '-' only in a whole decimal number (a time-zone offset).
+    if (!value.empty() && value.front() == '-' &&
+        (value.size() == 1 || value.find_first_not_of("0123456789", 1) != std::string_view::npos)) {
         return false;
     }
     for (unsigned char c : value) {

@@ -52,7 +52,16 @@ constexpr const char* kTuning =
     "cfgKivTuneHttpPort=80\n"
     "cfgKivTuneHttpsPort=443\n"
     "cfgKivTuneTelnetPort=23\n"
-    "cfgKivTuneSshPort=22\n";
+    "cfgKivTuneSshPort=22\n"
+    "cfgKivTuneIpRangeEnable=0\n"
+    "cfgKivTuneIpRangeAddr=192.168.1.0\n"
+    "cfgKivTuneIpRangeMask=255.255.255.0\n"
+    "cfgKivTuneIpBlkEnable=1\n"
+    "cfgKivTuneIpBlkFailCount=5\n"
+    "cfgKivTuneIpBlkFailWindow=60\n"
+    "cfgKivTuneIpBlkPenaltyTime=300\n"
+    "cfgKivTuneTimezoneOffset=0\n"
+    "cfgKivTuneDaylightOffset=0\n";
 
 class ConfigE2E : public ::testing::Test {
 protected:
@@ -152,7 +161,7 @@ TEST_F(ConfigE2E, MessagesAndExitCodes)
          "ERROR: The specified group is not indexed and does not support -i.\n"},
         {{"getconfig", "-g", "cfgUserAdmin", "-i", "0"}, 2,
          "ERROR: Invalid index value. Only index values 1 - 16 are permitted.\n"},
-        {{"getconfig", "-g", "cfgActiveDirectory"}, 11,
+        {{"getconfig", "-g", "cfgEmailAlert", "-i", "1"}, 11,
          "ERROR: The specified option is not supported with the interface being used.\n"},
         {{"config", "-g", "cfgKivTuning", "-o", "cfgKivTuneHttpPort", "70000"}, 2,
          "ERROR: The specified object value is not valid.\n"},

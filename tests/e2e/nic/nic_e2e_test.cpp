@@ -26,15 +26,6 @@ size_t Count(const std::string& text, const std::string& part)
 constexpr const char* kMonolithic = "0x01";
 constexpr const char* kModular = "0x81";
 
-constexpr const char* kIPv4Block =
-    "\nIPv4 settings:\n"
-    "NIC Enabled     = 1\n"
-    "IPv4 Enabled    = 1\n"
-    "DHCP Enabled    = 0\n"
-    "IP Address      = 192.168.0.120\n"
-    "Subnet Mask     = 255.255.255.0\n"
-    "Gateway         = 192.168.0.1\n";
-
 class NicE2E : public ::testing::Test {
 protected:
     testsupport::TempDir state, run, vartmp;
@@ -163,7 +154,7 @@ TEST_F(NicE2E, MacAddressByControllerType)
     EXPECT_EQ(r.err, "ERROR: The specified object is READ ONLY and cannot be modified.\n");
 }
 
-TEST_F(NicE2E, GroupDisplaySkipsTheRowsOfOtherFeatures)
+TEST_F(NicE2E, GroupDisplayListsTheNicAndDnsObjects)
 {
     Type(kMonolithic);
     RunResult r = Korvex({"getconfig", "-g", "cfgLanNetworking"});
@@ -171,7 +162,9 @@ TEST_F(NicE2E, GroupDisplaySkipsTheRowsOfOtherFeatures)
     EXPECT_EQ(r.out,
               "cfgNicEnable=1\ncfgNicIPv4Enable=1\ncfgNicIpAddress=192.168.0.120\ncfgNicNetmask=255.255.255.0\n"
               "cfgNicGateway=192.168.0.1\ncfgNicUseDhcp=0\n# cfgNicMacAddress=02:4b:49:56:00:01\n"
-              "cfgNicVLanEnable=0\ncfgNicVLanID=1\ncfgNicVLanPriority=0\ncfgNicSelection=2\n");
+              "cfgNicVLanEnable=0\ncfgNicVLanID=1\ncfgNicVLanPriority=0\ncfgNicSelection=2\n"
+              "cfgDNSServersFromDHCP=0\ncfgDNSServer1=0.0.0.0\ncfgDNSServer2=0.0.0.0\ncfgDNSKivName=KIV-SIM0001\n"
+              "cfgDNSDomainName=\ncfgDNSDomainNameFromDHCP=0\ncfgDNSRegisterKiv=0\n");
     EXPECT_EQ(r.err, "");
     r = Korvex({"getconfig", "-g", "cfgIPv6URL"});
     EXPECT_EQ(r.status, 0);
@@ -271,17 +264,9 @@ TEST_F(NicE2E, SetniccfgStaticAddress)
     }
 }
 
-TEST_F(NicE2E, GetniccfgShowsIPv4AndStopsAtTheIPv6Lines)
+TEST_F(NicE2E, GetniccfgTakesNoOptions)
 {
-    // The IPv6 objects come with their own feature: until then their first
-    // line ends the display with the refusal.
-    for (const char* type : {kMonolithic, kModular}) {
-        Type(type);
-        RunResult r = Korvex({"getniccfg"});
-        EXPECT_EQ(r.status, 1) << type;
-        EXPECT_EQ(r.out, kIPv4Block);
-        EXPECT_TRUE(Has(r.err, "ERROR: The specified option is not supported with the interface being used.\n"));
-    }
+    // The whole display is shown by the IPv6 settings' own tests.
     RunResult r = Korvex({"getniccfg", "-x"});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "ERROR: Invalid syntax. The specified subcommand does not require any options.\n");

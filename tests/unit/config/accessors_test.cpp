@@ -501,12 +501,16 @@ TEST_F(Accessors, MiddlewareTextObjects)
 
     // A value that would not stay one argument is refused before sending.
     g_kiv.commands.clear();
-    for (const char* bad : {"a\"b", "a\\b", "-1", "a\nb"}) {
+    for (const char* bad : {"a\"b", "a\\b", "-a", "-", "-1x", "a\nb"}) {
         EXPECT_EQ(CsrDataSetOrgName(2, bad), 2u) << bad;
     }
     EXPECT_EQ(LoggingSELOEFEnable("1 0"), 2u);   // unquoted: no blank
     EXPECT_EQ(CsrDataSetLocality(1, std::string(500, 'l').c_str()), 2u);   // the line would not fit
     EXPECT_TRUE(g_kiv.commands.empty());
+    // A whole decimal number may be negative (a time-zone offset).
+    EXPECT_EQ(LoggingSELSLEnable("-300"), 0u);
+    EXPECT_EQ(g_kiv.commands, std::vector<std::string>{"korvex config -g cfgLogging -o cfgLoggingSELCircularLogging -300"});
+    g_kiv.commands.clear();
 
     g_kiv.reply = "text with ERROR: refused\r\n";
     EXPECT_EQ(LoggingSELOEFEnable("1"), 2u);

@@ -231,6 +231,36 @@ TEST(ConfigReader, CommentsBlanksAndWriteOnlyLines)
     EXPECT_STREQ(text, "x# ");
 }
 
+// Found by fuzz_configfile: a saved "# object=value" line longer than 255
+// characters was read in two pieces, its value cut and its tail taken for
+// another line. A name or value the tree cannot hold refuses the file.
+TEST(ConfigReader, LinesAreReadWholeAndALongerOneRefusesTheFile)
+{
+    // A saved read-only line of 255 characters comes back whole; one
+    // character more is never cut into a line and a tail of its own.
+    TempDir dir;
+    std::string path = dir.file("in.cfg");
+    const std::string head = "# cfgSmtpServerAddressWithALongName=";
+    const std::string value = std::string(200, 'v') + "=x" + std::string(255 - head.size() - 202, 'w');
+    WriteFile(path, "[cfgSmtp]\n" + head + value + "\n\n");
+    IniFile* tree = nullptr;
+    ASSERT_EQ(KorvexIniFileOpen(path.c_str(), &tree), 0u);
+    ASSERT_EQ(tree->sectionCount, 1u);
+    ASSERT_EQ(tree->firstSection->keyCount, 1u);
+    EXPECT_STREQ(tree->firstSection->firstKey->value, value.c_str());
+    inifileClose(tree);
+
+    for (const std::string& file : {"[cfgSmtp]\n" + head + value + "w\n",
+                                    "[cfgSerial]\ncfgA=1\n" + std::string(256, 'n') + "=1\n",
+                                    "[cfgSerial]\ncfgA=1\n[" + std::string(256, 's') + "]\n",
+                                    "[cfgSerial]\ncfgA=1 " + std::string(5000, ' ') + "\n"}) {
+        WriteFile(path, file);
+        tree = reinterpret_cast<IniFile*>(1);
+        EXPECT_EQ(KorvexIniFileOpen(path.c_str(), &tree), static_cast<uint32_t>(INI_ERR_LINE_TOO_LONG));
+        EXPECT_EQ(tree, nullptr) << "no part of a refused file";
+    }
+}
+
 TEST_F(ConfigFile, LoadValidatesEverythingThenSets)
 {
     const std::string content =

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -124,6 +125,18 @@ private:
 };
 
 inline bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The bytes of a text in lower-case hex, as the request log shows them.
+inline std::string Hex(const std::string& text)
+{
+    std::string out;
+    for (unsigned char c : text) {
+        char b[3];
+        std::snprintf(b, sizeof b, "%02x", c);
+        out += b;
+    }
+    return out;
+}
 
 // Milliseconds a call took.
 template <class F>

@@ -12,6 +12,7 @@
 
 using namespace libkiv;
 using legacytest::Has;
+using legacytest::Hex;
 using legacytest::KivSim;
 using legacytest::Millis;
 
@@ -35,17 +36,6 @@ void Session(const char* addr, const char* user, const char* password)
     std::strncpy(info.password, password, sizeof info.password - 1);
     info.port = -1;
     ASSERT_EQ(spcmpTcpSetSessionInfo(&info), 0);
-}
-
-std::string Hex(const std::string& text)
-{
-    std::string out;
-    for (unsigned char c : text) {
-        char b[3];
-        std::snprintf(b, sizeof b, "%02x", c);
-        out += b;
-    }
-    return out;
 }
 
 TEST(SpcmpTcp, LoginAndExchange)

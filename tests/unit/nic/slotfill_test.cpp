@@ -47,10 +47,12 @@ TEST_F(SlotFill, EverySlotHoldsItsOperationOrNothing)
             ->fn;
     };
     for (const char* linked : {"getSysInfo", "getKivIPv6ExtGroup", "setKivIpv6Group", "getKivDnsDdnsGroup",
-                               "setKivSnmpGroup", "getKivNicTeamingGroup", "getLOMStatus", "KcsPtSetDebug"})
+                               "setKivSnmpGroup", "getKivNicTeamingGroup", "getLOMStatus", "KcsPtSetDebug",
+                               "setKivIPSecGroup", "getKivIkeGroup", "getKivOobSecurity", "getKivAdCfg",
+                               "getKivSessionInfo", "kivHardReset", "getKivInfo", "getKivlogRecord"})
         EXPECT_NE(op(linked), nullptr) << linked;
     EXPECT_EQ(T()->slot[KIVIPMI_SLOT_getKivNicLinkSetGroup].op, reinterpret_cast<KivIpmiSlotFn>(&getKivNicLinkSetGroup));
-    for (const char* missing : {"setKivIPSecGroup", "getKivAdCfg", "kivHardReset", "getKivInfo"})
+    for (const char* missing : {"getKivVMediaSharingGroup", "getKivCsr", "getKivVmCfg"})
         EXPECT_EQ(op(missing), nullptr) << missing;
     EXPECT_GT(filled, 100u);
 }

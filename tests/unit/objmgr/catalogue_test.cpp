@@ -133,7 +133,7 @@ TEST_F(Catalogue, OperationsByRegistration)
     const ProviderRecord* user = ObjMgrGetProviderObject("OEM_QARN_User", PROVIDER_CLIENT_MASK);
     ASSERT_NE(user, nullptr);
     EXPECT_EQ(user->enumerateInstances, MeUserEnumerateInstances);
-    EXPECT_EQ(user->propertyTable, nullptr);
+    EXPECT_EQ(user->propertyTable, meUserPropertyTable);
     const ProviderRecord* media =
         ObjMgrGetProviderObject("OEM_QARN_VirtualMedia", PROVIDER_CLIENT_MASK);
     ASSERT_NE(media, nullptr);

@@ -91,6 +91,48 @@ TEST(Instance, DamagedOrMissingInstances)
     EXPECT_EQ(ObjMgrInstanceAddProperty(nullptr, "a", "1"), CIM_INVALID_PARAMETER);
 }
 
+// Found by fuzz_objpath: an offset array near the top of the 32-bit range
+// wrapped the bound check and was read 4 GiB past the buffer.
+TEST(Instance, OffsetsThatWrapAreRefused)
+{
+    alignas(8) unsigned char buffer[64] = {};
+    ObjMgrInstance* instance = ObjMgrInitInstance(buffer, sizeof buffer);
+    ASSERT_NE(instance, nullptr);
+    ASSERT_EQ(ObjMgrInstanceAddProperty(instance, "a", "1"), CIM_OK);
+    instance->properties = 0xFFFFFFFCu;
+    const char* name = nullptr;
+    const char* value = nullptr;
+    EXPECT_FALSE(ObjMgrInstanceGetPropertyAt(instance, 0, &name, &value));
+    EXPECT_EQ(ObjMgrInstanceGetPropertyValue(instance, "a"), nullptr);
+
+    alignas(8) unsigned char listBuffer[256] = {};
+    ObjMgrInstanceList* list = ObjMgrInitInstanceList(listBuffer, sizeof listBuffer);
+    ASSERT_NE(list, nullptr);
+    list->count = 1;
+    list->instances = 0xFFFFFFFCu;
+    EXPECT_EQ(ObjMgrInstanceListGetAt(list, 0), nullptr);
+}
+
+// Found by fuzz_objpath: a damaged count of a billion made every property
+// lookup walk a billion slots. Only slots inside the buffer are counted.
+TEST(Instance, CountsBeyondTheBufferAreBounded)
+{
+    alignas(8) unsigned char buffer[64] = {};
+    ObjMgrInstance* instance = ObjMgrInitInstance(buffer, sizeof buffer);
+    ASSERT_NE(instance, nullptr);
+    ASSERT_EQ(ObjMgrInstanceAddProperty(instance, "a", "1"), CIM_OK);
+    instance->count = 0x50505050u;
+    EXPECT_LE(ObjMgrInstanceGetPropertyCount(instance), (sizeof buffer - sizeof(ObjMgrInstance)) / 4);
+    EXPECT_STREQ(ObjMgrInstanceGetPropertyValue(instance, "a"), "1");
+    EXPECT_EQ(ObjMgrInstanceGetPropertyValue(instance, "b"), nullptr);
+
+    alignas(8) unsigned char listBuffer[256] = {};
+    ObjMgrInstanceList* list = ObjMgrInitInstanceList(listBuffer, sizeof listBuffer);
+    ASSERT_NE(list, nullptr);
+    list->count = 0x50505050u;
+    EXPECT_LE(ObjMgrInstanceListGetCount(list), (sizeof listBuffer - sizeof(ObjMgrInstanceList)) / 4);
+}
+
 // Builds an instance over the list's free space with the given properties.
 CIM_STATUS AddToList(ObjMgrInstanceList* list, const char* className,
                      const std::vector<std::pair<const char*, const char*>>& properties)

@@ -66,7 +66,7 @@ TEST_F(MapInitTest, StartsOnceAgainstTheLibraryAndStopsInReverse)
               "MapInit rc=0\n"
               "MapInit rc=0\n"
               "connect rc=0\n"
-              "get rc=7 \n"          // the row is there, its accessor comes with its feature
+              "get rc=0 Baseboard Management Controller\n"
               "MapUninit rc=0 table=null\n"
               "MapUninit rc=0 table=null\n");
     EXPECT_EQ(r.out.find("IMPORTANT NOTE!"), std::string::npos);

@@ -1,6 +1,6 @@
 // OEM_QARN_BMC: the IPMI controller; only the LAN channel switch is
-// writable. Its accessors come with their own feature; until then every row
-// answers "not supported".
+// writable.
+#include "ipmilan.h"
 #include "oem_rows.h"
 
 namespace {
@@ -22,11 +22,11 @@ const ClassPropertyEntry oemBmcClassProperties[] = {
 };
 
 const ProviderPropertyEntry oemBmcPropertyTable[] = {
-    {"Name", ACCESSOR_NOT_BUILT(BmcGetName), nullptr},
-    {"IpmiVersion", ACCESSOR_NOT_BUILT(BmcGetIpmiVersion), nullptr},
-    {"MaxSessions", ACCESSOR_NOT_BUILT(BmcGetMaxActiveSessions), nullptr},
-    {"NumActiveSessions", ACCESSOR_NOT_BUILT(BmcGetNumActiveSessions), nullptr},
-    {"FirmwareVersion", ACCESSOR_NOT_BUILT(BmcGetFirmwareVersion), nullptr},
-    {"LanEnabled", ACCESSOR_NOT_BUILT(BmcIsLanEnabled), ACCESSOR_NOT_BUILT(BmcEnableLan)},
+    {"Name", BmcGetName, nullptr},
+    {"IpmiVersion", BmcGetIpmiVersion, nullptr},
+    {"MaxSessions", BmcGetMaxActiveSessions, nullptr},
+    {"NumActiveSessions", BmcGetNumActiveSessions, nullptr},
+    {"FirmwareVersion", BmcGetFirmwareVersion, nullptr},
+    {"LanEnabled", BmcIsLanEnabled, BmcEnableLan},
     {nullptr},
 };

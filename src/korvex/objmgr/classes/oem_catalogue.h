@@ -111,6 +111,7 @@ extern const ProviderPropertyEntry oemNorbalSDPropertyTable[];
 extern const ProviderPropertyEntry oemNorbalPartitionPropTable[];
 extern const ProviderPropertyEntry oemKMSProfileTable[];
 extern const ProviderPropertyEntry oemSELLoggingPropertyTable[];
+extern const ProviderPropertyEntry meUserPropertyTable[];
 
 // The property tables of the keyed and event filter providers, which read
 // them directly rather than through their provider records.

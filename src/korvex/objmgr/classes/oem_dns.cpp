@@ -1,5 +1,5 @@
-// OEM_QARN_DNS: DNS registration of the controller. Its accessors come with
-// their own feature; until then every row answers "not supported".
+// OEM_QARN_DNS: DNS servers and name registration of the controller.
+#include "dns.h"
 #include "oem_rows.h"
 
 namespace {
@@ -21,12 +21,12 @@ const ClassPropertyEntry oemDnsClassProperties[] = {
 };
 
 const ProviderPropertyEntry oemDnsPropertyTable[] = {
-    {"Enabled", ACCESSOR_NOT_BUILT(DnsEnabled), ACCESSOR_NOT_BUILT(DnsEnable)},
-    {"DhcpEnabled", ACCESSOR_NOT_BUILT(DnsFromDhcp), ACCESSOR_NOT_BUILT(DnsEnableDhcp)},
-    {"Server1", ACCESSOR_NOT_BUILT(DnsGetPrimaryServerAddress), ACCESSOR_NOT_BUILT(DnsSetPrimaryServerAddress)},
-    {"Server2", ACCESSOR_NOT_BUILT(DnsGetSecondaryServerAddress), ACCESSOR_NOT_BUILT(DnsSetSecondaryServerAddress)},
-    {"KivName", ACCESSOR_NOT_BUILT(DnsGetKivName), ACCESSOR_NOT_BUILT(DnsSetKivName)},
-    {"DomainNameDhcp", ACCESSOR_NOT_BUILT(DnsDomainNameFromDhcp), ACCESSOR_NOT_BUILT(DnsDomainNameEnableDhcp)},
-    {"DomainName", ACCESSOR_NOT_BUILT(DnsGetDomainName), ACCESSOR_NOT_BUILT(DnsSetDomainName)},
+    {"Enabled", DnsEnabled, DnsEnable},
+    {"DhcpEnabled", DnsFromDhcp, DnsEnableDhcp},
+    {"Server1", DnsGetPrimaryServerAddress, DnsSetPrimaryServerAddress},
+    {"Server2", DnsGetSecondaryServerAddress, DnsSetSecondaryServerAddress},
+    {"KivName", DnsGetKivName, DnsSetKivName},
+    {"DomainNameDhcp", DnsDomainNameFromDhcp, DnsDomainNameEnableDhcp},
+    {"DomainName", DnsGetDomainName, DnsSetDomainName},
     {nullptr},
 };

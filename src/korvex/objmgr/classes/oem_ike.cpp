@@ -1,7 +1,7 @@
-// OEM_QARN_Ike: one IKE policy entry per instance, entries 1 to 4. Its
-// accessors come with their own feature; until then every row answers "not
-// supported". A remote prefix takes up to three characters (prefix lengths
+// OEM_QARN_Ike: one IKE policy entry per instance, entries 1 to 4; the
+// accessors take the entry number. A remote prefix takes up to three characters (prefix lengths
 // up to 128).
+#include "ike.h"
 #include "oem_rows.h"
 
 namespace {
@@ -34,15 +34,15 @@ const ClassPropertyEntry oemIkeClassProperties[] = {
 };
 
 const ProviderPropertyEntry oemIkePropertyTable[] = {
-    {"IKeyExchangeId", ACCESSOR_NOT_BUILT(IkeGetInstanceID), nullptr},
-    {"FilterPolicyName", ACCESSOR_NOT_BUILT(IkeGetFrPlyName), ACCESSOR_NOT_BUILT(IkeSetFrPlyName)},
-    {"RemoteAddress", ACCESSOR_NOT_BUILT(IkeGetRemoteAddr), ACCESSOR_NOT_BUILT(IkeSetRemoteAddr)},
-    {"RemotePrefix", ACCESSOR_NOT_BUILT(IkeGetRemotePrefix), ACCESSOR_NOT_BUILT(IkeSetRemotePrefix)},
-    {"SAlifetime", ACCESSOR_NOT_BUILT(IkeGetSaLifetime), ACCESSOR_NOT_BUILT(IkeSetSaLifetime)},
-    {"PFSmode", ACCESSOR_NOT_BUILT(IkeGetPfsMode), ACCESSOR_NOT_BUILT(IkeSetPfsMode)},
-    {"DHgroup", ACCESSOR_NOT_BUILT(IkeGetDhGrp), ACCESSOR_NOT_BUILT(IkeSetDhGrp)},
-    {"Authentication", ACCESSOR_NOT_BUILT(IkeGetAuth), ACCESSOR_NOT_BUILT(IkeSetAuth)},
-    {"Encryption", ACCESSOR_NOT_BUILT(IkeGetEncryption), ACCESSOR_NOT_BUILT(IkeSetEncryption)},
-    {"Hash", ACCESSOR_NOT_BUILT(IkeGetHash), ACCESSOR_NOT_BUILT(IkeSetHash)},
+    {"IKeyExchangeId", nullptr, nullptr, IkeGetInstanceID, nullptr},
+    {"FilterPolicyName", nullptr, nullptr, IkeGetFrPlyName, IkeSetFrPlyName},
+    {"RemoteAddress", nullptr, nullptr, IkeGetRemoteAddr, IkeSetRemoteAddr},
+    {"RemotePrefix", nullptr, nullptr, IkeGetRemotePrefix, IkeSetRemotePrefix},
+    {"SAlifetime", nullptr, nullptr, IkeGetSaLifetime, IkeSetSaLifetime},
+    {"PFSmode", nullptr, nullptr, IkeGetPfsMode, IkeSetPfsMode},
+    {"DHgroup", nullptr, nullptr, IkeGetDhGrp, IkeSetDhGrp},
+    {"Authentication", nullptr, nullptr, IkeGetAuth, IkeSetAuth},
+    {"Encryption", nullptr, nullptr, IkeGetEncryption, IkeSetEncryption},
+    {"Hash", nullptr, nullptr, IkeGetHash, IkeSetHash},
     {nullptr},
 };

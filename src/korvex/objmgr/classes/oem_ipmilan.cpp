@@ -1,7 +1,7 @@
 // OEM_QARN_IPMILan: IPMI over LAN. The channel key has no provider row: the
 // class's own GetProperty and SetProperty answer for it. It is marked write
-// only so that no display shows it. The accessors come with their own
-// feature; until then every row answers "not supported".
+// only so that no display shows it.
+#include "ipmilan.h"
 #include "oem_rows.h"
 
 namespace {
@@ -23,10 +23,9 @@ const ClassPropertyEntry oemIpmiLanClassProperties[] = {
 };
 
 const ProviderPropertyEntry oemIpmiLanPropertyTable[] = {
-    {"Enabled", ACCESSOR_NOT_BUILT(IpmiLanEnabled), ACCESSOR_NOT_BUILT(IpmiLanEnable)},
-    {"MinPrivilege", ACCESSOR_NOT_BUILT(IpmiLanGetPrivilege), ACCESSOR_NOT_BUILT(IpmiLanSetPrivilege)},
-    {"PetCommunityName", ACCESSOR_NOT_BUILT(IpmiLanGetPetCommunityName),
-     ACCESSOR_NOT_BUILT(IpmiLanSetPetCommunityName)},
-    {"AlertsEnabled", ACCESSOR_NOT_BUILT(IpmiLanAlertsEnabled), ACCESSOR_NOT_BUILT(IpmiLanAlertsEnable)},
+    {"Enabled", IpmiLanEnabled, IpmiLanEnable},
+    {"MinPrivilege", IpmiLanGetPrivilege, IpmiLanSetPrivilege},
+    {"PetCommunityName", IpmiLanGetPetCommunityName, IpmiLanSetPetCommunityName},
+    {"AlertsEnabled", IpmiLanAlertsEnabled, IpmiLanAlertsEnable},
     {nullptr},
 };

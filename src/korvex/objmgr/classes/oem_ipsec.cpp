@@ -1,7 +1,7 @@
-// OEM_QARN_IPSec: one IPsec policy entry per instance, entries 1 to 16. Its
-// accessors come with their own feature; until then every row answers "not
-// supported". A remote prefix takes up to three characters (prefix lengths
+// OEM_QARN_IPSec: one IPsec policy entry per instance, entries 1 to 16; the
+// accessors take the entry number. A remote prefix takes up to three characters (prefix lengths
 // up to 128).
+#include "ipsec.h"
 #include "oem_rows.h"
 
 namespace {
@@ -42,21 +42,20 @@ const ClassPropertyEntry oemIPSecClassProperties[] = {
 };
 
 const ProviderPropertyEntry oemIpSecPropertyTable[] = {
-    {"IPSecurityId", ACCESSOR_NOT_BUILT(IPSecGetInstanceID), nullptr},
-    {"FilterPolicyName", ACCESSOR_NOT_BUILT(IPSecGetFrPlyName), ACCESSOR_NOT_BUILT(IPSecSetFrPlyName)},
-    {"RemoteAddress", ACCESSOR_NOT_BUILT(IPSecGetRemoteAddr), ACCESSOR_NOT_BUILT(IPSecSetRemoteAddr)},
-    {"RemotePrefix", ACCESSOR_NOT_BUILT(IPSecGetRemotePrefix), ACCESSOR_NOT_BUILT(IPSecSetRemotePrefix)},
-    {"ProtocolPort", ACCESSOR_NOT_BUILT(IPSecGetProtocolPort), ACCESSOR_NOT_BUILT(IPSecSetProtocolPort)},
-    {"ProtocolPortDirection", ACCESSOR_NOT_BUILT(IPSecGetProtocolPortDir), ACCESSOR_NOT_BUILT(IPSecSetProtocolPortDir)},
-    {"LocalPort", ACCESSOR_NOT_BUILT(IPSecGetLocalPort), ACCESSOR_NOT_BUILT(IPSecSetLocalPort)},
-    {"LocalPortDirection", ACCESSOR_NOT_BUILT(IPSecGetLocalPortDir), ACCESSOR_NOT_BUILT(IPSecSetLocalPortDir)},
-    {"RemotePort", ACCESSOR_NOT_BUILT(IPSecGetRemotePort), ACCESSOR_NOT_BUILT(IPSecSetRemotePort)},
-    {"RemotePortDirection", ACCESSOR_NOT_BUILT(IPSecGetRemotePortDir), ACCESSOR_NOT_BUILT(IPSecSetRemotePortDir)},
-    {"TransformGroup", ACCESSOR_NOT_BUILT(IPSecGetTrnfmGrp), ACCESSOR_NOT_BUILT(IPSecSetTrnfmGrp)},
-    {"TransformGroupSetting", ACCESSOR_NOT_BUILT(IPSecGetTrnfmGrpSet), ACCESSOR_NOT_BUILT(IPSecSetTrnfmGrpSet)},
-    {"TunnelAddress", ACCESSOR_NOT_BUILT(IPSecGetTunnelAddr), ACCESSOR_NOT_BUILT(IPSecSetTunnelAddr)},
-    {"TunnelTransformGroup", ACCESSOR_NOT_BUILT(IPSecGetTunnelTrnfmGrp), ACCESSOR_NOT_BUILT(IPSecSetTunnelTrnfmGrp)},
-    {"TunnelTransformGroupSetting", ACCESSOR_NOT_BUILT(IPSecGetTunnelTrnfmGrpSet),
-     ACCESSOR_NOT_BUILT(IPSecSetTunnelTrnfmGrpSet)},
+    {"IPSecurityId", nullptr, nullptr, IPSecGetInstanceID, nullptr},
+    {"FilterPolicyName", nullptr, nullptr, IPSecGetFrPlyName, IPSecSetFrPlyName},
+    {"RemoteAddress", nullptr, nullptr, IPSecGetRemoteAddr, IPSecSetRemoteAddr},
+    {"RemotePrefix", nullptr, nullptr, IPSecGetRemotePrefix, IPSecSetRemotePrefix},
+    {"ProtocolPort", nullptr, nullptr, IPSecGetProtocolPort, IPSecSetProtocolPort},
+    {"ProtocolPortDirection", nullptr, nullptr, IPSecGetProtocolPortDir, IPSecSetProtocolPortDir},
+    {"LocalPort", nullptr, nullptr, IPSecGetLocalPort, IPSecSetLocalPort},
+    {"LocalPortDirection", nullptr, nullptr, IPSecGetLocalPortDir, IPSecSetLocalPortDir},
+    {"RemotePort", nullptr, nullptr, IPSecGetRemotePort, IPSecSetRemotePort},
+    {"RemotePortDirection", nullptr, nullptr, IPSecGetRemotePortDir, IPSecSetRemotePortDir},
+    {"TransformGroup", nullptr, nullptr, IPSecGetTrnfmGrp, IPSecSetTrnfmGrp},
+    {"TransformGroupSetting", nullptr, nullptr, IPSecGetTrnfmGrpSet, IPSecSetTrnfmGrpSet},
+    {"TunnelAddress", nullptr, nullptr, IPSecGetTunnelAddr, IPSecSetTunnelAddr},
+    {"TunnelTransformGroup", nullptr, nullptr, IPSecGetTunnelTrnfmGrp, IPSecSetTunnelTrnfmGrp},
+    {"TunnelTransformGroupSetting", nullptr, nullptr, IPSecGetTunnelTrnfmGrpSet, IPSecSetTunnelTrnfmGrpSet},
     {nullptr},
 };

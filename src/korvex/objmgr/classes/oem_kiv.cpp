@@ -1,5 +1,8 @@
-// OEM_QARN_KIV: the controller itself. Its accessors come with their own
-// feature; until then every row answers "not supported".
+// OEM_QARN_KIV: the controller itself. The last-crash screen flag's group
+// comes with virtual media and console redirection; until then its row
+// answers "not supported".
+#include "fwupdate.h"
+#include "kiv.h"
 #include "oem_rows.h"
 
 namespace {
@@ -36,22 +39,22 @@ const ClassPropertyEntry oemKivClassProperties[] = {
 };
 
 const ProviderPropertyEntry oemKivPropertyTable[] = {
-    {"Name", ACCESSOR_NOT_BUILT(KivGetName), nullptr},
-    {"Description", ACCESSOR_NOT_BUILT(KivGetDescription), nullptr},
-    {"ProductInfo", ACCESSOR_NOT_BUILT(KivGetProductInfo), nullptr},
-    {"HardwareVersion", ACCESSOR_NOT_BUILT(KivGetHardwareVersion), nullptr},
-    {"FirmwareVersion", ACCESSOR_NOT_BUILT(KivGetFirmwareVersion), nullptr},
-    {"BuildVersion", ACCESSOR_NOT_BUILT(KivGetFirmwareBuildVersion), nullptr},
-    {"FirmwareUpdated", ACCESSOR_NOT_BUILT(KivGetFirmwareLastUpdate), nullptr},
-    {"KivTime", ACCESSOR_NOT_BUILT(KivGetTime), nullptr},
-    {"KivType", ACCESSOR_NOT_BUILT(KivGetType), nullptr},
-    {"TftpEnabled", ACCESSOR_NOT_BUILT(KivFwUpdateTftpEnabled), ACCESSOR_NOT_BUILT(KivFwUpdateTftpEnable)},
-    {"TftpIpAddress", ACCESSOR_NOT_BUILT(KivGetFwUpdateTftpIpAddress),
-     ACCESSOR_NOT_BUILT(KivSetFwUpdateTftpIpAddress)},
-    {"TftpPath", ACCESSOR_NOT_BUILT(KivGetFwUpdateTftpPath), ACCESSOR_NOT_BUILT(KivSetFwUpdateTftpPath)},
-    {"TimezoneOffset", ACCESSOR_NOT_BUILT(KivGetTimezoneOffset), ACCESSOR_NOT_BUILT(KivSetTimezoneOffset)},
-    {"DaylightOffset", ACCESSOR_NOT_BUILT(KivGetDaylightSavingsOffset),
-     ACCESSOR_NOT_BUILT(KivSetDaylightSavingsOffset)},
+    {"Name", KivGetName, nullptr},
+    {"Description", KivGetDescription, nullptr},
+    {"ProductInfo", KivGetProductInfo, nullptr},
+    {"HardwareVersion", KivGetHardwareVersion, nullptr},
+    {"FirmwareVersion", KivGetFirmwareVersion, nullptr},
+    {"BuildVersion", KivGetFirmwareBuildVersion, nullptr},
+    {"FirmwareUpdated", KivGetFirmwareLastUpdate, nullptr},
+    {"KivTime", KivGetTime, nullptr},
+    {"KivType", KivGetType, nullptr},
+    {"TftpEnabled", KivFwUpdateTftpEnabled, KivFwUpdateTftpEnable},
+    {"TftpIpAddress", KivGetFwUpdateTftpIpAddress,
+     KivSetFwUpdateTftpIpAddress},
+    {"TftpPath", KivGetFwUpdateTftpPath, KivSetFwUpdateTftpPath},
+    {"TimezoneOffset", KivGetTimezoneOffset, KivSetTimezoneOffset},
+    {"DaylightOffset", KivGetDaylightSavingsOffset,
+     KivSetDaylightSavingsOffset},
     {"AsrEnabled", ACCESSOR_NOT_BUILT(KivAsrEnabled), ACCESSOR_NOT_BUILT(KivAsrEnable)},
     {nullptr},
 };

@@ -1,6 +1,6 @@
 // OEM_QARN_Security: client address filtering and blocking after failed
-// logins. Its accessors come with their own feature; until then every row
-// answers "not supported".
+// logins.
+#include "sec.h"
 #include "oem_rows.h"
 
 namespace {
@@ -22,16 +22,16 @@ const ClassPropertyEntry oemSecurityClassProperties[] = {
 };
 
 const ProviderPropertyEntry oemSecurityPropertyTable[] = {
-    {"IpRangeEnabled", ACCESSOR_NOT_BUILT(SecEnforcedClientIpEnabled), ACCESSOR_NOT_BUILT(SecEnforcedClientIpEnable)},
-    {"IpRangeAddress", ACCESSOR_NOT_BUILT(SecGetEnforcedClientIp), ACCESSOR_NOT_BUILT(SecSetEnforcedClientIp)},
-    {"IpRangeMask", ACCESSOR_NOT_BUILT(SecGetEnforcedClientIpMask), ACCESSOR_NOT_BUILT(SecSetEnforcedClientIpMask)},
-    {"IpBlockEnabled", ACCESSOR_NOT_BUILT(SecGetEnforcedIpBlockEnabled),
-     ACCESSOR_NOT_BUILT(SecSetEnforcedIpBlockEnable)},
-    {"IpBlockFailCount", ACCESSOR_NOT_BUILT(SecGetEnforcedIpBlockFailcount),
-     ACCESSOR_NOT_BUILT(SecSetEnforcedIpBlockFailcount)},
-    {"IpBlockFailWindow", ACCESSOR_NOT_BUILT(SecGetEnforcedIpBlockFailWindow),
-     ACCESSOR_NOT_BUILT(SecSetEnforcedIpBlockFailWindow)},
-    {"IpBlockPenaltyTime", ACCESSOR_NOT_BUILT(SecGetEnforcedIpBlockPenaltyTime),
-     ACCESSOR_NOT_BUILT(SecSetEnforcedIpBlockPenaltyTime)},
+    {"IpRangeEnabled", SecEnforcedClientIpEnabled, SecEnforcedClientIpEnable},
+    {"IpRangeAddress", SecGetEnforcedClientIp, SecSetEnforcedClientIp},
+    {"IpRangeMask", SecGetEnforcedClientIpMask, SecSetEnforcedClientIpMask},
+    {"IpBlockEnabled", SecGetEnforcedIpBlockEnabled,
+     SecSetEnforcedIpBlockEnable},
+    {"IpBlockFailCount", SecGetEnforcedIpBlockFailcount,
+     SecSetEnforcedIpBlockFailcount},
+    {"IpBlockFailWindow", SecGetEnforcedIpBlockFailWindow,
+     SecSetEnforcedIpBlockFailWindow},
+    {"IpBlockPenaltyTime", SecGetEnforcedIpBlockPenaltyTime,
+     SecSetEnforcedIpBlockPenaltyTime},
     {nullptr},
 };

@@ -1,6 +1,4 @@
-// OEM_QARN_System: the managed server, read only. The power state is here;
-// the other properties arrive with the system information accessors and
-// until then answer "not supported".
+// OEM_QARN_System: the managed server, read only.
 #include "oem_rows.h"
 #include "system.h"
 
@@ -34,24 +32,24 @@ const ClassPropertyEntry oemSystemClassProperties[] = {
 };
 
 const ProviderPropertyEntry oemSystemPropertyTable[] = {
-    {"Description", ACCESSOR_NOT_BUILT(SystemGetDescription), nullptr},
-    {"Reseller", ACCESSOR_NOT_BUILT(SystemGetResellerName), nullptr},
-    {"BiosVersion", ACCESSOR_NOT_BUILT(SystemGetBiosVersion), nullptr},
+    {"Description", SystemGetDescription, nullptr},
+    {"Reseller", SystemGetResellerName, nullptr},
+    {"BiosVersion", SystemGetBiosVersion, nullptr},
     {"PowerStatus", SystemGetPowerStatus, nullptr},
-    {"ServiceTag", ACCESSOR_NOT_BUILT(SystemGetServiceTag), nullptr},
-    {"ExpressSvcCode", ACCESSOR_NOT_BUILT(SystemGetExprSvcCode), nullptr},
-    {"HostName", ACCESSOR_NOT_BUILT(SystemGetHostName), nullptr},
-    {"OSName", ACCESSOR_NOT_BUILT(SystemGetOsName), nullptr},
-    {"NumberOfNics", ACCESSOR_NOT_BUILT(SystemGetNumNics), nullptr},
-    {"Oem", ACCESSOR_NOT_BUILT(SystemGetOemStatus), nullptr},
-    {"Eth1Mac", ACCESSOR_NOT_BUILT(SystemGetEth1Mac), nullptr},
-    {"iSCSI1", ACCESSOR_NOT_BUILT(SystemGetiSCSI1), nullptr},
-    {"Eth2Mac", ACCESSOR_NOT_BUILT(SystemGetEth2Mac), nullptr},
-    {"iSCSI2", ACCESSOR_NOT_BUILT(SystemGetiSCSI2), nullptr},
-    {"Eth3Mac", ACCESSOR_NOT_BUILT(SystemGetEth3Mac), nullptr},
-    {"iSCSI3", ACCESSOR_NOT_BUILT(SystemGetiSCSI3), nullptr},
-    {"Eth4Mac", ACCESSOR_NOT_BUILT(SystemGetEth4Mac), nullptr},
-    {"iSCSI4", ACCESSOR_NOT_BUILT(SystemGetiSCSI4), nullptr},
-    {"SystemRevision", ACCESSOR_NOT_BUILT(SystemGetSysRevision), nullptr},
+    {"ServiceTag", SystemGetServiceTag, nullptr},
+    {"ExpressSvcCode", SystemGetExprSvcCode, nullptr},
+    {"HostName", SystemGetHostName, nullptr},
+    {"OSName", SystemGetOsName, nullptr},
+    {"NumberOfNics", SystemGetNumNics, nullptr},
+    {"Oem", SystemGetOemStatus, nullptr},
+    {"Eth1Mac", SystemGetEth1Mac, nullptr},
+    {"iSCSI1", SystemGetiSCSI1, nullptr},
+    {"Eth2Mac", SystemGetEth2Mac, nullptr},
+    {"iSCSI2", SystemGetiSCSI2, nullptr},
+    {"Eth3Mac", SystemGetEth3Mac, nullptr},
+    {"iSCSI3", SystemGetiSCSI3, nullptr},
+    {"Eth4Mac", SystemGetEth4Mac, nullptr},
+    {"iSCSI4", SystemGetiSCSI4, nullptr},
+    {"SystemRevision", SystemGetSysRevision, nullptr},
     {nullptr},
 };

@@ -1,0 +1,195 @@
+// The command set's shim in front of the access library: command lines and
+// files through the table, transport error texts, screen and log-file
+// output by level, the password prompt and a few OS wrappers.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstring>
+#include <vector>
+
+#include "strlib.h"
+#include "vaviz.h"
+
+libkivInterface* pLibkiv = nullptr;
+uint32_t g_verbo = 0;   // silent until vaviz_main has run
+uint32_t g_log = 0;
+char g_logfile[160] = "korvex.log";
+FILE* g_fp = nullptr;
+char g_hdr[80] = "";
+
+int send_rec_cmd(const char* command, char* answer, int* status)
+{
+    if (!pLibkiv) return LIBKIV_NOT_INITIALIZED;
+    return pLibkiv->spcmpObjectName(g_vrlType, command, answer, static_cast<int>(VAVIZ_ANSWER_SIZE), status);
+}
+
+int vaviz_tp_init(const _TAMB_TRANSPORT_INFO* session)
+{
+    pLibkiv = libkivGetInterface(LIBKIV_SIGNATURE);
+    if (!pLibkiv) return LIBKIV_UNKNOWN_FAILURE;
+    if (session && (session->transport == 3 || session->transport == 4)) {
+        if (int rc = pLibkiv->tambSetTransportSessionInfo(session); rc != 0) return rc;
+    }
+    return pLibkiv->libkivInit();
+}
+
+int vaviz_tp_close()
+{
+    if (pLibkiv) pLibkiv->libkivUninit();
+    return 0;
+}
+
+int vaviz_tp_err_msg(int code)
+{
+    char text[256] = {};
+    if (pLibkiv && pLibkiv->tambGetErrorMessage(code, text, sizeof text) == 0 && text[0]) {
+        std::string line = std::string(g_hdr) + " ERROR - " + text + "\n";
+        if (line.size() > 75) line = std::string(g_hdr) + " ERROR \n" + text + "\n";
+        vaviz_msg(VAVIZ_MSG_ERR, line.c_str());
+        return code;
+    }
+    return vaviz_tp_err_dflt(code);
+}
+
+int vaviz_msg(uint32_t level, const char* text)
+{
+    if (!text) return 0;
+    if (level & g_verbo) {
+        std::fputs(text, stdout);
+        std::fflush(stdout);
+    }
+    if ((level & g_log) && g_fp) {
+        std::fputs(text, g_fp);
+        std::fflush(g_fp);
+    }
+    return 0;
+}
+
+int vaviz_msgf(uint32_t level, const char* format, ...)
+{
+    va_list ap, copy;
+    va_start(ap, format);
+    va_copy(copy, ap);
+    int n = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    if (n >= 0) {
+        std::vector<char> text(static_cast<size_t>(n) + 1);
+        if (StrVFormatBounded(text.data(), text.size(), format, ap)) vaviz_msg(level, text.data());
+    }
+    va_end(ap);
+    return 0;
+}
+
+int vaviz_getfile(const char* localPath, const char* remoteName)
+{
+    if (!pLibkiv) return 255;
+    int rc = pLibkiv->tambGetFile(g_vrlType, localPath, remoteName);
+    return rc ? vaviz_tp_err_msg(rc) : 0;
+}
+
+int vaviz_putfile(const char* localPath, const char* remoteName)
+{
+    if (!pLibkiv) return 255;
+    int rc = pLibkiv->tambPutFile(g_vrlType, localPath, remoteName);
+    return rc ? vaviz_tp_err_msg(rc) : 0;
+}
+
+namespace {
+
+void Banner(const char* what)
+{
+    time_t now = time(nullptr);
+    char when[64] = "?\n";
+    ctime_r(&now, when);
+    std::fprintf(g_fp,
+                 "%s*******************************************************\n* korvex log file %s at  "
+                 "%s*******************************************************\n",
+                 what[0] == 'o' ? "\n\n" : "\n", what, when);
+    std::fflush(g_fp);
+}
+
+}  // namespace
+
+// The log file is appended to and created 0600; a symlink is never followed.
+int vaviz_start_log()
+{
+    if (g_log == 0) return 0;
+    int fd = open(g_logfile, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    FILE* f = fd >= 0 ? fdopen(fd, "a") : nullptr;
+    if (!f) {
+        if (fd >= 0) close(fd);
+        vaviz_msgf(VAVIZ_MSG_ERR, "vaviz: cannot open log file \"%s\"\n", g_logfile);
+        return 255;
+    }
+    g_fp = f;
+    Banner("opened");
+    return 0;
+}
+
+int vaviz_stop_log()
+{
+    if (g_log == 0 || !g_fp) return 0;
+    Banner("closed");
+    std::fclose(g_fp);
+    g_fp = nullptr;
+    return 0;
+}
+
+int getPasswordFromUser(char* buffer)
+{
+    if (!buffer) return -1;
+    termios saved{};
+    if (tcgetattr(STDIN_FILENO, &saved) != 0) return -1;
+    termios quiet = saved;
+    quiet.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHONL));
+    if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) != 0) return -1;
+    size_t n = 0;
+    bool tooLong = false;
+    for (int c; (c = std::getchar()) != EOF && c != '\n';) {
+        if (n < 255) buffer[n++] = static_cast<char>(c);
+        else tooLong = true;
+    }
+    buffer[n] = '\0';
+    std::fputs("\n", stdout);
+    std::fflush(stdout);
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+    if (tooLong) {
+        explicit_bzero(buffer, 256);
+        return -2;
+    }
+    return 0;
+}
+
+int vaviz_checkprivileges() { return geteuid() == 0 ? 1 : 0; }
+
+int vaviz_delay(int seconds)
+{
+    if (seconds < 0) return 16;
+    timespec left{seconds, 0};
+    // A signal cuts the sleep short: sleep the rest (bounded by the count asked).
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+    return 0;
+}
+
+FILE* vaviz_open(const char* path, const char* mode) { return path && mode ? std::fopen(path, mode) : nullptr; }
+
+int vaviz_close(FILE* file)
+{
+    if (file) std::fclose(file);
+    return 0;
+}
+
+unsigned vaviz_write(FILE* file, const void* buffer, unsigned count)
+{
+    if (!file || !buffer) return 0;
+    return static_cast<unsigned>(std::fwrite(buffer, 1, count, file));
+}
+
+int file_to_vrelmbox() { return 13; }
+int build_test_file() { return 0; }
