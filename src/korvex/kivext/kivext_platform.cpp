@@ -112,9 +112,10 @@ uint32_t getKivSensorRedundancyStatus(KivIpmi* t, uint32_t, uint8_t* state) {
     const uint8_t req[] = {kRedundancySensor};
     KivRawResult r = KivExtRawRequest(Priv(t), KIV_NETFN_SENSOR, kGetSensorReading, req, sizeof req, 8);
     if (!r.answered()) return Fail(name, r);
-    // The Kiv reports a sensor it does not have in the completion code.
+    // The Kiv reports a sensor it does not have in the completion code; any
+    // other refusal, or a reply without the state byte, is no reading at all.
     if (r.completion() == kCcNotPresent) *state = 0x80;
-    else if (r.completion() != 0 || !r.has(3)) *state = 0;
+    else if (r.completion() != 0 || !r.has(3)) return Fail(name, r);
     else if (r.reply()[1] == 0xE0) *state = 0xE0;
     else *state = r.reply()[2];
     return KIVIPMI_SUCCESS;
@@ -129,6 +130,7 @@ uint32_t getKivSensorRedundancyCap(KivIpmi* t, uint32_t, uint8_t* capabilities) 
     if (!r.answered()) return Fail(name, r);
     if (r.completion() == 0 && r.has(3)) *capabilities = r.reply()[2] & 0x0F;
     else if (r.completion() == kCcParamNotSupported) *capabilities = 0x80;
+    else return Fail(name, r);  // refused or short: not a capability of 0
     return KIVIPMI_SUCCESS;
 }
 
@@ -140,7 +142,7 @@ uint32_t getKivSensorRedundancyPolicy(KivIpmi* t, uint32_t, uint8_t* policy) {
     if (!r.answered()) return Fail(name, r);
     if (r.completion() == 0 && r.has(5)) *policy = r.reply()[4] & 0x0F;
     else if (r.completion() == kCcParamNotSupported) *policy = 0x80;
-    else *policy = 0;  // any other refusal reads as no policy, as for the capability
+    else return Fail(name, r);  // refused or short: the policy is unknown, not "none"
     return KIVIPMI_SUCCESS;
 }
 
@@ -150,8 +152,8 @@ uint32_t setKivSensorRedundancyPolicy(KivIpmi* t, uint32_t, uint8_t policy) {
     if (!t) return KivIpmiTraceFailure(TULO_SITE, name, KIVIPMI_INVALID_PARAMETER);
     const uint8_t req[] = {kRedundancyParam, 0, policy, 0, 0, 0};
     KivRawResult r = KivExtRawRequest(Priv(t), KIV_NETFN_APP, kSetSysInfo, req, sizeof req, 3);
-    if (!r.answered() || r.completion() == kCcParamNotSupported) return Fail(name, r);
-    return KIVIPMI_SUCCESS;
+    // Only completion code 0 means the policy was stored.
+    return Good(r, 0) ? KIVIPMI_SUCCESS : Fail(name, r);
 }
 
 uint32_t getLOMStatus(KivIpmi* t, uint8_t* selectorAndAnswer) {

@@ -161,7 +161,7 @@ TEST_F(ConfigE2E, MessagesAndExitCodes)
          "ERROR: The specified group is not indexed and does not support -i.\n"},
         {{"getconfig", "-g", "cfgUserAdmin", "-i", "0"}, 2,
          "ERROR: Invalid index value. Only index values 1 - 16 are permitted.\n"},
-        {{"getconfig", "-g", "cfgOobSnmp"}, 11,
+        {{"getconfig", "-g", "cfgEmailAlert", "-i", "1"}, 11,
          "ERROR: The specified option is not supported with the interface being used.\n"},
         {{"config", "-g", "cfgKivTuning", "-o", "cfgKivTuneHttpPort", "70000"}, 2,
          "ERROR: The specified object value is not valid.\n"},

@@ -112,3 +112,10 @@ extern const ProviderPropertyEntry oemNorbalPartitionPropTable[];
 extern const ProviderPropertyEntry oemKMSProfileTable[];
 extern const ProviderPropertyEntry oemSELLoggingPropertyTable[];
 extern const ProviderPropertyEntry meUserPropertyTable[];
+
+// The property tables of the keyed and event filter providers, which read
+// them directly rather than through their provider records.
+extern const ProviderPropertyEntry meAlertPropertyTable[];
+extern const ProviderPropertyEntry mePetPropertyTable[];
+extern const ProviderPropertyEntry mePetIpv6PropertyTable[];
+extern const ProviderPropertyEntry mePefPropertyTable[];

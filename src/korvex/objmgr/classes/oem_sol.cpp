@@ -1,6 +1,6 @@
-// OEM_QARN_SOL: serial over LAN. Its accessors come with their own feature;
-// until then every row answers "not supported".
+// OEM_QARN_SOL: serial over LAN.
 #include "oem_rows.h"
+#include "sol.h"
 
 namespace {
 
@@ -24,12 +24,10 @@ const ClassPropertyEntry oemSolClassProperties[] = {
 };
 
 const ProviderPropertyEntry oemSolPropertyTable[] = {
-    {"Enabled", ACCESSOR_NOT_BUILT(SolEnabled), ACCESSOR_NOT_BUILT(SolEnable)},
-    {"BaudRate", ACCESSOR_NOT_BUILT(SolGetBaudRate), ACCESSOR_NOT_BUILT(SolSetBaudRate)},
-    {"ChannelPrivLimit", ACCESSOR_NOT_BUILT(SolGetChannelPrivilegeLimit),
-     ACCESSOR_NOT_BUILT(SolSetChannelPrivilegeLimit)},
-    {"AccumulateInterval", ACCESSOR_NOT_BUILT(SolGetAccumulateInterval),
-     ACCESSOR_NOT_BUILT(SolSetAccumulateInterval)},
-    {"SendThreshold", ACCESSOR_NOT_BUILT(SolGetSendThreshold), ACCESSOR_NOT_BUILT(SolSetSendThreshold)},
+    {"Enabled", SolEnabled, SolEnable},
+    {"BaudRate", SolGetBaudRate, SolSetBaudRate},
+    {"ChannelPrivLimit", SolGetChannelPrivilegeLimit, SolSetChannelPrivilegeLimit},
+    {"AccumulateInterval", SolGetAccumulateInterval, SolSetAccumulateInterval},
+    {"SendThreshold", SolGetSendThreshold, SolSetSendThreshold},
     {nullptr},
 };

@@ -1,0 +1,142 @@
+// OEM_QARN_POWER: server power readings, history and caps, all as text.
+// Two definitions: on a monolithic system the caps are writable; on a
+// modular one they are read only, CapEnable is not declared and the PCIe
+// power allocation follows. Its accessors come with their own feature;
+// until then every row answers "not supported".
+#include "oem_rows.h"
+
+namespace {
+
+#define OEM_POWER_MAXLEN OEM_QUALIFIER("MaxLen", CIM_TYPE_STRING, "32")
+constexpr QualifierEntry kRead[] = {OEM_READ, OEM_END_QUALIFIERS};
+constexpr QualifierEntry kReadText[] = {OEM_READ, OEM_POWER_MAXLEN, OEM_END_QUALIFIERS};
+constexpr QualifierEntry kWrite[] = {OEM_WRITE, OEM_END_QUALIFIERS};
+constexpr QualifierEntry kText[] = {OEM_POWER_MAXLEN, OEM_END_QUALIFIERS};
+constexpr QualifierEntry kCapPercent[] = {OEM_POWER_MAXLEN, OEM_MIN("0"), OEM_MAX("100"), OEM_END_QUALIFIERS};
+#undef OEM_POWER_MAXLEN
+
+}  // namespace
+
+const ClassPropertyEntry oemPowerClassProperties[] = {
+    OEM_PROPERTY("Status", CIM_TYPE_BOOLEAN, kRead),
+    OEM_PROPERTY("Available", CIM_TYPE_STRING, kReadText),
+    OEM_PROPERTY("Consumption", CIM_TYPE_STRING, kReadText),
+    OEM_PROPERTY("Remaining", CIM_TYPE_STRING, kReadText),
+    OEM_PROPERTY("MaxDraw", CIM_TYPE_STRING, kReadText),
+    OEM_PROPERTY("PeakConsumption", CIM_TYPE_STRING, kReadText),
+    OEM_PROPERTY("PeakConsumptionTimestamp", CIM_TYPE_STRING, kReadText),
+    OEM_PROPERTY("Clear", CIM_TYPE_BOOLEAN, kWrite),
+    OEM_PROPERTY("CapWatts", CIM_TYPE_STRING, kText),
+    OEM_PROPERTY("CapBtu", CIM_TYPE_STRING, kText),
+    OEM_PROPERTY("CapPercent", CIM_TYPE_STRING, kCapPercent),
+    OEM_PROPERTY("CapEnable", CIM_TYPE_BOOLEAN, nullptr),
+    OEM_PROPERTY("LastMinAvg", CIM_TYPE_STRING, kReadText),
+    OEM_PROPERTY("LastHourAvg", CIM_TYPE_STRING, kReadText),
+    OEM_PROPERTY("LastDayAvg", CIM_TYPE_STRING, kReadText),
+    OEM_PROPERTY("LastWeekAvg", CIM_TYPE_STRING, kReadText),
+    OEM_PROPERTY("LastHourMinPower", CIM_TYPE_STRING, kReadText),
+    OEM_PROPERTY("LastHourMinTime", CIM_TYPE_STRING, kReadText),
+    OEM_PROPERTY("LastHourMaxPower", CIM_TYPE_STRING, kReadText),
+    OEM_PROPERTY("LastHourMaxTime", CIM_TYPE_STRING, kReadText),
+    OEM_PROPERTY("LastDayMinPower", CIM_TYPE_STRING, kReadText),
+    OEM_PROPERTY("LastDayMinTime", CIM_TYPE_STRING, kReadText),
+    OEM_PROPERTY("LastDayMaxPower", CIM_TYPE_STRING, kReadText),
+    OEM_PROPERTY("LastDayMaxTime", CIM_TYPE_STRING, kReadText),
+    OEM_PROPERTY("LastWeekMinPower", CIM_TYPE_STRING, kReadText),
+    OEM_PROPERTY("LastWeekMinTime", CIM_TYPE_STRING, kReadText),
+    OEM_PROPERTY("LastWeekMaxPower", CIM_TYPE_STRING, kReadText),
+    OEM_PROPERTY("LastWeekMaxTime", CIM_TYPE_STRING, kReadText),
+    OEM_PROPERTY("InstHeadroom", CIM_TYPE_STRING, kReadText),
+    OEM_PROPERTY("PeakHeadroom", CIM_TYPE_STRING, kReadText),
+    OEM_PROPERTY("ActualAmpere", CIM_TYPE_STRING, kReadText),
+    OEM_PROPERTY("PeakAmp", CIM_TYPE_STRING, kReadText),
+    OEM_PROPERTY("PeakAmpTime", CIM_TYPE_STRING, kReadText),
+    OEM_PROPERTY("CumlPower", CIM_TYPE_STRING, kReadText),
+    OEM_PROPERTY("CumlPowerTime", CIM_TYPE_STRING, kReadText),
+    OEM_PROPERTY("CumlPowerClear", CIM_TYPE_STRING, kWrite),
+    OEM_PROPERTY("PeakPowerClear", CIM_TYPE_STRING, kWrite),
+    OEM_END_PROPERTIES,
+};
+
+const ClassPropertyEntry oemPowerModularClassProperties[] = {
+    OEM_PROPERTY("Status", CIM_TYPE_BOOLEAN, kRead),
+    OEM_PROPERTY("Available", CIM_TYPE_STRING, kReadText),
+    OEM_PROPERTY("Consumption", CIM_TYPE_STRING, kReadText),
+    OEM_PROPERTY("Remaining", CIM_TYPE_STRING, kReadText),
+    OEM_PROPERTY("MaxDraw", CIM_TYPE_STRING, kReadText),
+    OEM_PROPERTY("PeakConsumption", CIM_TYPE_STRING, kReadText),
+    OEM_PROPERTY("PeakConsumptionTimestamp", CIM_TYPE_STRING, kReadText),
+    OEM_PROPERTY("Clear", CIM_TYPE_BOOLEAN, kWrite),
+    OEM_PROPERTY("CapWatts", CIM_TYPE_STRING, kReadText),
+    OEM_PROPERTY("CapBtu", CIM_TYPE_STRING, kReadText),
+    OEM_PROPERTY("CapPercent", CIM_TYPE_STRING, kReadText),
+    OEM_PROPERTY("LastMinAvg", CIM_TYPE_STRING, kReadText),
+    OEM_PROPERTY("LastHourAvg", CIM_TYPE_STRING, kReadText),
+    OEM_PROPERTY("LastDayAvg", CIM_TYPE_STRING, kReadText),
+    OEM_PROPERTY("LastWeekAvg", CIM_TYPE_STRING, kReadText),
+    OEM_PROPERTY("LastHourMinPower", CIM_TYPE_STRING, kReadText),
+    OEM_PROPERTY("LastHourMinTime", CIM_TYPE_STRING, kReadText),
+    OEM_PROPERTY("LastHourMaxPower", CIM_TYPE_STRING, kReadText),
+    OEM_PROPERTY("LastHourMaxTime", CIM_TYPE_STRING, kReadText),
+    OEM_PROPERTY("LastDayMinPower", CIM_TYPE_STRING, kReadText),
+    OEM_PROPERTY("LastDayMinTime", CIM_TYPE_STRING, kReadText),
+    OEM_PROPERTY("LastDayMaxPower", CIM_TYPE_STRING, kReadText),
+    OEM_PROPERTY("LastDayMaxTime", CIM_TYPE_STRING, kReadText),
+    OEM_PROPERTY("LastWeekMinPower", CIM_TYPE_STRING, kReadText),
+    OEM_PROPERTY("LastWeekMinTime", CIM_TYPE_STRING, kReadText),
+    OEM_PROPERTY("LastWeekMaxPower", CIM_TYPE_STRING, kReadText),
+    OEM_PROPERTY("LastWeekMaxTime", CIM_TYPE_STRING, kReadText),
+    OEM_PROPERTY("InstHeadroom", CIM_TYPE_STRING, kReadText),
+    OEM_PROPERTY("PeakHeadroom", CIM_TYPE_STRING, kReadText),
+    OEM_PROPERTY("ActualAmpere", CIM_TYPE_STRING, kReadText),
+    OEM_PROPERTY("PeakAmp", CIM_TYPE_STRING, kReadText),
+    OEM_PROPERTY("PeakAmpTime", CIM_TYPE_STRING, kReadText),
+    OEM_PROPERTY("CumlPower", CIM_TYPE_STRING, kReadText),
+    OEM_PROPERTY("CumlPowerTime", CIM_TYPE_STRING, kReadText),
+    OEM_PROPERTY("CumlPowerClear", CIM_TYPE_STRING, kWrite),
+    OEM_PROPERTY("PeakPowerClear", CIM_TYPE_STRING, kWrite),
+    OEM_PROPERTY("PCIeAllocation", CIM_TYPE_STRING, kText),
+    OEM_END_PROPERTIES,
+};
+
+const ProviderPropertyEntry oemPowerPropertyTable[] = {
+    {"Status", ACCESSOR_NOT_BUILT(PowerStatus), nullptr},
+    {"Available", ACCESSOR_NOT_BUILT(PowerAvailable), nullptr},
+    {"Consumption", ACCESSOR_NOT_BUILT(PowerConsumption), nullptr},
+    {"Remaining", ACCESSOR_NOT_BUILT(PowerRemaining), nullptr},
+    {"MaxDraw", ACCESSOR_NOT_BUILT(PowerDrawMax), nullptr},
+    {"PeakConsumption", ACCESSOR_NOT_BUILT(PowerConsumptionPeak), nullptr},
+    {"PeakConsumptionTimestamp", ACCESSOR_NOT_BUILT(PowerConsumptionPeakTimestamp), nullptr},
+    {"Clear", nullptr, ACCESSOR_NOT_BUILT(PowerConsumptionClear)},
+    {"CapWatts", ACCESSOR_NOT_BUILT(PowerGetCapWatts), ACCESSOR_NOT_BUILT(PowerSetCapWatts)},
+    {"CapBtu", ACCESSOR_NOT_BUILT(PowerGetCapBtu), ACCESSOR_NOT_BUILT(PowerSetCapBtu)},
+    {"CapPercent", ACCESSOR_NOT_BUILT(PowerGetCapPercent), ACCESSOR_NOT_BUILT(PowerSetCapPercent)},
+    {"CapEnable", ACCESSOR_NOT_BUILT(PowerGetCapEnabled), ACCESSOR_NOT_BUILT(PowerSetCapEnable)},
+    {"LastMinAvg", ACCESSOR_NOT_BUILT(PowerGetLastMinAvg), nullptr},
+    {"LastHourAvg", ACCESSOR_NOT_BUILT(PowerGetLastHourAvg), nullptr},
+    {"LastDayAvg", ACCESSOR_NOT_BUILT(PowerGetLastDayAvg), nullptr},
+    {"LastWeekAvg", ACCESSOR_NOT_BUILT(PowerGetLastWeekAvg), nullptr},
+    {"LastHourMinPower", ACCESSOR_NOT_BUILT(PowerGetLastHourMinPower), nullptr},
+    {"LastHourMinTime", ACCESSOR_NOT_BUILT(PowerGetLastHourMinTime), nullptr},
+    {"LastHourMaxPower", ACCESSOR_NOT_BUILT(PowerGetLastHourMaxPower), nullptr},
+    {"LastHourMaxTime", ACCESSOR_NOT_BUILT(PowerGetLastHourMaxTime), nullptr},
+    {"LastDayMinPower", ACCESSOR_NOT_BUILT(PowerGetLastDayMinPower), nullptr},
+    {"LastDayMinTime", ACCESSOR_NOT_BUILT(PowerGetLastDayMinTime), nullptr},
+    {"LastDayMaxPower", ACCESSOR_NOT_BUILT(PowerGetLastDayMaxPower), nullptr},
+    {"LastDayMaxTime", ACCESSOR_NOT_BUILT(PowerGetLastDayMaxTime), nullptr},
+    {"LastWeekMinPower", ACCESSOR_NOT_BUILT(PowerGetLastWeekMinPower), nullptr},
+    {"LastWeekMinTime", ACCESSOR_NOT_BUILT(PowerGetLastWeekMinTime), nullptr},
+    {"LastWeekMaxPower", ACCESSOR_NOT_BUILT(PowerGetLastWeekMaxPower), nullptr},
+    {"LastWeekMaxTime", ACCESSOR_NOT_BUILT(PowerGetLastWeekMaxTime), nullptr},
+    {"InstHeadroom", ACCESSOR_NOT_BUILT(PowerGetInstHeadroom), nullptr},
+    {"PeakHeadroom", ACCESSOR_NOT_BUILT(PowerGetPeakHeadroom), nullptr},
+    {"ActualAmpere", ACCESSOR_NOT_BUILT(PowerGetActualAmperage), nullptr},
+    {"PeakAmp", ACCESSOR_NOT_BUILT(PowerGetPeakAmperage), nullptr},
+    {"PeakAmpTime", ACCESSOR_NOT_BUILT(PowerGetPeakAmperageTimeStamp), nullptr},
+    {"CumlPower", ACCESSOR_NOT_BUILT(PowerGetCumulativePower), nullptr},
+    {"CumlPowerTime", ACCESSOR_NOT_BUILT(PowerGetCumulativePowerTimeStamp), nullptr},
+    {"CumlPowerClear", nullptr, ACCESSOR_NOT_BUILT(PowerSetCumulativePowerClear)},
+    {"PeakPowerClear", nullptr, ACCESSOR_NOT_BUILT(PowerSetPeakPowerClear)},
+    {"PCIeAllocation", ACCESSOR_NOT_BUILT(PowerGetPCIeAllocation), ACCESSOR_NOT_BUILT(PowerSetPCIeAllocation)},
+    {nullptr},
+};
