@@ -1,6 +1,6 @@
 // kivctl legacy log: the older generations' logs of the simulated Kiv.
-//   legacy log set trace|kiv|sel|core TEXT|-    the log's text ("-": standard
-//                                               input; \n, \r, \t in TEXT)
+//   legacy log set trace|kiv|sel|core TEXT|-    the log's text ("-": all of
+//                                               standard input)
 //   legacy log slice trace|kiv|sel|core N       the most one answer holds
 #include <iostream>
 #include <iterator>
@@ -13,29 +13,12 @@
 
 using namespace kivsim::kiv;
 
-namespace {
-
-std::string Unescape(const std::string& s) {
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] != '\\' || i + 1 == s.size()) {
-            out.push_back(s[i]);
-            continue;
-        }
-        char c = s[++i];
-        out.push_back(c == 'n' ? '\n' : c == 'r' ? '\r' : c == 't' ? '\t' : c);
-    }
-    return out;
-}
-
-}  // namespace
-
 // -1 when the words are not a log subcommand.
 int LegacyLogCmd(const std::vector<std::string>& args) {
     if (args.size() != 4 || args[0] != "log" || !LegacyLogName(args[2])) return -1;
     if (args[1] == "set") {
         std::string text = args[3] == "-" ? std::string(std::istreambuf_iterator<char>(std::cin), {})
-                                          : Unescape(args[3]);
+                                          : args[3];
         Txn t;
         LegacySetLog(t, args[2], text);
         return 0;

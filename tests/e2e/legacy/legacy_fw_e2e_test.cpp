@@ -371,6 +371,11 @@ TEST(LegacyLocalAuth, VersionGateReadAndWrite)
     EXPECT_EQ(write.out, "");
     EXPECT_EQ(old.sim().Kivctl({"legacy", "obj", "get", "18", "13", "0"}).out, "FALSE\n");
     EXPECT_EQ(old.K({"localauthenable"}).out, "localauthenable setting is FALSE\n");
+    // The Kiv refusing the write (frames: card type 0, revision 1, write 2).
+    old.Ctl({"fault", "add", "legacy.tcp", "status=0c", "1", "id=2", "type=3"});
+    auto refused = old.K({"localauthenable", "TRUE"});
+    EXPECT_EQ(refused.status, 255);
+    EXPECT_EQ(refused.out, "korvex localauthenable: FIRMWARE: Failure writing localauthenable setting.\n");
     auto usage = old.K({"localauthenable", "maybe"});
     EXPECT_EQ(usage.status, 255);
     EXPECT_EQ(usage.out, "korvex localauthenable: ERROR: Usage: korvex  localauthenable [<TRUE | FALSE>]\n");
