@@ -1,4 +1,5 @@
 #include "legacy.hpp"
+#include "legacylogs.hpp"
 
 #include <openssl/evp.h>
 
@@ -121,6 +122,7 @@ LegacyReply LegacyRunCommand(Txn& txn, std::string_view command) {
                        : command == match;
         if (hit) return {a.GetOr(Key("cmd", n) + ".status", {0})[0], a.GetText(Key("cmd", n) + ".reply")};
     }
+    if (auto logs = LegacyLogCommand(txn, command)) return *logs;
     auto words = Words(command);
     if (!words) return {kInvalidArgument, ""};
     if (!words->empty() && (*words)[0] == "setoid") return SetOid(txn, *words);

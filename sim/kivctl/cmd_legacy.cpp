@@ -7,6 +7,7 @@
 //   legacy cmd MATCH REPLY [STATUS]     a scripted text command ('*' at the end of
 //                                      MATCH: every command beginning so)
 //   legacy cmds --clear                drop the scripted commands
+//   legacy log set|slice ...           the logs (cmd_legacylogs.cpp)
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -17,6 +18,8 @@
 #include "legacy.hpp"
 
 using namespace kivsim::kiv;
+
+int LegacyLogCmd(const std::vector<std::string>& args);   // cmd_legacylogs.cpp
 
 namespace {
 
@@ -49,6 +52,7 @@ bool Numbers(const std::vector<std::string>& args, size_t from, unsigned out[3])
 }
 
 int LegacyCmd(const std::vector<std::string>& args) {
+    if (int rc = LegacyLogCmd(args); rc >= 0) return rc;
     if (args.size() >= 3 && args[0] == "user") {
         if (args[1] == "add" && args.size() == 4) {
             std::string password = args[3];
