@@ -1,5 +1,7 @@
 #include "legacy.hpp"
 
+#include "legacy_cfg.hpp"
+
 #include <openssl/evp.h>
 
 #include <vector>
@@ -123,6 +125,7 @@ LegacyReply LegacyRunCommand(Txn& txn, std::string_view command) {
     }
     auto words = Words(command);
     if (!words) return {kInvalidArgument, ""};
+    if (auto cfg = LegacyCfgCommand(txn, *words)) return *cfg;
     if (!words->empty() && (*words)[0] == "setoid") return SetOid(txn, *words);
     return {kUnknownCommand, ""};
 }

@@ -16,10 +16,8 @@ int NotAvailable(const char* name)
 int vaviz_cmd_en_dis_rem(int, char**) { return NotAvailable("allowEnDisRem"); }
 int vaviz_cmd_clearasrscreen(int, char**) { return NotAvailable("clearasrscreen"); }
 int vaviz_cmd_clrkivlog(int, char**) { return NotAvailable("clrkivlog"); }
-int vaviz_cmd_config(int, char**) { return NotAvailable("config"); }
 int vaviz_cmd_coredump(int, char**) { return NotAvailable("coredump"); }
 int vaviz_cmd_fwupdate(int, char**) { return NotAvailable("fwupdate"); }
-int vaviz_cmd_getconfig(int, char**) { return NotAvailable("getconfig"); }
 int vaviz_cmd_getkivlog(int, char**) { return NotAvailable("getkivlog"); }
 int vaviz_cmd_getkivtime(int, char**) { return NotAvailable("getkivtime"); }
 int vaviz_cmd_getsel(int, char**) { return NotAvailable("getsel"); }
