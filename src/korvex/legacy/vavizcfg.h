@@ -64,6 +64,8 @@ bool vavizCfgNewer();
 // The secret test: type bits 1 to 3, and the two password objects the
 // table leaves unflagged.
 bool vavizCfgSecret(uint8_t type, const char* name);
+// An -i argument: a decimal 1 to 16, nothing else.
+bool vavizCfgParseIndex(const char* text, int* out);
 void vavizCfgClearLine();
 void vavizCfgMsg(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

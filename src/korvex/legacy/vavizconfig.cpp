@@ -145,16 +145,6 @@ struct Tree {
     }
 };
 
-bool ParseIndex(const char* text, int* out)
-{
-    char* end = nullptr;
-    errno = 0;
-    long v = text && *text ? std::strtol(text, &end, 10) : 0;
-    if (!text || !*text || *end != '\0' || errno != 0 || v < 1 || v > 16) return false;
-    *out = static_cast<int>(v);
-    return true;
-}
-
 }  // namespace
 
 int md5_encrypt(const char* text, uint8_t digest[16])
@@ -552,7 +542,7 @@ int vaviz_cmd_config(int argc, char** argv)
                 break;
             case 'i':
                 haveIndex = true;
-                if (!ParseIndex(optarg, &index)) {
+                if (!vavizCfgParseIndex(optarg, &index)) {
                     vavizCfgMsg("ERROR: index must be between 1-16");
                     status = 7;
                 }

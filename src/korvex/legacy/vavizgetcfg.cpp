@@ -92,6 +92,16 @@ bool vavizCfgSecret(uint8_t type, const char* name)
                     std::strcmp(name, "cfgUserAdminPageAlphaPassword") == 0);
 }
 
+bool vavizCfgParseIndex(const char* text, int* out)
+{
+    char* end = nullptr;
+    errno = 0;
+    long v = text && *text ? std::strtol(text, &end, 10) : 0;
+    if (!text || !*text || *end != '\0' || errno != 0 || v < 1 || v > 16) return false;
+    *out = static_cast<int>(v);
+    return true;
+}
+
 void vavizCfgClearLine() { vaviz_msgf(VAVIZ_MSG_OUT, "\r%79s\r", ""); }
 
 void vavizCfgMsg(const char* format, ...)
@@ -500,16 +510,6 @@ int getconfigGenerateIniFile(const char* path)
 
 namespace {
 
-bool ParseIndex(const char* text, int* out)
-{
-    char* end = nullptr;
-    errno = 0;
-    long v = text && *text ? std::strtol(text, &end, 10) : 0;
-    if (!text || !*text || *end != '\0' || errno != 0 || v < 1 || v > 16) return false;
-    *out = static_cast<int>(v);
-    return true;
-}
-
 int FindUser(const char* user)
 {
     int max = 0;
@@ -569,7 +569,7 @@ int vaviz_cmd_getconfig(int argc, char** argv)
                 break;
             case 'i':
                 haveIndex = true;
-                if (!ParseIndex(optarg, &index)) {
+                if (!vavizCfgParseIndex(optarg, &index)) {
                     vavizCfgMsg("ERROR: index must be between 1-16");
                     status = 7;
                 }
