@@ -271,7 +271,8 @@ std::optional<LegacyReply> LegacyCfgRead(Txn& txn, unsigned group, unsigned obje
 std::optional<uint8_t> LegacyCfgWrite(Txn& txn, unsigned group, unsigned object, unsigned index,
                                       std::string_view value) {
     const LegacyCfgGroup* g = LegacyCfgGroupById(group);
-    if (!g) return std::nullopt;
+    // Another instance of a group without instances is a plain store object.
+    if (!g || (g->maxIndex == 0 && index != 0)) return std::nullopt;
     const LegacyCfgColumn* c = LegacyCfgColumnById(*g, object);
     auto inst = Instance(*g, index);
     if (!c || c->kind == 2 || !inst) return kInvalidArgument;

@@ -49,7 +49,8 @@ std::optional<std::string> LegacyCfgValue(Txn& txn, unsigned group, unsigned obj
 // when neither the store nor the table has it. status 12 for a bad instance.
 std::optional<LegacyReply> LegacyCfgRead(Txn& txn, unsigned group, unsigned object, unsigned index);
 // An object write to a table column: 0, 49 (read only) or 12 (bad instance,
-// no such column); nullopt when the group is not in the table.
+// no such column); nullopt when the group is not in the table, or for an
+// instance other than 0 of a group without instances (a plain store object).
 std::optional<uint8_t> LegacyCfgWrite(Txn& txn, unsigned group, unsigned object, unsigned index,
                                       std::string_view value);
 // getoid and the -g form of setoid; nullopt for other commands.

@@ -417,6 +417,13 @@ uint32_t SaveReplacing(IniFile* tree, const char* path)
     return rc;
 }
 
+// The reader cuts a value at ';', drops tabs and trims blanks at both ends.
+bool LoadsBack(const char* value)
+{
+    size_t n = std::strlen(value);
+    return std::strpbrk(value, ";\t\r\n") == nullptr && (n == 0 || (value[0] != ' ' && value[n - 1] != ' '));
+}
+
 struct TreeCloser {
     IniFile* tree;
     ~TreeCloser()
@@ -444,6 +451,7 @@ int getconfigGenerateIniFile(const char* path)
     vaviz_msg(VAVIZ_MSG_OUT, "Generating configuration file, please wait...\n");
     int status = 0;
     uint32_t iniStatus = INI_OK;
+    bool unsaveable = false;
     char* answer = nullptr;
     for (const SPCMP_GROUP_ENTRY& g : groups.rows) {
         if (!g.name || !g.name[0]) continue;
@@ -487,6 +495,17 @@ int getconfigGenerateIniFile(const char* path)
                 bool hidden = vavizCfgSecret(o.type, o.name);
                 bool plain = (o.access & SPCMP_ACCESS_WRITE) && !hidden;
                 std::string key = plain ? o.name : std::string("#") + o.name;
+                // A value the file's reader would not give back as it stands
+                // is left out, and the file is not saved.
+                if (plain && !LoadsBack(o.value)) {
+                    vavizCfgClearLine();
+                    vaviz_msgf(VAVIZ_MSG_ERR,
+                               "The value of object %s in group %s cannot be saved unchanged; it is left out of the "
+                               "file.\n",
+                               o.name, g.name);
+                    unsaveable = true;
+                    continue;
+                }
                 iniStatus = inifileSetKeyValueByHandle(section, key.c_str(), hidden ? "" : o.value);
                 if (iniStatus != INI_OK) break;
             }
@@ -495,7 +514,7 @@ int getconfigGenerateIniFile(const char* path)
     }
     vavizCfgClearLine();
     if (status == 0 && iniStatus == INI_OK) {
-        iniStatus = SaveReplacing(tree.tree, path);
+        iniStatus = unsaveable ? INI_ERR_VALUE : SaveReplacing(tree.tree, path);
         vavizCfgClearLine();
         if (iniStatus != INI_OK)
             vaviz_msgf(VAVIZ_MSG_OUT, "ERROR saving INI file!, status = %u\n", iniStatus);

@@ -256,6 +256,17 @@ TEST(LegacyGetconfigFile, FailedSaveKeepsTheEarlierFile)
     EXPECT_NE(viaLink.status, 0);
     EXPECT_EQ(testsupport::ReadFile(f), "earlier\n");
 
+    // A value the file could not give back unchanged: named, and no file.
+    kiv.Set("cfgDialupNetworking", "cfgDialupModemInitString", 0, "ATZ;E0");
+    auto semicolon = kiv.K({"getconfig", "-f", f});
+    EXPECT_EQ(semicolon.status, 10) << semicolon.out;
+    EXPECT_TRUE(Has(semicolon.out, "The value of object cfgDialupModemInitString in group cfgDialupNetworking cannot "
+                                   "be saved unchanged; it is left out of the file.\n"))
+        << semicolon.out;
+    EXPECT_TRUE(Has(semicolon.out, "ERROR saving INI file!, status = 10\n"));
+    EXPECT_EQ(testsupport::ReadFile(f), "earlier\n");
+    kiv.Set("cfgDialupNetworking", "cfgDialupModemInitString", 0, "ATZ");
+
     // A refused read of a user's key object ends the save with its status.
     kiv.Fault({"legacy.tcp", "status=0c", "1", "obj=8.3.1"});
     auto refused = kiv.K({"getconfig", "-f", f});
