@@ -1,6 +1,8 @@
 #include "legacy.hpp"
 #include "legacylogs.hpp"
 
+#include "legacy_cfg.hpp"
+
 #include <openssl/evp.h>
 
 #include <vector>
@@ -125,6 +127,7 @@ LegacyReply LegacyRunCommand(Txn& txn, std::string_view command) {
     if (auto logs = LegacyLogCommand(txn, command)) return *logs;
     auto words = Words(command);
     if (!words) return {kInvalidArgument, ""};
+    if (auto cfg = LegacyCfgCommand(txn, *words)) return *cfg;
     if (!words->empty() && (*words)[0] == "setoid") return SetOid(txn, *words);
     return {kUnknownCommand, ""};
 }

@@ -8,6 +8,10 @@
 //                                      MATCH: every command beginning so)
 //   legacy cmds --clear                drop the scripted commands
 //   legacy log set|slice ...           the logs (cmd_legacylogs.cpp)
+//   legacy cfg get GROUP OBJECT [INDEX]   a configuration object by name (the
+//                                      stored value, a password's digest, or
+//                                      the factory value)
+//   legacy cfg set GROUP OBJECT INDEX VALUE
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -16,6 +20,7 @@
 #include "kivctl.hpp"
 #include "kivmodel.hpp"
 #include "legacy.hpp"
+#include "legacy_cfg.hpp"
 
 using namespace kivsim::kiv;
 
@@ -25,7 +30,8 @@ namespace {
 
 int Usage() {
     std::fprintf(stderr, "usage: kivctl legacy user add NAME PASSWORD|- | user del NAME |\n"
-                         "       obj set G O I VALUE | obj get G O I | cmd MATCH REPLY [STATUS] | cmds --clear\n");
+                         "       obj set G O I VALUE | obj get G O I | cmd MATCH REPLY [STATUS] | cmds --clear |\n"
+                         "       cfg get GROUP OBJECT [INDEX] | cfg set GROUP OBJECT INDEX VALUE\n");
     return 2;
 }
 
@@ -51,7 +57,31 @@ bool Numbers(const std::vector<std::string>& args, size_t from, unsigned out[3])
     return true;
 }
 
+// legacy cfg: the configuration groups by name.
+int LegacyCfgCmd(const std::vector<std::string>& args) {
+    bool get = args[1] == "get" && (args.size() == 4 || args.size() == 5);
+    bool set = args[1] == "set" && args.size() == 6;
+    if (!get && !set) return Usage();
+    const LegacyCfgGroup* g = LegacyCfgGroupByName(args[2]);
+    const LegacyCfgColumn* c = g ? LegacyCfgColumnByName(*g, args[3]) : nullptr;
+    auto index = args.size() >= 5 ? ParseNumber(args[4], 255) : std::optional<uint32_t>(0);
+    if (!c || !index) {
+        std::fprintf(stderr, "kivctl legacy cfg: no object %s %s\n", args[2].c_str(), args[3].c_str());
+        return 1;
+    }
+    Txn t;
+    if (set) {
+        LegacySetObject(t, g->id, c->id, g->maxIndex ? *index : 0, args[5]);
+        return 0;
+    }
+    auto v = LegacyCfgValue(t, g->id, c->id, *index);
+    if (!v) return 1;
+    std::printf("%s\n", v->c_str());
+    return 0;
+}
+
 int LegacyCmd(const std::vector<std::string>& args) {
+    if (args.size() >= 4 && args[0] == "cfg") return LegacyCfgCmd(args);
     if (int rc = LegacyLogCmd(args); rc >= 0) return rc;
     if (args.size() >= 3 && args[0] == "user") {
         if (args[1] == "add" && args.size() == 4) {

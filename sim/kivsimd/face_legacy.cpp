@@ -38,6 +38,7 @@
 #include "face.hpp"
 #include "faults.hpp"
 #include "legacy.hpp"
+#include "legacy_cfg.hpp"
 #include "simstate.hpp"
 
 namespace {
@@ -162,13 +163,21 @@ std::pair<uint8_t, Bytes> Answer(kiv::Txn& t, const Frame& f) {
     constexpr uint8_t kInvalidType = 0xE5, kInvalidRequest = 0xEB, kNoObject = 0xF6;
     if (f.type == 3 && f.payload.size() >= 4 && (f.payload[0] & 0x80)) {
         auto v = kiv::LegacyGetObject(t, f.payload[0] & 0x7F, f.payload[2], f.payload[1]);
-        if (!v) return {kNoObject, TextData("")};
+        if (!v || f.payload[2] == 0) {
+            // The configuration groups: a whole instance (object 0) or one column.
+            auto r = kiv::LegacyCfgRead(t, f.payload[0] & 0x7F, f.payload[2], f.payload[1]);
+            if (!r) return {kNoObject, TextData("")};
+            return {r->status, TextData(r->text)};
+        }
         return {0, TextData(*v)};
     }
     if (f.type == 3 && f.payload.size() >= 5) {
         // group, index, object, the value, its NUL, one more 0
         auto nul = std::find(f.payload.begin() + 3, f.payload.end(), 0);
         if (nul == f.payload.end()) return {kInvalidRequest, {}};
+        std::string value(f.payload.begin() + 3, nul);
+        if (auto st = kiv::LegacyCfgWrite(t, f.payload[0], f.payload[2], f.payload[1], value))
+            return {*st, TextData("")};
         kiv::LegacySetObject(t, f.payload[0], f.payload[2], f.payload[1], std::string(f.payload.begin() + 3, nul));
         return {0, TextData("")};
     }
@@ -197,6 +206,10 @@ Bytes BuildAnswer(kiv::Txn& t, const Frame& f, const std::optional<kiv::Fault>& 
 
 kiv::Args FrameArgs(const Bytes& raw, const Frame& f) {
     kiv::Args args{{"frame", HexText(raw)}, {"type", std::to_string(f.type)}, {"id", std::to_string(f.id)}};
+    // Object frames name their object (group.object.index), for fault rules.
+    if (f.type == 3 && f.payload.size() >= 3)
+        args.emplace_back("obj", std::to_string(f.payload[0] & 0x7F) + "." + std::to_string(f.payload[2]) + "." +
+                                     std::to_string(f.payload[1]));
     if (!f.lengthOk) args.emplace_back("bad", "length");
     else if (!f.checksumOk) args.emplace_back("bad", "checksum");
     return args;
@@ -214,6 +227,40 @@ bool SendAnswer(int fd, const Bytes& bytes, bool split) {
     if (!WriteAll(fd, bytes.data(), half)) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     return WriteAll(fd, bytes.data() + half, bytes.size() - half);
+}
+
+// ---- secrets in the request log ------------------------------------------------
+
+// A frame that writes a secret and an answer that carries one are logged
+// up to the value, which shows as ***.
+std::string MaskedHex(const Bytes& raw, size_t keep) {
+    return kivsim::HexBytes(raw.data(), std::min(keep, raw.size())) + kivsim::Masked();
+}
+
+void MaskSecrets(kiv::Args& args, const Bytes& raw, const Frame& f) {
+    bool frameSecret = false, answerSecret = false;
+    size_t frameKeep = 0;
+    if (f.type == 3 && f.payload.size() >= 3) {
+        unsigned group = f.payload[0] & 0x7F, object = f.payload[2];
+        if (f.payload[0] & 0x80) answerSecret = kiv::LegacyCfgSecretRead(group, object);
+        else if ((frameSecret = kiv::LegacyCfgSecretWrite(group, object))) frameKeep = 7;
+    }
+    if (f.type == 5 && !f.payload.empty()) {
+        auto nul = std::find(f.payload.begin(), f.payload.end(), 0);
+        std::string command(f.payload.begin(), nul);
+        if (auto at = kiv::LegacyCfgSecretCommandValue(command)) {
+            frameSecret = true;
+            frameKeep = 4 + *at;
+        }
+        answerSecret = kiv::LegacyCfgSecretCommandAnswer(command);
+    }
+    for (auto& [k, v] : args) {
+        if (k == "frame" && frameSecret) v = MaskedHex(raw, frameKeep);
+        if (k == "answer" && answerSecret) {
+            auto bytes = kiv::ParseHex(v);
+            v = bytes ? MaskedHex(*bytes, 8) : kivsim::Masked();
+        }
+    }
 }
 
 // ---- the local controller service --------------------------------------------
@@ -281,6 +328,7 @@ void ServePipe(int fd) {
             answer = BuildAnswer(t, f, fault);
         }
         args.emplace_back("answer", HexText(answer));
+        MaskSecrets(args, raw, f);
         kivsim::LogRequest("legacy", "pipe", args, bad);
         if (!SendAnswer(fd, PipeMessage(2, answer), fault && fault->kind == "split")) return;
     }
@@ -388,6 +436,7 @@ void ServeTcp(int fd) {
         answer = BuildAnswer(t, f, fault);
     }
     args.emplace_back("answer", HexText(answer));
+    MaskSecrets(args, raw, f);
     kivsim::LogRequest("legacy", "tcp", args, bad);
     SendAnswer(fd, answer, fault && fault->kind == "split");
 }

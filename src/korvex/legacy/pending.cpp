@@ -13,9 +13,7 @@ int NotAvailable(const char* name)
 
 }  // namespace
 
-int vaviz_cmd_config(int, char**) { return NotAvailable("config"); }
 int vaviz_cmd_fwupdate(int, char**) { return NotAvailable("fwupdate"); }
-int vaviz_cmd_getconfig(int, char**) { return NotAvailable("getconfig"); }
 int vaviz_cmd_sslcertupload(int, char**) { return NotAvailable("sslcertupload"); }
 int vaviz_cmd_sslcertdownload(int, char**) { return NotAvailable("sslcertdownload"); }
 int vaviz_cmd_sslcsrgen(int, char**) { return NotAvailable("sslcsrgen"); }

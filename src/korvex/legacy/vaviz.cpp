@@ -310,9 +310,7 @@ int Credentials(const Flags& f)
         vaviz_msg(VAVIZ_MSG_ERR, "ERROR: specified username too long\n");
         return 255;
     }
-    std::fputs("password: ", stdout);
-    std::fflush(stdout);
-    int rc = getPasswordFromUser(g_session.password);
+    int rc = getPasswordFromUser(g_session.password, "password: ");
     if (rc == -2) {
         vaviz_msg(VAVIZ_MSG_ERR, "ERROR: specified password too long\n");
         return 255;

@@ -58,7 +58,9 @@ int vaviz_start_log();
 int vaviz_stop_log();
 // 0; -1 when standard input is no terminal; -2 when the line holds more
 // than 255 characters. The whole line is the password (blanks included).
-int getPasswordFromUser(char* buffer);
+// The prompt is written once echo is off, so that a password typed ahead
+// of it is neither shown nor flushed away.
+int getPasswordFromUser(char* buffer, const char* prompt = nullptr);
 int vaviz_checkprivileges();
 int vaviz_delay(int seconds);
 FILE* vaviz_open(const char* path, const char* mode);

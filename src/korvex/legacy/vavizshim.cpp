@@ -140,14 +140,27 @@ int vaviz_stop_log()
     return 0;
 }
 
-int getPasswordFromUser(char* buffer)
+int getPasswordFromUser(char* buffer, const char* prompt)
 {
+    auto showPrompt = [prompt] {
+        if (prompt) {
+            std::fputs(prompt, stdout);
+            std::fflush(stdout);
+        }
+    };
     if (!buffer) return -1;
     termios saved{};
-    if (tcgetattr(STDIN_FILENO, &saved) != 0) return -1;
+    if (tcgetattr(STDIN_FILENO, &saved) != 0) {
+        showPrompt();
+        return -1;
+    }
     termios quiet = saved;
     quiet.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHONL));
-    if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) != 0) return -1;
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &quiet) != 0) {
+        showPrompt();
+        return -1;
+    }
+    showPrompt();
     size_t n = 0;
     bool tooLong = false;
     for (int c; (c = std::getchar()) != EOF && c != '\n';) {

@@ -1,0 +1,637 @@
+// config of the legacy command set: one object from the command line, or
+// every object of a configuration file (validated whole before anything is
+// written), with the client-side value checks, MD5 passwords and the
+// removal of the applied secret lines afterwards.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "getopt2.h"
+#include "inifile.h"
+#include "strlib.h"
+#include "vaviz.h"
+#include "vavizcfg.h"
+
+namespace {
+
+constexpr size_t kMaxPassword = 20;
+constexpr size_t kMaxValue = 256;
+constexpr size_t kMaxSecretLines = 256;
+
+// The run state of one config call: the group list is read once.
+SpcmpGroupList g_groups;
+bool g_haveGroups = false;
+bool g_removePasswords = false;
+
+const SPCMP_GROUP_ENTRY* FindGroup(const char* name)
+{
+    if (!g_haveGroups || !name) return nullptr;
+    for (const SPCMP_GROUP_ENTRY& g : g_groups.rows)
+        if (std::strcmp(g.name, name) == 0) return &g;
+    return nullptr;
+}
+
+const SPCMP_OBJECT_ENTRY* FindObject(const SpcmpObjectList& list, const char* name)
+{
+    for (const SPCMP_OBJECT_ENTRY& o : list)
+        if (o.name[0] && std::strcmp(o.name, name) == 0) return &o;
+    return nullptr;
+}
+
+// A password value as the firmware keeps it: 32 upper-case hex digits.
+bool PasswordDigest(const char* value, char* hex)
+{
+    uint8_t digest[16];
+    if (md5_encrypt(value, digest) != 0) return false;
+    bin2hex(digest, sizeof digest, hex);
+    return true;
+}
+
+bool Blank(const char* s)
+{
+    return *s == '\0';
+}
+
+// Whole number with C's automatic base (0x hex, leading 0 octal); of any size.
+bool WholeNumber(const char* text, bool* fitsByte)
+{
+    const char* p = text;
+    bool negative = *p == '-';
+    if (*p == '-' || *p == '+') ++p;
+    if (!*p) return false;
+    int base = 10;
+    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+        base = 16;
+        p += 2;
+        if (!*p) return false;
+    } else if (p[0] == '0') {
+        base = 8;
+    }
+    for (const char* q = p; *q; ++q) {
+        int d = (*q >= '0' && *q <= '9')   ? *q - '0'
+                : (*q >= 'a' && *q <= 'f') ? *q - 'a' + 10
+                : (*q >= 'A' && *q <= 'F') ? *q - 'A' + 10
+                                           : 99;
+        if (d >= base) return false;
+    }
+    if (fitsByte) {
+        errno = 0;
+        unsigned long long v = std::strtoull(p, nullptr, base);
+        *fitsByte = !negative && errno == 0 && v < 256;
+    }
+    return true;
+}
+
+bool DottedQuad(const char* value, bool* missingDot)
+{
+    std::string v(value, strnlen(value, 255));
+    size_t dots = 0;
+    for (char c : v) dots += c == '.';
+    *missingDot = dots < 3;
+    if (dots != 3) return false;
+    size_t pos = 0;
+    for (int part = 0; part < 4; ++part) {
+        size_t end = part < 3 ? v.find('.', pos) : v.size();
+        std::string field = v.substr(pos, end - pos);
+        if (field.empty() || field.size() > 3 || field.find_first_not_of("0123456789") != std::string::npos ||
+            std::atoi(field.c_str()) > 255)
+            return false;
+        pos = end + 1;
+    }
+    return true;
+}
+
+void CheckLine(int status, const IniKey* key)
+{
+    if (status == 1004 || status == 40 || status == 1001) {
+        vavizCfgClearLine();
+        vaviz_msgf(VAVIZ_MSG_OUT, "Problem exists on line %d of config file\n", inifileGetKeyLineNumber(key));
+    }
+}
+
+// The validation pass over the whole file; 0 or the first failure.
+int ValidateTree(IniFile* tree, const char* progress)
+{
+    for (uint32_t s = 0; IniSection* section = inifileGetSection(tree, s); ++s) {
+        for (uint32_t k = 0; IniKey* key = inifileGetKey(section, k); ++k) {
+            vavizCfgClearLine();
+            vaviz_msgf(VAVIZ_MSG_OUT, progress, inifileGetSectionName(section), inifileGetKeyName(key));
+            int rc = configVerifyObject(inifileGetSectionName(section), inifileGetKeyName(key),
+                                        inifileGetKeyValue(key), nullptr);
+            if (rc != 0) {
+                CheckLine(rc, key);
+                return rc;
+            }
+        }
+    }
+    return 0;
+}
+
+struct Tree {
+    IniFile* file = nullptr;
+    ~Tree()
+    {
+        if (file) inifileClose(file);
+    }
+};
+
+}  // namespace
+
+int md5_encrypt(const char* text, uint8_t digest[16])
+{
+    unsigned int n = 0;
+    if (!text || !digest) return 1;
+    return EVP_Digest(text, std::strlen(text), digest, &n, EVP_md5(), nullptr) == 1 && n == 16 ? 0 : 1;
+}
+
+void bin2hex(const uint8_t* bytes, size_t count, char* out)
+{
+    static const char kDigits[] = "0123456789ABCDEF";
+    for (size_t i = 0; i < count; ++i) {
+        out[2 * i] = kDigits[bytes[i] >> 4];
+        out[2 * i + 1] = kDigits[bytes[i] & 0x0F];
+    }
+    out[2 * count] = '\0';
+}
+
+bool configEscapeValue(const char* value, std::string* out)
+{
+    out->clear();
+    for (const char* p = value; *p; ++p) {
+        if (*p == '\r' || *p == '\n') return false;
+        if (*p == '\\' || *p == '"' || *p == '\'') out->push_back('\\');
+        out->push_back(*p);
+    }
+    return true;
+}
+
+int verifyDataSize(uint8_t typeCode, const char* value, char* message, size_t messageSize)
+{
+    static const int kLimits[] = {3, 15, 19, 31, 63, 95, 254};
+    bool ok = true, fits = true, missingDot = false;
+    std::string text;
+    switch (typeCode & 0xF0) {
+        case 0x10:
+            if (!DottedQuad(value, &missingDot)) {
+                ok = false;
+                text = missingDot ? "invalid IP field, expecting dotted decimal, a.b.c.d format\n"
+                                  : "invalid IP field, expecting dotted decimal format range of 0-255\n";
+            }
+            break;
+        case 0x20:
+            if (std::strcmp(value, "TRUE") && std::strcmp(value, "FALSE") && std::strcmp(value, "0") &&
+                std::strcmp(value, "1")) {
+                ok = false;
+                text = "invalid entry, expecting <0 | 1 | TRUE | FALSE>\n";
+            }
+            break;
+        case 0x30:
+            if (!WholeNumber(value, &fits)) {
+                ok = false;
+                text = StrFormatString("invalid integer \"%s\"\n", value);
+            } else if (!fits) {
+                ok = false;
+                text = StrFormatString("invalid integer \"%s\", only 8 bit, 0-255 is allowed\n", value);
+            }
+            break;
+        case 0x40:
+            if (!WholeNumber(value, nullptr)) {
+                ok = false;
+                text = StrFormatString("invalid integer \"%s\"\n", value);
+            }
+            break;
+        default:
+            if ((typeCode & 0xF0) >= 0x50 && (typeCode & 0xF0) <= 0xB0) {
+                int limit = kLimits[((typeCode & 0xF0) >> 4) - 5];
+                int len = static_cast<int>(std::strlen(value));
+                if (len > limit) {
+                    ok = false;
+                    text = StrFormatString("invalid string length of %d, expected up to %d characters\n", len, limit);
+                }
+            }
+            break;
+    }
+    if (ok) return 0;
+    if (message && messageSize) StrCopyBounded(message, messageSize, text);
+    return 1;
+}
+
+int configSetObjectValue(const char* group, const char* object, int index, const char* value)
+{
+    if (!group || !object || !value || index < 0 || index > 16) {
+        vavizCfgMsg("ERROR: Invalid parameters passed into setoid");
+        return 39;
+    }
+    if (std::strlen(value) > kMaxValue) {
+        vavizCfgMsg("ERROR: object value string is too long");
+        return 39;
+    }
+    // A CR or LF would end the value in the firmware's line and in its
+    // object reads: such a value is never sent.
+    std::string escaped;
+    if (!configEscapeValue(value, &escaped)) {
+        vavizCfgMsg("ERROR: object value may not hold a carriage return or line feed");
+        return 39;
+    }
+    int status = 0, rc = 0;
+    if (!vavizCfgNewer()) {
+        uint8_t gid = 0, cid = 0, max = 0;
+        const SPCMP_COLUMN_ENTRY* columns = nullptr;
+        if (spcmpGetGroupIdByName(group, &gid, &columns) != 0) {
+            vavizCfgMsg("ERROR: group \"%s\" is not found", group);
+            return 11;
+        }
+        if (spcmpGetColumnIdByName(columns, object, &cid) != 0) {
+            vavizCfgMsg("ERROR: objectname \"%s\" is not found", object);
+            return 21;
+        }
+        if (getGroupIndexMax(&max, gid) != 0) {
+            vavizCfgMsg("ERROR: getting getGroupIndexMax");
+            return 12;
+        }
+        if (max >= 2 && index < 1) {
+            vavizCfgMsg("ERROR: -i <index> required for indexed group set");
+            return 13;
+        }
+        rc = pLibkiv ? pLibkiv->spcmpObjectIdSet(g_vrlType, gid, cid, index, value, &status) : LIBKIV_NOT_INITIALIZED;
+    } else {
+        std::string command =
+            index > 0 ? StrFormatString("setoid -g %s -i %d -o %s \"%s\"", group, index, object, escaped.c_str())
+                      : StrFormatString("setoid -g %s -o %s \"%s\"", group, object, escaped.c_str());
+        std::string answer(VAVIZ_ANSWER_SIZE, '\0');
+        rc = send_rec_cmd(command.c_str(), answer.data(), &status);
+    }
+    if (rc != 0) {
+        vavizCfgClearLine();
+        vaviz_tp_err_msg(rc);
+        return 15;
+    }
+    if (status != 0) {
+        vavizCfgClearLine();
+        return vaviz_tp_err_msg(status);
+    }
+    return 0;
+}
+
+int configVerifyObject(const char* group, const char* object, const char* value, SPCMP_OBJECT_ENTRY* record)
+{
+    if (!g_haveGroups) return 40;
+    const SPCMP_GROUP_ENTRY* g = FindGroup(group);
+    if (!g) {
+        vavizCfgClearLine();
+        vavizCfgMsg("ERROR - Invalid group name specified \"%s\"", group);
+        return 40;
+    }
+    if (g->maxIndex > 0) return 0;
+    SpcmpObjectList list;
+    int count = 0;
+    if (int rc = getconfigGetGroupObjects(group, 0, &list, SPCMP_LIST_CAPACITY, &count); rc != 0) return rc;
+    const SPCMP_OBJECT_ENTRY* o = FindObject(list, object);
+    if (!o) {
+        vavizCfgClearLine();
+        vavizCfgMsg("ERROR - Invalid object name specified \"%s\"", object);
+        return 1004;
+    }
+    if (!(o->type & SPCMP_TYPE_CONFIG)) {
+        vavizCfgClearLine();
+        vavizCfgMsg("ERROR - Cannot set read-only object \"%s\"", object);
+        return 1004;
+    }
+    int result = verifyDataSize(o->type, value, g_cfgMsg, sizeof g_cfgMsg) ? 1004 : 0;
+    if (vavizCfgNewer()) {
+        std::string escaped;
+        if (!configEscapeValue(value, &escaped)) {
+            vavizCfgMsg("ERROR: object value may not hold a carriage return or line feed");
+            return 39;
+        }
+        std::string command = StrFormatString("setoid -c -g %s -o %s \"%s\"", group, object, escaped.c_str());
+        std::string answer(VAVIZ_ANSWER_SIZE, '\0');
+        int status = 0;
+        int rc = send_rec_cmd(command.c_str(), answer.data(), &status);
+        if (rc != 0) {
+            vavizCfgClearLine();
+            vaviz_tp_err_msg(rc);
+            return 15;
+        }
+        if (status != 0) {
+            vavizCfgClearLine();
+            return vaviz_tp_err_msg(status);
+        }
+        result = 0;
+    }
+    if (result == 0 && record) *record = *o;
+    return result;
+}
+
+int configGetIndexValue(IniSection* section, int* isNew)
+{
+    if (!section || !isNew) return -1;
+    *isNew = 0;
+    const SPCMP_GROUP_ENTRY* g = FindGroup(inifileGetSectionName(section));
+    if (!g || g->maxIndex == 0) return 0;
+    int firstEmpty = 0;
+    for (int index = 1; index <= g->maxIndex; ++index) {
+        SpcmpObjectList list;
+        int count = 0;
+        if (getconfigGetGroupObjects(g->name, index, &list, SPCMP_LIST_CAPACITY, &count) != 0) return -1;
+        const SPCMP_OBJECT_ENTRY* key = nullptr;
+        for (const SPCMP_OBJECT_ENTRY& o : list)
+            if (o.id == g->keyObject) key = &o;
+        if (!key) continue;
+        if (!Blank(key->value)) {
+            IniKey* mine = inifileGetKeyByName(section, key->name);
+            if (mine && std::strcmp(inifileGetKeyValue(mine), key->value) == 0) return index;
+        } else if (firstEmpty == 0) {
+            firstEmpty = index;
+        }
+    }
+    if (firstEmpty == 0) return -1;
+    *isNew = 1;
+    return firstEmpty;
+}
+
+int configRemovePasswordsFromFile(const char* path, const std::vector<int>& lines)
+{
+    if (!path || lines.empty() || std::strlen(path) > 256) {
+        vavizCfgClearLine();
+        return 255;
+    }
+    std::unique_ptr<FILE, int (*)(FILE*)> in(nullptr, std::fclose);
+    int inFd = open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (inFd >= 0) in.reset(fdopen(inFd, "r"));
+    if (!in) {
+        if (inFd >= 0) close(inFd);
+        vavizCfgMsg("Unable to open file for reading: %s", path);
+        vavizCfgClearLine();
+        return 255;
+    }
+    // The copy goes to a file of our own beside the original and replaces
+    // it whole: a failure leaves the original as it was.
+    std::string temp = std::string(path) + ".XXXXXX";
+    int fd = mkstemp(temp.data());
+    FILE* out = fd >= 0 && fchmod(fd, 0600) == 0 ? fdopen(fd, "w") : nullptr;
+    if (!out) {
+        if (fd >= 0) {
+            close(fd);
+            unlink(temp.c_str());
+        }
+        vavizCfgMsg("Unable to open file for reading: %s", temp.c_str());
+        vavizCfgClearLine();
+        return 255;
+    }
+    int lineNumber = 1;
+    size_t next = 0;
+    bool ok = true;
+    std::string line;
+    for (int c; ok && (c = std::fgetc(in.get())) != EOF;) {
+        line.push_back(static_cast<char>(c));
+        if (c != '\n') continue;
+        while (next < lines.size() && lines[next] < lineNumber) ++next;
+        bool drop = next < lines.size() && lines[next] == lineNumber;
+        if (!drop && std::fwrite(line.data(), 1, line.size(), out) != line.size()) ok = false;
+        line.clear();
+        ++lineNumber;
+    }
+    if (ok && !line.empty()) {
+        while (next < lines.size() && lines[next] < lineNumber) ++next;
+        bool drop = next < lines.size() && lines[next] == lineNumber;
+        if (!drop && std::fwrite(line.data(), 1, line.size(), out) != line.size()) ok = false;
+    }
+    if (std::ferror(in.get())) ok = false;
+    if (!ok) vavizCfgMsg("Failed to write to file: %s", temp.c_str());
+    ok = std::fflush(out) == 0 && fsync(fileno(out)) == 0 && ok;
+    ok = std::fclose(out) == 0 && ok;
+    if (ok && rename(temp.c_str(), path) != 0) {
+        vavizCfgMsg("Failed to rename file %s -> %s", temp.c_str(), path);
+        ok = false;
+    } else if (!ok && !g_cfgMsg[0]) {
+        vavizCfgMsg("Failed to write to file: %s", temp.c_str());
+    }
+    if (!ok) {
+        unlink(temp.c_str());
+        vavizCfgClearLine();
+        return 255;
+    }
+    vavizCfgMsg("%d lines removed from config file\n", static_cast<int>(lines.size()));
+    vavizCfgClearLine();
+    vaviz_msg(VAVIZ_MSG_OUT, "Configuration file validated successfully");
+    return 0;
+}
+
+int configVerifyConfigFile(const char* path)
+{
+    Tree tree;
+    if (inifileOpen(path, &tree.file) != INI_OK) {
+        vavizCfgMsg("Unable to open specified file: %s", path);
+        return 1000;
+    }
+    int status = ValidateTree(tree.file, "Validating [%s] %s");
+    vavizCfgClearLine();
+    if (status == 0) vaviz_msg(VAVIZ_MSG_OUT, "Configuration file validated successfully");
+    return status;
+}
+
+int configIniFile(const char* path)
+{
+    Tree tree;
+    if (inifileOpen(path, &tree.file) != INI_OK) {
+        vavizCfgMsg("Unable to open specified file: %s", path);
+        return 1000;
+    }
+    int status = ValidateTree(tree.file, "Validating: [%s] %s");
+    std::vector<int> secretLines;
+    static const char* const kKeyNames[] = {"cfgUserAdminUserName", "cfgTrapsDestIpAddr", "cfgDemandDialIpAddr",
+                                            "cfgDialinUsrPppUserName"};
+    for (uint32_t s = 0; status == 0; ++s) {
+        IniSection* section = inifileGetSection(tree.file, s);
+        if (!section) break;
+        const char* group = inifileGetSectionName(section);
+        int isNew = 0;
+        int index = configGetIndexValue(section, &isNew);
+        if (index < 0) {
+            status = 1006;
+            break;
+        }
+        SpcmpObjectList list;
+        int count = 0;
+        if ((status = getconfigGetGroupObjects(group, index, &list, SPCMP_LIST_CAPACITY, &count)) != 0) break;
+        for (uint32_t k = 0; status == 0; ++k) {
+            IniKey* key = inifileGetKey(section, k);
+            if (!key) break;
+            const char* name = inifileGetKeyName(key);
+            vavizCfgClearLine();
+            vaviz_msgf(VAVIZ_MSG_OUT, "Configuring: [%s] %s", group, name);
+            bool skip = false;
+            if (index > 0 && !isNew)
+                for (const char* keyName : kKeyNames) skip = skip || std::strcmp(name, keyName) == 0;
+            if (skip) continue;
+            const SPCMP_OBJECT_ENTRY* o = FindObject(list, name);
+            if (!o) {
+                vavizCfgMsg("ERROR: object name '%s' not found", name);
+                status = 14;
+                break;
+            }
+            const char* value = inifileGetKeyValue(key);
+            char digest[33];
+            if (o->type & SPCMP_TYPE_PASSWORD) {
+                if (std::strlen(value) > kMaxPassword) {
+                    vavizCfgMsg("ERROR: password length exceeds max length allowed [%d]", static_cast<int>(kMaxPassword));
+                    status = 6;
+                    break;
+                }
+                if (!PasswordDigest(value, digest)) {
+                    status = 37;
+                    break;
+                }
+                value = digest;
+            }
+            if (vavizCfgSecret(o->type, o->name) && secretLines.size() < kMaxSecretLines)
+                secretLines.push_back(inifileGetKeyLineNumber(key));
+            status = configSetObjectValue(group, name, index, value);
+        }
+    }
+    vavizCfgClearLine();
+    inifileClose(tree.file);
+    tree.file = nullptr;
+    if (status == 0 && g_removePasswords && !secretLines.empty()) {
+        std::sort(secretLines.begin(), secretLines.end());
+        status = configRemovePasswordsFromFile(path, secretLines);
+    }
+    if (status != 0) return status;
+    vaviz_msg(VAVIZ_MSG_OUT, "Configuration completed\n");
+    return 0;
+}
+
+int vaviz_cmd_config(int argc, char** argv)
+{
+    using korvexopt::optarg;
+    korvexopt::optind = 1;
+    g_cfgMsg[0] = '\0';
+    g_cfgWritingIni = false;
+    g_removePasswords = false;
+    g_haveGroups = false;
+    const char *file = nullptr, *group = nullptr, *object = nullptr;
+    bool check = false, haveIndex = false;
+    int index = 0, status = 0;
+    for (int c; (c = t3getopt(argc, argv, "f:psg:i:o:wc")) != -1;) {
+        switch (c) {
+            case 'c': check = true; break;
+            case 'f':
+                file = optarg;
+                if (std::strlen(optarg) > 160) {
+                    vavizCfgMsg("ERROR: filename too long");
+                    status = 2;
+                }
+                break;
+            case 'g':
+                group = optarg;
+                if (std::strlen(optarg) > 256) {
+                    vavizCfgMsg("ERROR: groupname too long");
+                    status = 19;
+                }
+                break;
+            case 'i':
+                haveIndex = true;
+                if (!vavizCfgParseIndex(optarg, &index)) {
+                    vavizCfgMsg("ERROR: index must be between 1-16");
+                    status = 7;
+                }
+                break;
+            case 'o':
+                object = optarg;
+                if (std::strlen(optarg) > 256) {
+                    vavizCfgMsg("ERROR: objectname too long");
+                    status = 20;
+                }
+                break;
+            case 'p': g_removePasswords = true; break;
+            case 's':
+            case 'w': break;
+            default:
+                vavizCfgMsg("ERROR: unknown option, or argument");
+                status = 8;
+                break;
+        }
+    }
+    if (status != 0) {
+        vaviz_msgf(VAVIZ_MSG_OUT, "%s\n", g_cfgMsg);
+        return status;
+    }
+    int count = SPCMP_LIST_CAPACITY;
+    if ((status = getconfigGetGroupList(&g_groups, &count)) != 0) {
+        if (g_cfgMsg[0]) vaviz_msgf(VAVIZ_MSG_OUT, "%s\n", g_cfgMsg);
+        return status;
+    }
+    g_haveGroups = true;
+    int words = argc - korvexopt::optind;
+    const char* value = words == 1 ? argv[korvexopt::optind] : "";
+    bool usage = (haveIndex && !group) || (group && !object) || (g_removePasswords && !file) || (check && !file) ||
+                 (group && file) || (!file && !group) || (!file && words != 1);
+    if (usage) {
+        DisplayCommandUsage("config");
+        if (g_cfgMsg[0]) vaviz_msgf(VAVIZ_MSG_OUT, "%s\n", g_cfgMsg);
+        status = 9;
+    } else if (file) {
+        status = check ? configVerifyConfigFile(file) : configIniFile(file);
+    } else if (std::strlen(value) > kMaxValue) {
+        vavizCfgMsg("ERROR: argument exceeds max length");
+        status = 6;
+    } else {
+        status = [&]() -> int {
+            const SPCMP_GROUP_ENTRY* g = FindGroup(group);
+            if (!g) {
+                vavizCfgMsg("ERROR: group \"%s\" is not found", group);
+                return 11;
+            }
+            if (g->maxIndex > 0 && !haveIndex) {
+                vavizCfgMsg("ERROR: -i <index> required for indexed group set");
+                return 13;
+            }
+            SpcmpObjectList list;
+            int n = 0;
+            // A refused read ends here: nothing is written unchecked.
+            if (int rc = getconfigGetGroupObjects(group, index, &list, SPCMP_LIST_CAPACITY, &n); rc != 0) return rc;
+            const SPCMP_OBJECT_ENTRY* o = FindObject(list, object);
+            if (!o) {
+                vavizCfgMsg("ERROR: specified object name \"%s\" is not valid", object);
+                return 14;
+            }
+            if (!(o->access & SPCMP_ACCESS_WRITE)) {
+                vavizCfgMsg("ERROR: cannot write to a read only object");
+                return 36;
+            }
+            char digest[33];
+            if (o->type & SPCMP_TYPE_PASSWORD) {
+                if (std::strlen(value) > kMaxPassword) {
+                    vavizCfgMsg("ERROR: password length exceeds max length allowed [%d]", static_cast<int>(kMaxPassword));
+                    return 6;
+                }
+                if (!PasswordDigest(value, digest)) return 37;
+                value = digest;
+            }
+            bool clearing = (g->id == 9 || g->id == 10) && o->id == 3 && value[0] == '\0';
+            char text[512] = {};
+            if (!clearing && verifyDataSize(o->type, value, text, sizeof text) != 0) {
+                vavizCfgMsg("%s ERROR: %s", g_hdr, text);
+                return 33;
+            }
+            if (int rc = configSetObjectValue(group, object, index, value); rc != 0) return rc;
+            vaviz_msg(VAVIZ_MSG_OUT, "Object value successfully modified\n");
+            return 0;
+        }();
+    }
+    if (status != 0 && !usage && g_cfgMsg[0]) vaviz_msgf(VAVIZ_MSG_OUT, "%s\n", g_cfgMsg);
+    g_groups = SpcmpGroupList{};
+    g_haveGroups = false;
+    return status;
+}
