@@ -8,7 +8,12 @@
 #include <string>
 
 #include "kivmethod.h"
+#include "korvexxt.h"
 #include "output.h"
+
+// The remote path in the library asks for the legacy path, which this
+// program does not reach.
+const korvexxtInterface* korvexxtGetInterface(int) { return nullptr; }
 
 namespace {
 
