@@ -114,7 +114,7 @@ void SetExtCfgRecord(Txn& t, unsigned token, unsigned index, const Bytes& record
 Answer ExtCfgRead(Txn& t, unsigned token, unsigned index, unsigned offset, unsigned count) {
     const ExtGroup* g = FindGroup(token);
     if (g && (index < g->minIndex || index > g->maxIndex)) return Cc(cc::kInvalidField);
-    ControllerBeforeRead(t, token, index, offset);
+    if (auto refused = ControllerBeforeRead(t, token, index, offset)) return *refused;
     auto record = ExtCfgRecord(t, token, index);
     if (!record) return Cc(cc::kNotPresent);
     Bytes frame;

@@ -51,7 +51,10 @@ std::string FwShow(Txn& t) {
     std::string out = "script";
     char buf[48];
     for (const FwStep& s : FwScript(t)) {
-        std::snprintf(buf, sizeof buf, " 0x%08X:%u:%u", s.state, s.done, s.total);
+        if (s.state == kFwFailStep)
+            std::snprintf(buf, sizeof buf, " fail");
+        else
+            std::snprintf(buf, sizeof buf, " 0x%08X:%u:%u", s.state, s.done, s.total);
         out += buf;
     }
     Area& a = t.ipmi();
@@ -90,8 +93,8 @@ std::optional<Answer> ControllerWrite(Txn& t, unsigned token, unsigned index, co
     return Ok();
 }
 
-void ControllerBeforeRead(Txn& t, unsigned token, unsigned index, unsigned offset) {
-    if (token != kFwStatusToken || index != 0 || offset != 0) return;
+std::optional<Answer> ControllerBeforeRead(Txn& t, unsigned token, unsigned index, unsigned offset) {
+    if (token != kFwStatusToken || index != 0 || offset != 0) return std::nullopt;
     Area& a = t.ipmi();
     std::vector<FwStep> steps = FwScript(t);
     FwStep s{kNoUpdate, 0, 0};
@@ -101,6 +104,7 @@ void ControllerBeforeRead(Txn& t, unsigned token, unsigned index, unsigned offse
         Bytes next;
         PutU32(next, step + 1 < steps.size() ? step + 1 : static_cast<uint32_t>(steps.size() - 1));
         a.Set("fwupdate.step", next);
+        if (s.state == kFwFailStep) return Cc(cc::kInvalidCommand);
     }
     Bytes record;
     PutU32(record, s.state);
@@ -108,6 +112,7 @@ void ControllerBeforeRead(Txn& t, unsigned token, unsigned index, unsigned offse
     PutU32(record, s.total);
     PutU32(record, 0);
     SetExtCfgRecord(t, token, index, record);
+    return std::nullopt;
 }
 
 }  // namespace kivsim::kiv

@@ -1,6 +1,7 @@
-// kivctl fwupdate script STATE:DONE:TOTAL... | show: what the Kiv's
+// kivctl fwupdate script STATE:DONE:TOTAL|fail... | show: what the Kiv's
 // firmware-update progress (token 0xF1) answers once an update from TFTP
-// has started, one step per read, the last repeating.
+// has started, one step per read, the last repeating; a `fail` step
+// answers that read with completion code 0xC1.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -14,6 +15,10 @@ using namespace kivsim::kiv;
 namespace {
 
 bool ParseStep(const std::string& text, FwStep& step) {
+    if (text == "fail") {
+        step = {kFwFailStep, 0, 0};
+        return true;
+    }
     size_t a = text.find(':');
     size_t b = a == std::string::npos ? a : text.find(':', a + 1);
     if (b == std::string::npos) return false;
@@ -44,11 +49,11 @@ int FwCmd(const std::vector<std::string>& args) {
         SetFwScript(t, steps);
         return 0;
     }
-    std::fprintf(stderr, "usage: kivctl fwupdate script STATE:DONE:TOTAL... | show\n");
+    std::fprintf(stderr, "usage: kivctl fwupdate script STATE:DONE:TOTAL|fail... | show\n");
     return 2;
 }
 
-const KivctlCommand kFw{"fwupdate", "fwupdate script STATE:DONE:TOTAL... | show   the update's progress", FwCmd};
+const KivctlCommand kFw{"fwupdate", "fwupdate script STATE:DONE:TOTAL|fail... | show   the update's progress", FwCmd};
 KivctlRegistrar r(&kFw);
 
 }  // namespace
