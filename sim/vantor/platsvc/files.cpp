@@ -33,7 +33,11 @@ bool TryLock(int fd, short type, bool wait) {
 namespace platsvc {
 
 s32 SimCall(std::string_view face, std::string_view op, const kivsim::kiv::Args& args) {
-    s32 status = SM_STATUS_SUCCESS;
+    return SimCallAnswer(face, op, args, SM_STATUS_SUCCESS);
+}
+
+s32 SimCallAnswer(std::string_view face, std::string_view op, const kivsim::kiv::Args& args, s32 answer) {
+    s32 status = answer;
     {
         kivsim::kiv::Txn txn;
         if (const auto fault = kivsim::kiv::TakeFault(txn, op, args)) {
@@ -48,6 +52,13 @@ s32 SimCall(std::string_view face, std::string_view op, const kivsim::kiv::Args&
 
 // Nothing on the machine changes: the request is logged and answered by
 // the fault rules (kivctl fault add prepfileaccess status=10E).
+bool HasRule(std::string_view op, std::string_view kind) {
+    kivsim::kiv::Txn txn;
+    for (const auto& r : kivsim::kiv::FaultRules(txn))
+        if (r.op == op && r.kind == kind) return true;
+    return false;
+}
+
 s32 PrepareFileAccess(const std::string& path) { return SimCall("platsvc", "prepfileaccess", {{"file", path}}); }
 
 }  // namespace platsvc

@@ -65,6 +65,15 @@ s32 TextToValue(std::string_view text, void* pValue, u32* pValueSize, u32 valueT
 s32 SimCall(std::string_view face, std::string_view op,
             const std::vector<std::pair<std::string, std::string>>& args);
 
+// The same with another answer when no rule speaks.
+s32 SimCallAnswer(std::string_view face, std::string_view op,
+                  const std::vector<std::pair<std::string, std::string>>& args, s32 answer);
+// Whether a rule of that kind exists for op (nothing is used up or logged).
+bool HasRule(std::string_view op, std::string_view kind);
+
+// The composed path of the objects' folder under PLATSVC_ROOT.
+std::string SyncFolder();
+
 // The [VANCONF] "prepfileaccess" pseudo-key of a file.
 s32 PrepareFileAccess(const std::string& path);
 

@@ -3,10 +3,33 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <mutex>
+
+namespace {
+
+// Whether a 0-byte allocation answers none: a "noreply" rule for SMAllocMem,
+// read once, on the first such request; allocations are not logged.
+bool ZeroSizeRefused() {
+    static std::once_flag once;
+    static bool refused = false;
+    std::call_once(once, [] {
+        try {
+            refused = platsvc::HasRule("SMAllocMem", "noreply");
+        } catch (...) {
+            refused = false;
+        }
+    });
+    return refused;
+}
+
+}  // namespace
 
 extern "C" {
 
-void* SMAllocMem(size_t size) { return std::malloc(size ? size : 1); }
+void* SMAllocMem(size_t size) {
+    if (size == 0 && ZeroSizeRefused()) return nullptr;
+    return std::malloc(size ? size : 1);
+}
 
 void* SMReAllocMem(void* pMem, size_t size) { return std::realloc(pMem, size ? size : 1); }
 

@@ -65,6 +65,10 @@ s32 Compose(s32 productID, u32 pathType, std::string& out) {
 
 }  // namespace
 
+namespace platsvc {
+std::string SyncFolder() { return Root() + "/var/opt/lumaret/suptlib/sync"; }
+}  // namespace platsvc
+
 extern "C" {
 
 s32 SMProductIDToSID(s32 productID, astring* pSID, u32* pSIDSize) {

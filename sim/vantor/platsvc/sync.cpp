@@ -7,10 +7,14 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <sched.h>
 #include <semaphore.h>
 #include <time.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -58,24 +62,33 @@ Thread* StartThread(SMThreadStartFN fn, void* ctx, bool detached) {
 
 // ---- semaphores and mutexes ----
 
+// A named semaphore is a process-shared sem_t in a file of its own under
+// PLATSVC_ROOT, mode 0600: shared with the owner's other processes only.
+struct SharedSem {
+    sem_t sem;
+    std::atomic<u32> ready;
+};
+constexpr u32 kSharedReady = 0x53454D31u;  // "SEM1"
+constexpr int kOpenWaitRounds = 200;        // 5 ms apart: 1 s for a creator to finish
+
 struct Sem {
     sem_t local{};
     sem_t* p = nullptr;
+    SharedSem* shared = nullptr;
     bool named = false;
     bool creator = false;
-    std::string osName;
+    std::string path;
 };
 
 // Object names may hold any character (Windows-style paths included): keep
 // a readable part and add a hash so that distinct names stay distinct.
-std::string OsName(std::string_view kind, std::string_view name) {
+std::string FileName(std::string_view kind, std::string_view name) {
     u64 h = 1469598103934665603ull;
     for (char c : name) {
         h ^= static_cast<u8>(c);
         h *= 1099511628211ull;
     }
-    std::string out = "/platsvc.";
-    out += kind;
+    std::string out(kind);
     out += '.';
     for (char c : name.substr(0, 100)) {
         const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
@@ -88,6 +101,61 @@ std::string OsName(std::string_view kind, std::string_view name) {
     return out;
 }
 
+bool MakeFolders(const std::string& dir) {
+    for (size_t at = 1; (at = dir.find('/', at)) != std::string::npos; ++at) mkdir(dir.substr(0, at).c_str(), 0700);
+    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    struct stat st {};
+    return lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid();
+}
+
+SharedSem* MapShared(int fd) {
+    void* m = mmap(nullptr, sizeof(SharedSem), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    return m == MAP_FAILED ? nullptr : static_cast<SharedSem*>(m);
+}
+
+bool OpenNamed(Sem& s, s32 initial, bool create) {
+    const std::string dir = platsvc::SyncFolder();
+    if (!MakeFolders(dir)) return false;
+    const int flags = O_RDWR | O_NOFOLLOW | O_CLOEXEC;
+    int fd = create ? open(s.path.c_str(), flags | O_CREAT | O_EXCL, 0600) : -1;
+    if (fd >= 0) {
+        if (ftruncate(fd, sizeof(SharedSem)) != 0 || (s.shared = MapShared(fd)) == nullptr) {
+            close(fd);
+            unlink(s.path.c_str());
+            return false;
+        }
+        close(fd);
+        if (sem_init(&s.shared->sem, 1, static_cast<unsigned>(initial)) != 0) {
+            munmap(s.shared, sizeof(SharedSem));
+            unlink(s.path.c_str());
+            return false;
+        }
+        s.shared->ready.store(kSharedReady);
+        s.creator = true;
+    } else {
+        if (create && errno != EEXIST) return false;
+        fd = open(s.path.c_str(), flags);
+        if (fd < 0) return false;
+        struct stat st {};
+        // Only the owner's own objects are opened.
+        bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
+        for (int i = 0; ok && i < kOpenWaitRounds && st.st_size < static_cast<off_t>(sizeof(SharedSem)); ++i) {
+            usleep(5000);
+            ok = fstat(fd, &st) == 0;
+        }
+        ok = ok && st.st_size >= static_cast<off_t>(sizeof(SharedSem)) && (s.shared = MapShared(fd)) != nullptr;
+        close(fd);
+        if (!ok) return false;
+        for (int i = 0; i < kOpenWaitRounds && s.shared->ready.load() != kSharedReady; ++i) usleep(5000);
+        if (s.shared->ready.load() != kSharedReady) {
+            munmap(s.shared, sizeof(SharedSem));
+            return false;
+        }
+    }
+    s.p = &s.shared->sem;
+    return true;
+}
+
 Sem* SemCreate(std::string_view kind, const astring* pName, s32 initial, bool create) {
     if (initial < 0) return nullptr;
     auto s = std::unique_ptr<Sem>(new (std::nothrow) Sem);
@@ -98,15 +166,8 @@ Sem* SemCreate(std::string_view kind, const astring* pName, s32 initial, bool cr
         return s.release();
     }
     s->named = true;
-    s->osName = OsName(kind, pName);
-    if (create) {
-        s->p = sem_open(s->osName.c_str(), O_CREAT | O_EXCL, 0600, static_cast<unsigned>(initial));
-        if (s->p != SEM_FAILED) s->creator = true;
-        else if (errno == EEXIST) s->p = sem_open(s->osName.c_str(), 0);
-    } else {
-        s->p = sem_open(s->osName.c_str(), 0);
-    }
-    if (s->p == SEM_FAILED) return nullptr;
+    s->path = platsvc::SyncFolder() + "/" + FileName(kind, pName);
+    if (!OpenNamed(*s, initial, create)) return nullptr;
     return s.release();
 }
 
@@ -151,8 +212,9 @@ s32 SemRelease(Sem* s, s32 count) {
 s32 SemDestroy(Sem* s) {
     if (s == nullptr) return SM_STATUS_BAD_PARAMETER;
     if (s->named) {
-        sem_close(s->p);
-        if (s->creator) sem_unlink(s->osName.c_str());
+        // The creator removes the name; handles already open keep working.
+        if (s->creator) unlink(s->path.c_str());
+        munmap(s->shared, sizeof(SharedSem));
     } else {
         sem_destroy(&s->local);
     }
@@ -275,6 +337,23 @@ s32 SMSemaphoreRelease(void* hSemaphore, s32 count, s32* pPrevCount) {
 }
 
 s32 SMSemaphoreDestroy(void* hSemaphore) { return SemDestroy(static_cast<Sem*>(hSemaphore)); }
+
+// The access mask is logged; the object itself stays owner-only.
+void* SMSemaphoreCreate_s(const astring* pName, s32 initialCount, u32 accessMask) {
+    char mask[16];
+    std::snprintf(mask, sizeof mask, "%08X", accessMask);
+    if (platsvc::SimCall("platsvc", "SMSemaphoreCreate_s", {{"name", pName ? pName : ""}, {"mask", mask}}) != 0)
+        return nullptr;
+    return SMSemaphoreCreate(pName, initialCount);
+}
+
+void* SMMutexCreate_s(const astring* pName, u32 accessMask) {
+    char mask[16];
+    std::snprintf(mask, sizeof mask, "%08X", accessMask);
+    if (platsvc::SimCall("platsvc", "SMMutexCreate_s", {{"name", pName ? pName : ""}, {"mask", mask}}) != 0)
+        return nullptr;
+    return SMMutexCreate(pName);
+}
 
 void* SMEventCreate(const astring* pName, booln manualReset, booln initialState) {
     return EventGet(pName, true, manualReset, initialState);

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <limits>
 #include <string>
 #include <vector>
@@ -228,6 +229,21 @@ s32 TextToValue(std::string_view t, void* pValue, u32* pValueSize, u32 valueType
         return SM_STATUS_SUCCESS;
     }
     switch (base) {
+    case SM_VT_LANGID: {
+        u64 bits = 0;
+        if (!ParseInteger(t, SM_VT_U32, 0, bits)) return SM_STATUS_BAD_PARAMETER;
+        const u32 v = static_cast<u32>(bits);
+        return CopyOut(&v, sizeof v, pValue, pValueSize);
+    }
+    case SM_VT_TIME: {
+        // "YYYY-MM-DD HH:MM:SS", UTC.
+        std::string s(t);
+        tm parts{};
+        const char* end = strptime(s.c_str(), "%Y-%m-%d %H:%M:%S", &parts);
+        if (end == nullptr || *end != '\0') return SM_STATUS_BAD_PARAMETER;
+        const s64 v = static_cast<s64>(timegm(&parts));
+        return CopyOut(&v, sizeof v, pValue, pValueSize);
+    }
     case SM_VT_BOOLN: {
         booln v;
         if (EqualNoCase(t, "true") || t == "1") v = TRUE;
@@ -281,6 +297,25 @@ s32 SMXLTTypeValueToUTF8(const void* pValue, u32 valueSize, astring* pUTF8, u32*
         text = IntegerText(pValue, base, mod);
     } else {
         switch (base) {
+        case SM_VT_LANGID: {
+            if (valueSize < sizeof(u32)) return SM_STATUS_BAD_PARAMETER;
+            u32 v;
+            std::memcpy(&v, pValue, sizeof v);
+            text = std::to_string(v);
+            break;
+        }
+        case SM_VT_TIME: {
+            if (valueSize < sizeof(s64)) return SM_STATUS_BAD_PARAMETER;
+            s64 v;
+            std::memcpy(&v, pValue, sizeof v);
+            const time_t tt = static_cast<time_t>(v);
+            tm parts{};
+            char buf[64];
+            if (gmtime_r(&tt, &parts) == nullptr || std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &parts) == 0)
+                return SM_STATUS_BAD_PARAMETER;
+            text = buf;
+            break;
+        }
         case SM_VT_BOOLN: {
             if (valueSize < sizeof(booln)) return SM_STATUS_BAD_PARAMETER;
             booln v;

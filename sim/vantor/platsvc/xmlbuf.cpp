@@ -132,3 +132,54 @@ void SMXGBufFree(SMXGBuf* pBuf) {
 }
 
 }  // extern "C"
+
+namespace {
+
+// A value as text, converted with the options' format and escaped as the
+// buffer asks.
+s32 ValueText(const SMXGBuf* pBuf, const void* pValue, u32 valueSize, u32 valueType, const SMXGValOpts* pOpts,
+              std::string& out) {
+    if (pValue == nullptr) return SM_STATUS_BAD_PARAMETER;
+    u32 type = valueType;
+    const u32 base = valueType & SM_VT_BASE_MASK;
+    if (pOpts != nullptr && base >= SM_VT_S8 && base <= SM_VT_U64) type = base | (pOpts->valueFormat & SM_VT_MOD_MASK);
+    u32 size = 0;
+    s32 st = SMXLTTypeValueToUTF8(pValue, valueSize, nullptr, &size, type);
+    if (st != SM_STATUS_DATA_OVERRUN) return st == SM_STATUS_SUCCESS ? SM_STATUS_GENERIC_FAILURE : st;
+    std::vector<char> text(size);
+    st = SMXLTTypeValueToUTF8(pValue, valueSize, text.data(), &size, type);
+    if (st != SM_STATUS_SUCCESS) return st;
+    const std::string_view v(text.data(), strnlen(text.data(), text.size()));
+    out = pBuf->escape ? Escaped(v) : std::string(v);
+    return SM_STATUS_SUCCESS;
+}
+
+}  // namespace
+
+extern "C" {
+
+s32 SMXGBufCatNodeValue(SMXGBuf* pBuf, const void* pValue, u32 valueSize, u32 valueType, const SMXGValOpts* pOpts) {
+    if (pBuf == nullptr) return SM_STATUS_BAD_PARAMETER;
+    std::string v;
+    if (const s32 st = ValueText(pBuf, pValue, valueSize, valueType, pOpts, v); st != SM_STATUS_SUCCESS) return st;
+    return Append(pBuf, v);
+}
+
+s32 SMXGBufCatNode(SMXGBuf* pBuf, const astring* pName, const SMXGBuf* pAttrBuf, const void* pValue,
+                   u32 valueSize, u32 valueType, const SMXGValOpts* pOpts) {
+    if (pBuf == nullptr || !ValidName(pName)) return SM_STATUS_BAD_PARAMETER;
+    std::string v;
+    if (const s32 st = ValueText(pBuf, pValue, valueSize, valueType, pOpts, v); st != SM_STATUS_SUCCESS) return st;
+    std::string t = std::string("<") + pName;
+    if (pAttrBuf != nullptr && pAttrBuf->pContent != nullptr) t.append(pAttrBuf->pContent, pAttrBuf->length);
+    return Append(pBuf, t + ">" + v + "</" + pName + ">");
+}
+
+s32 SMXGBufCatEmptyNode(SMXGBuf* pBuf, const astring* pName, const SMXGBuf* pAttrBuf) {
+    if (pBuf == nullptr || !ValidName(pName)) return SM_STATUS_BAD_PARAMETER;
+    std::string t = std::string("<") + pName;
+    if (pAttrBuf != nullptr && pAttrBuf->pContent != nullptr) t.append(pAttrBuf->pContent, pAttrBuf->length);
+    return Append(pBuf, t + "/>");
+}
+
+}  // extern "C"

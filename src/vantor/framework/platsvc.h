@@ -90,6 +90,8 @@ typedef uint16_t ustring;
 
 /* Product ids and path types of the path calls */
 #define SM_PRODUCT_ID_LUROOT (-1)
+#define SM_PRODUCT_ID_STORAGE_SVC 33
+#define SM_PRODUCT_ID_TULO 44
 #define SM_PRODUCT_ID_VANTOR 34
 #define SM_PRODUCT_ID_INST_SVC 35
 #define SM_PRODUCT_ID_SUPTLIB 45
@@ -201,6 +203,12 @@ s32 SMThreadStartAndRelease(SMThreadStartFN pfn, void* pContext);
 void SMThreadYield(void);
 void* SMThreadGetID(void);
 
+/* Named semaphores and mutexes created with an access mask: one 4-bit field
+ * per role (administrator bits 24..27, power user 16..19, user 8..11). */
+#define SM_ACCESS_ADMIN_ALL 0x01000000u
+#define SM_ACCESS_POWER_ALL 0x00010000u
+#define SM_ACCESS_USER_ALL 0x00000100u
+
 /* ---- mutexes (not recursive: a second lock by the owner times out) ----
  * Named ones are shared between processes. */
 void* SMMutexCreate(const astring* pName);
@@ -208,6 +216,7 @@ void* SMMutexOpen(const astring* pName);
 s32 SMMutexLock(void* hMutex, s32 msecs);
 s32 SMMutexUnLock(void* hMutex);
 s32 SMMutexDestroy(void* hMutex);
+void* SMMutexCreate_s(const astring* pName, u32 accessMask);
 
 /* ---- semaphores (named ones shared between processes) ----
  * SMSemaphoreRelease is async-signal-safe when pPrevCount is NULL. */
@@ -216,6 +225,7 @@ void* SMSemaphoreOpen(const astring* pName);
 s32 SMSemaphoreAcquire(void* hSemaphore, s32 msecs);
 s32 SMSemaphoreRelease(void* hSemaphore, s32 count, s32* pPrevCount);
 s32 SMSemaphoreDestroy(void* hSemaphore);
+void* SMSemaphoreCreate_s(const astring* pName, s32 initialCount, u32 accessMask);
 
 /* ---- events (named ones shared within the process) ---- */
 void* SMEventCreate(const astring* pName, booln manualReset, booln initialState);
@@ -324,6 +334,85 @@ s32 SMSDOBinaryGetDataByIndex(const void* pData, u32 index, u16* pFieldID, u8* p
                               u32* pValueSize);
 /* One binary of an array of arraySize bytes. */
 s32 SMSDOBinaryArrayGetByIndex(const void* pArray, u32 arraySize, u32 index, void* pBinary, u32* pBinarySize);
+
+/* ---- self-describing configurations ----
+ * A set of typed fields keyed by a 16-bit field id; the type code is the
+ * attribute byte of the binary layout. A configuration-pointer field (type
+ * 13, array 29) holds whole native pointers to other configurations. */
+#define SM_SDO_TYPE_BOOLN 1
+#define SM_SDO_TYPE_S8 2
+#define SM_SDO_TYPE_S16 3
+#define SM_SDO_TYPE_S32 4
+#define SM_SDO_TYPE_S64 5
+#define SM_SDO_TYPE_U8 6
+#define SM_SDO_TYPE_U16 7
+#define SM_SDO_TYPE_U32 8
+#define SM_SDO_TYPE_U64 9
+#define SM_SDO_TYPE_ASTRING 10
+#define SM_SDO_TYPE_USTRING 11
+#define SM_SDO_TYPE_BINARY 12
+#define SM_SDO_TYPE_CONFIG_PTR 13
+#define SM_SDO_TYPE_MASK 0x0F
+#define SM_SDO_ATTR_ARRAY 0x10
+typedef struct SMSDOConfig SMSDOConfig;
+SMSDOConfig* SMSDOConfigAlloc(void);
+void SMSDOConfigFree(SMSDOConfig* pConfig);
+/* An existing field is replaced only with replace non-zero (else 2). */
+s32 SMSDOConfigAddData(SMSDOConfig* pConfig, u16 fieldID, u8 typeCode, const void* pData, u32 dataSize,
+                       booln replace);
+u32 SMSDOConfigGetCount(const SMSDOConfig* pConfig);
+s32 SMSDOConfigGetDataByIndex(const SMSDOConfig* pConfig, u32 index, u16* pFieldID, u8* pAttr, void* pValue,
+                              u32* pValueSize);
+s32 SMSDOConfigGetDataByID(const SMSDOConfig* pConfig, u16 fieldID, u8* pAttr, void* pValue, u32* pValueSize);
+s32 SMSDOConfigGetBinarySize(const SMSDOConfig* pConfig, u32* pSize);
+/* *pSize: in the buffer's room, out the binary's size. */
+s32 SMSDOConfigToBinary(const SMSDOConfig* pConfig, void* pBinary, u32* pSize);
+s32 SMSDOBinaryGetDataByID(const void* pData, u16 fieldID, u8* pAttr, void* pValue, u32* pValueSize);
+/* Sets a field of a binary in a buffer of *pBinarySize bytes (out: the
+ * binary's new size). A value that grows moves to the end of the binary;
+ * others are rewritten in place. */
+s32 SMSDOBinarySetData(void* pBinary, u32* pBinarySize, u16 fieldID, u8 typeCode, const void* pData,
+                       u32 dataSize);
+/* An empty array of binaries in a buffer of size bytes. */
+s32 SMSDOBinaryArrayInitHeader(void* pArray, u32 size);
+/* Appends a binary; *pArraySize: in the buffer's room, out the array's size. */
+s32 SMSDOBinaryArrayAddData(void* pArray, u32* pArraySize, const void* pBinary, u32 binarySize);
+/* The room an array of count binaries needs besides the binaries. */
+#define SM_SDOB_ARRAY_OVERHEAD(count) (SM_SDOB_HEADER_SIZE + (count) * SM_SDOB_ENTRY_SIZE)
+
+/* ---- UCS-2 text ---- */
+s32 SMUCS2StrToUTF8Str(astring* pUTF8, u32* pUTF8Size, const ustring* pUCS2);
+
+/* ---- hash ids: a bit table of ids 1..maxID ---- */
+#define SM_HASH_TYPE_LOWEST_AVAILABLE 0
+#define SM_HASH_TYPE_HIGHEST_AVAILABLE 1 /* the next id above the highest in use */
+u32 SMHashTableBytesNeeded(u32 maxID);
+s32 SMClearHashTable(void* pTable, u32 maxID);
+/* The id acquired, 0 when none is free. */
+u32 SMAcquireHashID(void* pTable, u32 maxID, u32 type);
+s32 SMVerifyHashID(const void* pTable, u32 maxID, u32 id);  /* 0 in use, 7 not */
+s32 SMReleaseHashID(void* pTable, u32 maxID, u32 id);
+u32 SMFindFirstHashID(const void* pTable, u32 maxID);          /* 0 none */
+u32 SMFindNextHashID(const void* pTable, u32 maxID, u32 prevID); /* 0 none */
+u32 SMGetMinInUseID(const void* pTable, u32 maxID);
+u32 SMGetMaxInUseID(const void* pTable, u32 maxID);
+
+/* ---- XML buffers: values and whole nodes ---- */
+s32 SMXGBufCatNodeValue(SMXGBuf* pBuf, const void* pValue, u32 valueSize, u32 valueType, const SMXGValOpts* pOpts);
+s32 SMXGBufCatNode(SMXGBuf* pBuf, const astring* pName, const SMXGBuf* pAttrBuf, const void* pValue,
+                   u32 valueSize, u32 valueType, const SMXGValOpts* pOpts);
+s32 SMXGBufCatEmptyNode(SMXGBuf* pBuf, const astring* pName, const SMXGBuf* pAttrBuf);
+
+/* ---- the XML event log ----
+ * Appends one record to the log file pLogName (a plain file name) in the
+ * log folder of the Vantor. */
+s32 SMAppendToXMLLog(const astring* pLogName, u32 category, u32 logType, u32 oid, const astring* pUserTag,
+                     const astring* pDescription, const astring* pDescription2, u32 reserved, const void* pObj,
+                     u32 objSize, u32 flags);
+
+/* ---- operating system ----
+ * 1 when the shutdown (and restart) was started. */
+s32 SMOSShutdown(booln forceIt, booln restartAfterShutdown);
 
 /* ---- export context ----
  * The process-wide context the library's callbacks run under; setting NULL

@@ -571,3 +571,65 @@ TEST(PlatsvcPrepFileAccess, IsLoggedAndAnsweredWithoutTouchingTheFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- SDO writes, hash ids, mutex re-lock ----
+
+TEST(PlatsvcSDOWrite, GrowingValueMovesToTheEndAndTheTailShrinksInPlace) {
+    SMSDOConfig* c = SMSDOConfigAlloc();
+    ASSERT_NE(c, nullptr);
+    const u32 a = 1, b = 2;
+    ASSERT_EQ(SMSDOConfigAddData(c, 1, SM_SDO_TYPE_U32, &a, 4, FALSE), 0);
+    ASSERT_EQ(SMSDOConfigAddData(c, 2, SM_SDO_TYPE_U32, &b, 4, FALSE), 0);
+    EXPECT_EQ(SMSDOConfigAddData(c, 2, SM_SDO_TYPE_U32, &a, 4, FALSE), SM_STATUS_UNSUCCESSFUL);  // no replace
+    std::vector<u8> buf(256);
+    u32 size = static_cast<u32>(buf.size());
+    ASSERT_EQ(SMSDOConfigToBinary(c, buf.data(), &size), 0);
+    const u32 base = size;
+    const u64 big = 0x1122334455667788ull;
+    u32 room = static_cast<u32>(buf.size());
+    ASSERT_EQ(SMSDOBinarySetData(buf.data(), &room, 1, SM_SDO_TYPE_U64, &big, 8), 0);  // grows: moves
+    EXPECT_EQ(room, base + 8);
+    room = static_cast<u32>(buf.size());
+    ASSERT_EQ(SMSDOBinarySetData(buf.data(), &room, 1, SM_SDO_TYPE_U8, &big, 1), 0);  // now last: shrinks
+    EXPECT_EQ(room, base + 1);
+    u8 attr = 0;
+    u32 v = 0, vs = sizeof v;
+    ASSERT_EQ(SMSDOBinaryGetDataByID(buf.data(), 2, &attr, &v, &vs), 0);
+    EXPECT_EQ(v, 2u);
+    // Too little room: 16 with the size needed, the binary unchanged.
+    room = base + 1;
+    const std::vector<u8> huge(300, 'x');
+    EXPECT_EQ(SMSDOBinarySetData(buf.data(), &room, 2, SM_SDO_TYPE_ASTRING, huge.data(), 300), SM_STATUS_DATA_OVERRUN);
+    EXPECT_EQ(SMSDOBinaryGetSize(buf.data(), 0), base + 1);
+    SMSDOConfigFree(c);
+}
+
+TEST(PlatsvcHashIDs, LowestHighestAndBoundaries) {
+    std::vector<u8> t(SMHashTableBytesNeeded(15));
+    ASSERT_EQ(t.size(), 2u);
+    ASSERT_EQ(SMClearHashTable(t.data(), 15), 0);
+    for (u32 n = 1; n <= 15; ++n) ASSERT_EQ(SMAcquireHashID(t.data(), 15, SM_HASH_TYPE_LOWEST_AVAILABLE), n);
+    EXPECT_EQ(SMAcquireHashID(t.data(), 15, SM_HASH_TYPE_LOWEST_AVAILABLE), 0u);
+    EXPECT_EQ(SMAcquireHashID(t.data(), 15, SM_HASH_TYPE_HIGHEST_AVAILABLE), 0u);
+    ASSERT_EQ(SMReleaseHashID(t.data(), 15, 3), 0);
+    EXPECT_EQ(SMVerifyHashID(t.data(), 15, 3), SM_STATUS_NOT_FOUND);
+    EXPECT_EQ(SMReleaseHashID(t.data(), 15, 16), SM_STATUS_BAD_PARAMETER);
+    EXPECT_EQ(SMFindNextHashID(t.data(), 15, 2), 4u);
+    EXPECT_EQ(SMGetMaxInUseID(t.data(), 15), 15u);
+    EXPECT_EQ(SMAcquireHashID(t.data(), 15, SM_HASH_TYPE_LOWEST_AVAILABLE), 3u);
+}
+
+TEST(PlatsvcSyncObjects, AHeldMutexTimesOutForItsHolder) {
+    void* m = SMMutexCreate(nullptr);
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(SMMutexLock(m, SM_WAIT_MSECS_INFINITE), 0);
+    EXPECT_EQ(SMMutexLock(m, 0), SM_STATUS_TIMEOUT);
+    EXPECT_EQ(SMMutexLock(m, 1), SM_STATUS_TIMEOUT);
+    EXPECT_EQ(SMMutexUnLock(m), 0);
+    EXPECT_NE(SMMutexUnLock(m), 0);  // not locked
+    SMMutexDestroy(m);
+}
+
+}  // namespace
