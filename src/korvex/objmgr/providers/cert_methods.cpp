@@ -433,7 +433,8 @@ CIM_STATUS MePKSSHInvokeMethod(ProviderRecord* record, const char*, const char* 
         FirstFailure first;
         for (uint8_t k = 1; k <= key; ++k) {
             uint32_t status = 0;
-            first.Take(PKSSHKeyDelete(user, k, &status), status);
+            const CIM_STATUS rc = PKSSHKeyDelete(user, k, &status);
+            first.Take(rc, status);
         }
         *methodStatus = first.keyStatus;
         return first.answer;
@@ -477,7 +478,8 @@ CIM_STATUS MePKSSHInvokeMethod(ProviderRecord* record, const char*, const char* 
     FirstFailure first;
     for (uint8_t k = 1; k <= key; ++k) {
         uint32_t status = 0;
-        first.Take(PKSSHKeyView(keyText.get(), kKeyBuffer, user, k, &status), status);
+        const CIM_STATUS rc = PKSSHKeyView(keyText.get(), kKeyBuffer, user, k, &status);
+        first.Take(rc, status);
         if (!keyLines(k)) {
             out[0] = '\0';
             return CIM_INVALID_PARAMETER;
