@@ -34,16 +34,26 @@ uint8_t BlobIndex(uint8_t token, uint8_t index, const uint8_t* blob) {
     return static_cast<uint8_t>(user + index);
 }
 
-uint32_t BlobRead(KivIpmi* t, const char* name, uint8_t token, uint8_t index, uint8_t* blob) {
+// The checks both transfers begin with: interface and blob, the item's
+// index, the Kiv's readiness.
+uint32_t BlobOpening(KivIpmi* t, const char* name, uint8_t token, uint8_t index, const uint8_t* blob,
+                     KivIpmiPrivateData*& priv, uint8_t& at) {
     KivIpmiTraceBanner(TULO_SITE, name);
-    KivIpmiPrivateData* priv = KivIpmiPriv(t);
+    priv = KivIpmiPriv(t);
     if (!t || !priv || !blob) return KivIpmiTraceFailure(TULO_SITE, name, KIVIPMI_INVALID_PARAMETER);
-    const uint8_t at = BlobIndex(token, index, blob);
+    at = BlobIndex(token, index, blob);
     if (at == 0) return KivIpmiTraceFailure(TULO_SITE, name, KIVIPMI_INVALID_PARAMETER);
     uint32_t rc = KivExtCheckReady(t);
     if (rc != KIVIPMI_SUCCESS) return KivIpmiTraceFailure(TULO_SITE, name, rc);
+    return KIVIPMI_SUCCESS;
+}
+
+uint32_t BlobRead(KivIpmi* t, const char* name, uint8_t token, uint8_t index, uint8_t* blob) {
+    KivIpmiPrivateData* priv = nullptr;
+    uint8_t at = 0;
+    if (uint32_t rc = BlobOpening(t, name, token, index, blob, priv, at); rc != KIVIPMI_SUCCESS) return rc;
     uint16_t delivered = 0;
-    rc = getKivExtCfgParam(priv, token, at, static_cast<uint16_t>(kKivCertDataMax), &delivered, blob + 2);
+    uint32_t rc = getKivExtCfgParam(priv, token, at, static_cast<uint16_t>(kKivCertDataMax), &delivered, blob + 2);
     if (rc != KIVIPMI_SUCCESS) return KivIpmiTraceFailure(TULO_SITE, name, rc);
     blob[0] = static_cast<uint8_t>(delivered);
     blob[1] = static_cast<uint8_t>(delivered >> 8);
@@ -54,14 +64,11 @@ uint32_t BlobRead(KivIpmi* t, const char* name, uint8_t token, uint8_t index, ui
 }
 
 uint32_t BlobWrite(KivIpmi* t, const char* name, uint8_t token, uint8_t index, const uint8_t* blob) {
-    KivIpmiTraceBanner(TULO_SITE, name);
-    KivIpmiPrivateData* priv = KivIpmiPriv(t);
-    if (!t || !priv || !blob) return KivIpmiTraceFailure(TULO_SITE, name, KIVIPMI_INVALID_PARAMETER);
-    const uint8_t at = BlobIndex(token, index, blob);
-    if (at == 0) return KivIpmiTraceFailure(TULO_SITE, name, KIVIPMI_INVALID_PARAMETER);
-    uint32_t rc = KivExtCheckReady(t);
-    if (rc != KIVIPMI_SUCCESS) return KivIpmiTraceFailure(TULO_SITE, name, rc);
+    KivIpmiPrivateData* priv = nullptr;
+    uint8_t at = 0;
+    if (uint32_t rc = BlobOpening(t, name, token, index, blob, priv, at); rc != KIVIPMI_SUCCESS) return rc;
     const uint16_t length = BlobLength(blob);
+    uint32_t rc = KIVIPMI_SUCCESS;
     if (length > kBlobWriteMax) return KivIpmiTraceFailure(TULO_SITE, name, KIVIPMI_INVALID_LENGTH);
     TraceLogMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]: token 0x%02X index %u: %u bytes\n", TRACE_FILE, __LINE__,
                     token, at, length);

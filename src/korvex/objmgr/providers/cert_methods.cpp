@@ -141,6 +141,27 @@ CIM_STATUS View(const char* input, uint32_t outSize, char* out, uint32_t* status
     return CIM_OK;
 }
 
+// The checks the methods begin with: the record, the method name and the
+// status word (else 4), the configure right (else 2), then, where the
+// method needs one, an input list (else noInput is traced and 4).
+CIM_STATUS Opening(ProviderRecord* record, const char* methodName, uint32_t* methodStatus, const char* input,
+                   const char* noInput)
+{
+    if (record == nullptr || methodName == nullptr || methodStatus == nullptr) {
+        TRACE_ASSERT_FAILED();
+        return CIM_INVALID_PARAMETER;
+    }
+    if (CIM_STATUS rc = MeCheckRights(record, AUTH_WRITE); rc != CIM_OK) {
+        return rc;
+    }
+    *methodStatus = 0;
+    if (noInput != nullptr && !HasInput(input)) {
+        Missing(noInput);
+        return CIM_INVALID_PARAMETER;
+    }
+    return CIM_OK;
+}
+
 // Remembers the first failing answer of a loop over keys.
 struct FirstFailure {
     CIM_STATUS answer = CIM_OK;
@@ -231,17 +252,10 @@ CIM_STATUS MeCertInvokeMethod(ProviderRecord* record, const char*, const char* m
 {
     TraceLogMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]:  Right In MeCertInvokeMethod %s\n", TRACE_FILE, __LINE__,
                     methodName != nullptr ? methodName : "");
-    if (record == nullptr || methodName == nullptr || methodStatus == nullptr) {
-        TRACE_ASSERT_FAILED();
-        return CIM_INVALID_PARAMETER;
-    }
-    if (CIM_STATUS rc = MeCheckRights(record, AUTH_WRITE); rc != CIM_OK) {
+    if (CIM_STATUS rc = Opening(record, methodName, methodStatus, input,
+                                "Input parameters required for certificate methods!");
+        rc != CIM_OK) {
         return rc;
-    }
-    *methodStatus = 0;
-    if (!HasInput(input)) {
-        Missing("Input parameters required for certificate methods!");
-        return CIM_INVALID_PARAMETER;
     }
     const std::string_view m(methodName);
     uint8_t type = 0;
@@ -321,14 +335,9 @@ CIM_STATUS MeCertInvokeMethod(ProviderRecord* record, const char*, const char* m
 CIM_STATUS MeCsrInvokeMethod(ProviderRecord* record, const char*, const char* methodName, const char*,
                              uint32_t outSize, char* out, uint32_t* methodStatus, const ObjMgrMethodMemory*)
 {
-    if (record == nullptr || methodStatus == nullptr || methodName == nullptr) {
-        TRACE_ASSERT_FAILED();
-        return CIM_INVALID_PARAMETER;
-    }
-    if (CIM_STATUS rc = MeCheckRights(record, AUTH_WRITE); rc != CIM_OK) {
+    if (CIM_STATUS rc = Opening(record, methodName, methodStatus, nullptr, nullptr); rc != CIM_OK) {
         return rc;
     }
-    *methodStatus = 0;
     const std::string_view m(methodName);
     if (m == "Generate") {
         *methodStatus = CsrGenerate();
@@ -376,17 +385,9 @@ CIM_STATUS MePKSSHInvokeMethod(ProviderRecord* record, const char*, const char* 
 {
     TraceLogMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]:  Right In MePKSSHInvokeMethod - %s\n", TRACE_FILE, __LINE__,
                     methodName != nullptr ? methodName : "");
-    if (record == nullptr || methodName == nullptr || methodStatus == nullptr) {
-        TRACE_ASSERT_FAILED();
-        return CIM_INVALID_PARAMETER;
-    }
-    if (CIM_STATUS rc = MeCheckRights(record, AUTH_WRITE); rc != CIM_OK) {
+    if (CIM_STATUS rc = Opening(record, methodName, methodStatus, input, "Input parameters required for PK SSH methods!");
+        rc != CIM_OK) {
         return rc;
-    }
-    *methodStatus = 0;
-    if (!HasInput(input)) {
-        Missing("Input parameters required for PK SSH methods!");
-        return CIM_INVALID_PARAMETER;
     }
     std::string text;
     uint8_t user = 0, key = 0;
