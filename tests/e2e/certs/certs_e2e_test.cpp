@@ -350,6 +350,35 @@ TEST_F(CertsE2E, CsrGeneratedFromTheSubjectAndDownloaded)
     EXPECT_EQ(r.err, "ERROR: Unable to open file for writing.\n");
 }
 
+TEST_F(CertsE2E, CsrSubjectThroughTheConfigurationGroupSavesAndLoadsBack)
+{
+    RunResult r = Korvex({"config", "-g", "cfgKivSecurity", "-o", "cfgKivSecCsrCommonName", "kiv.example.org"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = Korvex({"config", "-g", "cfgKivSecurity", "-o", "cfgKivSecCsrOrganizationName", "Acme"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    // One field per write, the others left as they were.
+    std::vector<std::string> writes = Requests(Log(), kSet, "09");
+    ASSERT_EQ(writes.size(), 2u);
+    r = Korvex({"getconfig", "-g", "cfgKivSecurity"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "cfgKivSecCsrKeySize=2048\ncfgKivSecCsrCommonName=kiv.example.org\ncfgKivSecCsrOrganizationName=Acme\n"
+                     "cfgKivSecCsrOrganizationUnit=\ncfgKivSecCsrLocalityName=\ncfgKivSecCsrStateName=\n"
+                     "cfgKivSecCsrCountryCode=\ncfgKivSecCsrEmailAddr=\n");
+
+    const std::string saved = files.file("saved.cfg"), again = files.file("again.cfg");
+    ASSERT_EQ(Korvex({"getconfig", "-f", saved}).status, 0);
+    r = Korvex({"config", "-f", saved});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    ASSERT_EQ(Korvex({"getconfig", "-f", again}).status, 0);
+    EXPECT_EQ(testsupport::ReadFile(again), testsupport::ReadFile(saved));
+
+    const std::string csr = files.file("csr.pem");
+    r = Korvex({"sslcsrgen", "-g", "-f", csr});
+    ASSERT_EQ(r.status, 0) << r.err;
+    RunResult subject = testsupport::Run({"/usr/bin/openssl", "req", "-in", csr, "-noout", "-subject"});
+    EXPECT_TRUE(Has(subject.out, "O = Acme, CN = kiv.example.org")) << subject.out;
+}
+
 TEST_F(CertsE2E, CsrStatusWithoutAPayloadByteIsAFailure)
 {
     Kivctl({"extcfg", "0x16", "4", "--raw", ""});
