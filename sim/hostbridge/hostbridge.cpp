@@ -705,7 +705,7 @@ uint8_t* HBRIDGEGetKIVExtendedConfigParameter(uint8_t, uint8_t responderAddress,
     Txn t;
     Answer a;
     auto fault = TakeFault(t, "HBRIDGEGetKIVExtendedConfigParameter", args);
-    if (fault && fault->kind != "short" && fault->kind != "long") {
+    if (fault && fault->kind != "short" && fault->kind != "long" && fault->kind != "zerohead") {
         a = FaultAnswer(*fault);
     } else if (netFnLun != 0xB8 || !IanaOk(iana3) || channel != 0) {
         a = Cc(cc::kInvalidField);
@@ -714,7 +714,9 @@ uint8_t* HBRIDGEGetKIVExtendedConfigParameter(uint8_t, uint8_t responderAddress,
         if (a.data && fault) {
             // A malformed chunk: the count byte and the bytes disagree with the request.
             Bytes& d = *a.data;
-            if (fault->kind == "short" && d[0] > 0) {
+            if (fault->kind == "zerohead") {
+                if (offset <= 5 && offset + d[0] > 5) d[1 + 5 - offset] = 0;
+            } else if (fault->kind == "short" && d[0] > 0) {
                 d.pop_back();
                 d[0] = static_cast<uint8_t>(d[0] - 1);
             } else if (fault->kind == "long") {

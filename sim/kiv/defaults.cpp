@@ -231,6 +231,12 @@ void DirectoryDefaults(Area& a) {
     a.Set(Key("group", 0x17, 0), Bytes{});
 }
 
+// The subject of the next CSR: a 2048-bit key, every name empty.
+void CertificateDefaults(Area& a) {
+    a.Set(Key("group", 0x09, 0),
+          Record().U32(2048).Text8("").Text8("").Text8("").Text8("").Text8("").Text8("").Text8("").bytes());
+}
+
 // The controller's own records: its description, firmware 1.50 with no
 // TFTP update set up, UTC without daylight saving, a controller log of two
 // start-up lines, an empty core dump, a trace log of one line, an empty
@@ -274,6 +280,7 @@ void ExtCfgDefaults(Area& a) {
     NetworkGroupDefaults(a);
     SecurityGroupDefaults(a);
     DirectoryDefaults(a);
+    CertificateDefaults(a);
     ControllerDefaults(a);
 }
 

@@ -1,5 +1,6 @@
 #include "extcfg.hpp"
 
+#include "certs.hpp"
 #include "extcfg_tables.hpp"
 #include "kivfw.hpp"
 
@@ -115,7 +116,9 @@ Answer ExtCfgRead(Txn& t, unsigned token, unsigned index, unsigned offset, unsig
     const ExtGroup* g = FindGroup(token);
     if (g && (index < g->minIndex || index > g->maxIndex)) return Cc(cc::kInvalidField);
     if (auto refused = ControllerBeforeRead(t, token, index, offset)) return *refused;
-    auto record = ExtCfgRecord(t, token, index);
+    CertBeforeRead(t, token, index, offset);
+    std::optional<Bytes> record;
+    if (!CertRecordForRead(t, token, index, record)) record = ExtCfgRecord(t, token, index);
     if (!record) return Cc(cc::kNotPresent);
     Bytes frame;
     size_t total = record->size() + 5;
@@ -138,6 +141,7 @@ Answer ExtCfgWrite(Txn& t, unsigned token, unsigned index, unsigned offset, cons
     Bytes payload(frame.begin() + 5, frame.end());
     if (token == kSessionCloseToken) return SessionClose(t, mask, payload);
     if (auto answer = ControllerWrite(t, token, index, payload)) return *answer;
+    if (auto answer = CertWrite(t, token, index, mask, payload)) return *answer;
     const ExtGroup* g = FindGroup(token);
     if (!g) {
         SetExtCfgRecord(t, token, index, payload);

@@ -135,6 +135,19 @@ std::vector<ExtGroup> DirectoryGroups() {
     };
 }
 
+// The subject of the next CSR and the users' SSH public keys.
+std::vector<ExtGroup> CertificateGroups() {
+    return {
+        {0x09, "sslcfg", 0, 0,
+         {{"keySize", F::U32}, {"commonName", F::Text8, 256}, {"orgName", F::Text8, 256}, {"orgUnit", F::Text8, 256},
+          {"locality", F::Text8, 256}, {"stateName", F::Text8, 256}, {"countryCode", F::Text8, 4},
+          {"email", F::Text8, 256}}},
+        {0x2B, "pkssh", 2, 16,
+         {{"keyNumber", F::U8}, {"key1", F::Text16, 1025}, {"key2", F::Text16, 1025}, {"key3", F::Text16, 1025},
+          {"key4", F::Text16, 1025}}},
+    };
+}
+
 }  // namespace
 
 const std::vector<ExtGroup>& Groups() {
@@ -142,6 +155,7 @@ const std::vector<ExtGroup>& Groups() {
         std::vector<ExtGroup> all = BuildGroups();
         for (ExtGroup& g : SecurityGroups()) all.push_back(std::move(g));
         for (ExtGroup& g : DirectoryGroups()) all.push_back(std::move(g));
+        for (ExtGroup& g : CertificateGroups()) all.push_back(std::move(g));
         return all;
     }();
     return groups;

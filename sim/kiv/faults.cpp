@@ -106,7 +106,7 @@ std::optional<Fault> ParseFaultKind(std::string_view text) {
     bool needsValue = f.kind == "status" || f.kind == "cc" || f.kind == "drvstatus" ||
                       f.kind == "rspstatus";
     bool plain = f.kind == "timeout" || f.kind == "noreply" || f.kind == "short" ||
-                 f.kind == "long";
+                 f.kind == "long" || f.kind == "zerohead";
     if (f.kind == "reply" && eq != std::string_view::npos) {
         auto bytes = ParseHex(text.substr(eq + 1));
         if (!bytes) return std::nullopt;

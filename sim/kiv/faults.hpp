@@ -13,6 +13,8 @@
 //   drvstatus=HEX, rspstatus=HEX   raw requests: that driver / response status
 //   short, long     a reply one byte shorter / longer than it should be
 //                   (raw responses, extended-configuration chunks)
+//   zerohead        an extended-configuration chunk that holds the record's
+//                   first byte (frame offset 5) answers it as 0
 //   reply=HEX       status 0 and these reply bytes (raw requests: the reply
 //                   data after a completion code 0)
 //   status=HEX      (legacy.pipe, legacy.tcp) an answer frame carrying that

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "certs.hpp"
 #include "extcfg.hpp"
 
 namespace kivsim::kiv {
@@ -13,6 +14,7 @@ constexpr unsigned kFwStatusToken = 0xF1;
 constexpr uint8_t kClearKivlog = 5;
 constexpr uint8_t kClearCoredump = 6;
 constexpr uint8_t kTftpUpdate = 14;
+constexpr uint8_t kGenerateCsr = 10;
 constexpr uint32_t kNoUpdate = 0x40060009;
 
 void PutU32(Bytes& b, uint32_t v) {
@@ -90,6 +92,7 @@ std::optional<Answer> ControllerWrite(Txn& t, unsigned token, unsigned index, co
         a.Set("fwupdate.step", Bytes(4, 0));
     }
     SetExtCfgRecord(t, token, index, payload);
+    if (code == kGenerateCsr) CsrGenerateAction(t);
     return Ok();
 }
 

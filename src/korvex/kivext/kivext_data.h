@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "kivext_certs_data.h"
 #include "kivext_users_data.h"
 
 // ---- Group records as they cross the interface ----------------------------------
@@ -332,6 +333,7 @@ struct KivExtPrivateData {
     uint32_t ikeValid[kKivIkeEntries + 1];
     KivIkeGroup ike[kKivIkeEntries + 1];
     KivExtDirectoryCaches directory;
+    KivExtCertCaches certs;   // the CSR subject and the users' SSH keys
     KivCtlPrivateData ctl;  // controller records and log caches
     uint32_t groupStatus;   // status byte of the last group that reports one; the last u32
 };

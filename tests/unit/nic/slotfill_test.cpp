@@ -49,10 +49,11 @@ TEST_F(SlotFill, EverySlotHoldsItsOperationOrNothing)
     for (const char* linked : {"getSysInfo", "getKivIPv6ExtGroup", "setKivIpv6Group", "getKivDnsDdnsGroup",
                                "setKivSnmpGroup", "getKivNicTeamingGroup", "getLOMStatus", "KcsPtSetDebug",
                                "setKivIPSecGroup", "getKivIkeGroup", "getKivOobSecurity", "getKivAdCfg",
-                               "getKivSessionInfo", "kivHardReset", "getKivInfo", "getKivlogRecord"})
+                               "getKivSessionInfo", "kivHardReset", "getKivInfo", "getKivlogRecord", "getKivCsr",
+                               "getKivPKSSH"})
         EXPECT_NE(op(linked), nullptr) << linked;
     EXPECT_EQ(T()->slot[KIVIPMI_SLOT_getKivNicLinkSetGroup].op, reinterpret_cast<KivIpmiSlotFn>(&getKivNicLinkSetGroup));
-    for (const char* missing : {"getKivVMediaSharingGroup", "getKivCsr", "getKivVmCfg"})
+    for (const char* missing : {"getKivVMediaSharingGroup", "getKivVmCfg"})
         EXPECT_EQ(op(missing), nullptr) << missing;
     EXPECT_GT(filled, 100u);
 }

@@ -1,7 +1,7 @@
 // OEM_QARN_CSR, OEM_QARN_Certificate and OEM_QARN_PKSSH: the fields of the
 // next certificate request, and the two classes of methods only (no
-// properties). The request's accessors come with the certificate feature;
-// until then every row answers "not supported".
+// properties).
+#include "csr.h"
 #include "oem_rows.h"
 
 namespace {
@@ -25,14 +25,14 @@ const ClassPropertyEntry oemCsrClassProperties[] = {
 };
 
 const ProviderPropertyEntry oemCsrPropertyTable[] = {
-    {"KeySize", ACCESSOR_NOT_BUILT(CsrGetKeySize), ACCESSOR_NOT_BUILT(CsrSetKeySize)},
-    {"CommonName", ACCESSOR_NOT_BUILT(CsrGetCommonName), ACCESSOR_NOT_BUILT(CsrSetCommonName)},
-    {"OrgName", ACCESSOR_NOT_BUILT(CsrGetOrgName), ACCESSOR_NOT_BUILT(CsrSetOrgName)},
-    {"OrgUnit", ACCESSOR_NOT_BUILT(CsrGetOrgUnit), ACCESSOR_NOT_BUILT(CsrSetOrgUnit)},
-    {"Locality", ACCESSOR_NOT_BUILT(CsrGetLocality), ACCESSOR_NOT_BUILT(CsrSetLocality)},
-    {"StateName", ACCESSOR_NOT_BUILT(CsrGetStateName), ACCESSOR_NOT_BUILT(CsrSetStateName)},
-    {"CountryCode", ACCESSOR_NOT_BUILT(CsrGetCountryCode), ACCESSOR_NOT_BUILT(CsrSetCountryCode)},
-    {"Email", ACCESSOR_NOT_BUILT(CsrGetEmailAddress), ACCESSOR_NOT_BUILT(CsrSetEmailAddress)},
+    {"KeySize", CsrGetKeySize, CsrSetKeySize},
+    {"CommonName", CsrGetCommonName, CsrSetCommonName},
+    {"OrgName", CsrGetOrgName, CsrSetOrgName},
+    {"OrgUnit", CsrGetOrgUnit, CsrSetOrgUnit},
+    {"Locality", CsrGetLocality, CsrSetLocality},
+    {"StateName", CsrGetStateName, CsrSetStateName},
+    {"CountryCode", CsrGetCountryCode, CsrSetCountryCode},
+    {"Email", CsrGetEmailAddress, CsrSetEmailAddress},
     {nullptr},
 };
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base_provider.h"
+#include "cert_methods.h"
 #include "managedsystem.h"
 #include "methods.h"
 #include "oem_catalogue.h"
@@ -89,13 +90,13 @@ constexpr ProviderRecord meProviderRecords[] = {
            nullptr, nullptr, MeGetProperty, MeSetProperty, MeInvokeMethod),
     Record("OEM_QARN_CSR", oemCsrPropertyTable, NOT_BUILT(MeCsrPropertyValidate), MeGetInstance,
            nullptr, nullptr, MeModifyInstance, nullptr, nullptr, MeGetProperty, MeSetProperty,
-           NOT_BUILT(MeCsrInvokeMethod)),
+           MeCsrInvokeMethod),
     Record("OEM_QARN_CSRData", oemCsrDataPropertyTable, NOT_BUILT(MeCsrDataPropertyValidate),
            MeGetInstance, nullptr, nullptr, MeModifyInstance, nullptr, nullptr,
            NOT_BUILT(MeCSRDataGetProperty), NOT_BUILT(MeCSRDataSetProperty),
-           NOT_BUILT(MeCsrDataInvokeMethod)),
+           MeCsrDataInvokeMethod),
     Record("OEM_QARN_Certificate", oemCertPropertyTable, nullptr, nullptr, nullptr, nullptr,
-           nullptr, nullptr, nullptr, nullptr, nullptr, NOT_BUILT(MeCertInvokeMethod)),
+           nullptr, nullptr, nullptr, nullptr, nullptr, MeCertInvokeMethod),
     Record("OEM_QARN_PEF", kNoTable, nullptr, NOT_BUILT(MePefGetInstance), nullptr, nullptr,
            NOT_BUILT(MePefModifyInstance), nullptr, nullptr, NOT_BUILT(MePefGetProperty),
            NOT_BUILT(MePefSetProperty), nullptr),
@@ -197,7 +198,7 @@ constexpr ProviderRecord meProviderRecords[] = {
            MeCreateInstance, MeDeleteInstance, MeModifyInstance, MeEnumerateInstances,
            MeEnumerateInstanceNames, MeGetProperty, MeSetProperty, nullptr),
     Record("OEM_QARN_PKSSH", oemPKSSHPropertyTable, nullptr, nullptr, nullptr, nullptr, nullptr,
-           nullptr, nullptr, nullptr, nullptr, NOT_BUILT(MePKSSHInvokeMethod)),
+           nullptr, nullptr, nullptr, nullptr, MePKSSHInvokeMethod),
     Record("OEM_QARN_SensorRedundancy", oemSensorRedundancyPropertyTable,
            NOT_BUILT(MeSensorRedundancyPropertyValidate), MeGetInstance, MeCreateInstance,
            MeDeleteInstance, MeModifyInstance, MeEnumerateInstances, MeEnumerateInstanceNames,
