@@ -332,6 +332,12 @@ uint32_t HBRIDGESDRCacheAttach(void) {
     Txn t;
     Caches& c = TheCaches();
     std::lock_guard<std::mutex> g(c.mu);
+    // A rule fails the load: its status, and the cache stays detached.
+    if (auto f = TakeFault(t, "HBRIDGESDRCacheAttach", {})) {
+        const uint32_t status = FaultAnswer(*f).status != 0 ? FaultAnswer(*f).status : 1;
+        Log("HBRIDGESDRCacheAttach", {{"records", "0"}}, status);
+        return status;
+    }
     if (!c.sdrAttached) {
         c.sdr = SdrRecords(t);
         c.sdrAttached = true;
@@ -410,6 +416,12 @@ uint32_t HBRIDGESELCacheAttach(void) {
     Txn t;
     Caches& c = TheCaches();
     std::lock_guard<std::mutex> g(c.mu);
+    // A rule fails the load: its status, and the cache stays detached.
+    if (auto f = TakeFault(t, "HBRIDGESELCacheAttach", {})) {
+        const uint32_t status = FaultAnswer(*f).status != 0 ? FaultAnswer(*f).status : 1;
+        Log("HBRIDGESELCacheAttach", {{"records", "0"}}, status);
+        return status;
+    }
     if (!c.selAttached) {
         c.sel = SelRecords(t);
         c.selAttached = true;

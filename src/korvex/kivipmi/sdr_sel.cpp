@@ -45,8 +45,16 @@ constexpr Cache kSdrCache{"attachSdrCache", "detachSdrCache", &KivIpmiPrivateDat
 uint32_t AttachCache(const Cache& c, KivIpmiPrivateData* priv) {
     TraceLogMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]: \n %s:\n\n", TRACE_FILE, __LINE__, c.attachName);
     if (priv == nullptr || priv->pTulo == nullptr) return KIVIPMI_INVALID_PARAMETER;
-    // A cache that did not load is tried again by the next operation.
-    if (!(priv->*c.flag) && (priv->pTulo->*c.attach)() == 0) priv->*c.flag = 1;
+    if (priv->*c.flag) return KIVIPMI_SUCCESS;
+    // A cache that did not load is tried again by the next operation; this
+    // one fails, so that its count is never taken for an empty log.
+    const uint32_t status = (priv->pTulo->*c.attach)();
+    if (status != 0) {
+        TraceLogMessage(TRACE_LEVEL_ERROR, "ERROR: %s [%d]: %s failed, status = %u\n", TRACE_FILE, __LINE__,
+                        c.attachName, status);
+        return KIVIPMI_COMMAND_FAILED;
+    }
+    priv->*c.flag = 1;
     return KIVIPMI_SUCCESS;
 }
 
@@ -60,15 +68,18 @@ uint32_t DetachCache(const Cache& c, KivIpmiPrivateData* priv) {
     return KIVIPMI_SUCCESS;
 }
 
-// The count of a cache (attached first), bounded to the 16-bit indexes.
-uint16_t SelCount(KivIpmiPrivateData* priv) {
-    attachSelCache(priv);
-    return BoundedCount(priv->pTulo->HBRIDGEGetNumSELEntries());
+// The count of a cache (attached first), bounded to the 16-bit indexes; a
+// cache that could not be attached has no count.
+uint32_t SelCount(KivIpmiPrivateData* priv, uint16_t* count) {
+    if (uint32_t status = attachSelCache(priv); status != KIVIPMI_SUCCESS) return status;
+    *count = BoundedCount(priv->pTulo->HBRIDGEGetNumSELEntries());
+    return KIVIPMI_SUCCESS;
 }
 
-uint16_t SdrCount(KivIpmiPrivateData* priv) {
-    attachSdrCache(priv);
-    return BoundedCount(priv->pTulo->HBRIDGEGetNumSDREntries());
+uint32_t SdrCount(KivIpmiPrivateData* priv, uint16_t* count) {
+    if (uint32_t status = attachSdrCache(priv); status != KIVIPMI_SUCCESS) return status;
+    *count = BoundedCount(priv->pTulo->HBRIDGEGetNumSDREntries());
+    return KIVIPMI_SUCCESS;
 }
 
 // One record of a cache by its 0-based index (slots 8 and 12).
@@ -79,7 +90,7 @@ struct RecordKind {
     const char* dumpTitle;
     size_t size;
     bool lastIsMarked;         // the next index after the last record is 0xFFFF
-    uint16_t (*count)(KivIpmiPrivateData*);
+    uint32_t (*count)(KivIpmiPrivateData*, uint16_t*);
     decltype(&::HBRIDGEGetSELEntryByIndex) TuloTable::*fetch;
 };
 
@@ -96,7 +107,10 @@ uint32_t ReadRecord(const RecordKind& kind, KivIpmi* t, uint16_t index, uint8_t*
     if (priv == nullptr || out == nullptr || next == nullptr) {
         return KivIpmiTraceFailure(TULO_SITE, kind.name, KIVIPMI_INVALID_PARAMETER);
     }
-    const uint16_t count = kind.count(priv);
+    uint16_t count = 0;
+    if (kind.count(priv, &count) != KIVIPMI_SUCCESS) {
+        return KivIpmiTraceFailure(TULO_SITE, kind.name, KIVIPMI_COMMAND_FAILED);
+    }
     if (index >= count) return KivIpmiTraceFailure(TULO_SITE, kind.name, KIVIPMI_INVALID_PARAMETER);
     const TuloTable* tulo = priv->pTulo;
     TraceLogMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]: \n%s:\nrecordID: 0x%02X \n\n", TRACE_FILE, __LINE__,
@@ -114,11 +128,11 @@ uint32_t ReadRecord(const RecordKind& kind, KivIpmi* t, uint16_t index, uint8_t*
 
 // Slots 6 and 10.
 uint32_t CountEntries(KivIpmi* t, uint16_t* count, const char* name, const char* what,
-                      uint16_t (*read)(KivIpmiPrivateData*)) {
+                      uint32_t (*read)(KivIpmiPrivateData*, uint16_t*)) {
     KivIpmiTraceBanner(TULO_SITE, name);
     KivIpmiPrivateData* priv = BoundPriv(t);
     if (priv == nullptr || count == nullptr) return KivIpmiTraceFailure(TULO_SITE, name, KIVIPMI_INVALID_PARAMETER);
-    *count = read(priv);
+    if (read(priv, count) != KIVIPMI_SUCCESS) return KivIpmiTraceFailure(TULO_SITE, name, KIVIPMI_COMMAND_FAILED);
     TraceLogMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]: \nNumber Of %s Entries: 0x%02X\n\n", TRACE_FILE, __LINE__,
                     what, *count);
     return KIVIPMI_SUCCESS;

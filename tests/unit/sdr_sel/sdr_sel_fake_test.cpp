@@ -85,7 +85,8 @@ TEST_F(FakeTable, CountsBeyondSixteenBitsStopAtTheLastIndex) {
 TEST_F(FakeTable, ACacheThatFailedToLoadIsTriedAgain) {
     uint16_t count = 0;
     g_lib.attachResult = 1;
-    ASSERT_EQ(getNumbOfSelEntries(&table_, &count), 0u);
+    // The failed load is a failed count, not an empty log.
+    EXPECT_NE(getNumbOfSelEntries(&table_, &count), 0u);
     EXPECT_EQ(priv_.selCacheAttached, 0u);
     g_lib.attachResult = 0;
     g_lib.selCount = 3;

@@ -7,6 +7,7 @@
 
 #include "base_provider.h"
 #include "cert_methods.h"
+#include "log_providers.h"
 #include "managedsystem.h"
 #include "methods.h"
 #include "oem_catalogue.h"
@@ -109,9 +110,9 @@ constexpr ProviderRecord meProviderRecords[] = {
     Record("OEM_QARN_Security", oemSecurityPropertyTable, nullptr, MeGetInstance, nullptr, nullptr,
            MeModifyInstance, nullptr, nullptr, MeGetProperty, MeSetProperty,
            MeInvokeMethod),
-    Record("OEM_QARN_Sensor", kNoTable, nullptr, NOT_BUILT(MeSensorGetInstance), MeCreateInstance,
+    Record("OEM_QARN_Sensor", kNoTable, nullptr, MeSensorGetInstance, MeCreateInstance,
            MeDeleteInstance, MeModifyInstance, MeEnumerateInstances, MeEnumerateInstanceNames,
-           NOT_BUILT(MeSensorGetProperty), MeSetProperty, MeInvokeMethod),
+           MeSensorGetProperty, MeSetProperty, MeInvokeMethod),
     Record("OEM_QARN_Serial", oemSerialPropertyTable, NOT_BUILT(MeSerialPropertyValidate),
            MeGetInstance, nullptr, nullptr, MeModifyInstance, nullptr, nullptr, MeGetProperty,
            MeSetProperty, MeInvokeMethod),
@@ -154,10 +155,10 @@ constexpr ProviderRecord meProviderRecords[] = {
            MeGetInstance, nullptr, nullptr, MeModifyInstance, MeEnumerateInstances,
            MeEnumerateInstanceNames, NOT_BUILT(MeIpmiLanGetProperty),
            NOT_BUILT(MeIpmiLanSetProperty), MeInvokeMethod),
-    Record("OEM_QARN_MessageLog", kNoTable, nullptr, NOT_BUILT(MeMessageLogGetInstance), nullptr,
-           nullptr, nullptr, nullptr, nullptr, NOT_BUILT(MeMessageLogGetProperty), nullptr,
-           NOT_BUILT(MeMessageLogInvokeMethod)),
-    Record("OEM_QARN_LogRecord", kNoTable, nullptr, NOT_BUILT(MeLogRecordGetInstance), nullptr,
+    Record("OEM_QARN_MessageLog", kNoTable, nullptr, MeMessageLogGetInstance, nullptr,
+           nullptr, nullptr, nullptr, nullptr, MeMessageLogGetProperty, nullptr,
+           MeMessageLogInvokeMethod),
+    Record("OEM_QARN_LogRecord", kNoTable, nullptr, MeLogRecordGetInstance, nullptr,
            nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
     Record("OEM_QARN_PowerSupply", oemPowerSupplyPropTable, nullptr,
            NOT_BUILT(MePowerSupplyGetInstance), nullptr, nullptr, nullptr, nullptr, nullptr,
