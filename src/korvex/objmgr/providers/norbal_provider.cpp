@@ -240,8 +240,10 @@ CIM_STATUS MeNorbalSDGetProperty(ProviderRecord* record, const char* path, const
                                  char* out) {
     if (!Required(record, path, propertyName) || out == nullptr || size == 0) return CIM_INVALID_PARAMETER;
     if (CIM_STATUS rc = MeCheckRights(record, AUTH_READ); rc != CIM_OK) return rc;
+    // A name no row holds is no such property, as in every other class.
     const ProviderPropertyEntry* row = MeFindPropertyRow(record->propertyTable, propertyName);
-    if (row == nullptr || row->cardGetter == nullptr) return CIM_FAILED;
+    if (row == nullptr) return CIM_NO_SUCH_PROPERTY;
+    if (row->cardGetter == nullptr) return CIM_FAILED;
     uint32_t word = 0;
     if (row->cardGetter(out, size, &word) != SYSCORE_OK) return CIM_FAILED;
     CIM_STATUS answer = CIM_OK;
@@ -317,6 +319,9 @@ CIM_STATUS MeNorbalPartitionGetProperty(ProviderRecord* record, const char* path
                                         uint16_t size, char* out) {
     if (!Required(record, path, propertyName) || out == nullptr || size == 0) return CIM_INVALID_PARAMETER;
     if (CIM_STATUS rc = MeCheckRights(record, AUTH_READ); rc != CIM_OK) return rc;
+    // A name no row holds is no such property, never an empty success.
+    const ProviderPropertyEntry* row = MeFindPropertyRow(record->propertyTable, propertyName);
+    if (row == nullptr) return CIM_NO_SUCH_PROPERTY;
     uint8_t index = 0;
     CIM_STATUS rc = MeNorbalPartitionGroupId(path, &index);
     if (rc != CIM_OK || index == 0) {
@@ -324,8 +329,7 @@ CIM_STATUS MeNorbalPartitionGetProperty(ProviderRecord* record, const char* path
                         path);
         return rc != CIM_OK ? rc : CIM_INVALID_PARAMETER;
     }
-    const ProviderPropertyEntry* row = MeFindPropertyRow(record->propertyTable, propertyName);
-    if (row == nullptr || row->partitionGetter == nullptr) return CIM_OK;
+    if (row->partitionGetter == nullptr) return CIM_OK;
     uint32_t word = 0;
     if (row->partitionGetter(index, out, size, &word) != SYSCORE_OK) return CIM_OK;
     CIM_STATUS answer = CIM_OK;
