@@ -18,7 +18,7 @@ namespace kivsim::kiv {
 namespace {
 
 constexpr std::array<const char*, static_cast<size_t>(AreaId::Count)> kAreaNames = {
-    "ipmi", "sel", "sdr", "extcfg", "mw", "faults", "legacy"};
+    "ipmi", "sel", "sdr", "extcfg", "mw", "faults", "legacy", "sd"};
 
 std::string AreaFile(AreaId id) { return std::string("kiv_") + AreaName(id) + ".state"; }
 

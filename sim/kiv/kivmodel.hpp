@@ -21,7 +21,7 @@ namespace kivsim::kiv {
 
 using Bytes = std::vector<uint8_t>;
 
-enum class AreaId { Ipmi, Sel, Sdr, ExtCfg, Middleware, Faults, Legacy, Count };
+enum class AreaId { Ipmi, Sel, Sdr, ExtCfg, Middleware, Faults, Legacy, Sd, Count };
 
 const char* AreaName(AreaId id);
 std::optional<AreaId> AreaByName(std::string_view name);

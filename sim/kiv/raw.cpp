@@ -1,6 +1,7 @@
 #include "raw.hpp"
 
 #include "middleware.hpp"
+#include "sdcard.hpp"
 
 namespace kivsim::kiv {
 
@@ -8,6 +9,7 @@ namespace {
 
 constexpr unsigned kNetChassis = 0x00, kNetSensor = 0x04, kNetApp = 0x06, kNetOem = 0x30;
 constexpr unsigned kMiddleware = 0xD2;
+constexpr unsigned kSdCommand = 0xA4;
 
 RawAnswer Fail(uint8_t code) { return {code, {}}; }
 RawAnswer Good(Bytes data) { return {0, std::move(data)}; }
@@ -100,6 +102,7 @@ RawAnswer Oem(Txn& t, unsigned command, const Bytes& req) {
         }
         case 0x25: return Good({a.GetOr("oem.nicsel", {0})[0], 0});
         case kMiddleware: return HandleMiddleware(t, req);
+        case kSdCommand: return HandleSd(t, req);
         default: return Fail(cc::kInvalidCommand);
     }
 }
@@ -124,6 +127,9 @@ RawAnswer HandleRaw(Txn& t, unsigned netfn, unsigned command, const Bytes& reque
 
 Args RawLogArgs(unsigned netfn, unsigned command, const Bytes& request) {
     if (netfn == kNetOem && command == kMiddleware) return MiddlewareLogArgs(request);
+    // The SD family: fault rules may pick one sub-command.
+    if (netfn == kNetOem && command == kSdCommand && !request.empty())
+        return {{"data", Hex(request)}, {"sub", Hex(request.data(), 1)}};
     return {{"data", Hex(request)}};
 }
 

@@ -1,7 +1,7 @@
 // OEM_QARN_NorbalPartition: partitions 1 to 16 of the SD card. Two
 // definitions: with the firmware middleware the emulation type is writable
-// and limited by its value map; without it, read only. Its accessors come
-// with their own feature; until then every row answers "not supported".
+// and limited by its value map; without it, read only.
+#include "norbalsd.h"
 #include "oem_rows.h"
 
 namespace {
@@ -39,18 +39,18 @@ const ClassPropertyEntry oemNorbalPartitionNoMwClassProperties[] = {
 };
 
 const ProviderPropertyEntry oemNorbalPartitionPropTable[] = {
-    {.name = "NorbalPartitionIndex", .partitionGetter = ACCESSOR_NOT_BUILT(NorbalPartitionGetIndex)},
-    {.name = "NorbalPartitionSize", .partitionGetter = ACCESSOR_NOT_BUILT(NorbalPartitionGetSize)},
+    {.name = "NorbalPartitionIndex", .partitionGetter = NorbalPartitionGetIndex},
+    {.name = "NorbalPartitionSize", .partitionGetter = NorbalPartitionGetSize},
     {.name = "NorbalEmulationType",
-     .partitionGetter = ACCESSOR_NOT_BUILT(NorbalPartitionGetEmulationType),
-     .partitionSetter = ACCESSOR_NOT_BUILT(NorbalPartitionSetEmulationType)},
-    {.name = "NorbalPartitionFlashOSVolLabel", .partitionGetter = ACCESSOR_NOT_BUILT(NorbalPartitionGetOSVolLabel)},
-    {.name = "NorbalPartitionFormatType", .partitionGetter = ACCESSOR_NOT_BUILT(NorbalPartitionGetFormatType)},
+     .partitionGetter = NorbalPartitionGetEmulationType,
+     .partitionSetter = NorbalPartitionSetEmulationType},
+    {.name = "NorbalPartitionFlashOSVolLabel", .partitionGetter = NorbalPartitionGetOSVolLabel},
+    {.name = "NorbalPartitionFormatType", .partitionGetter = NorbalPartitionGetFormatType},
     {.name = "NorbalPartitionAccessType",
-     .partitionGetter = ACCESSOR_NOT_BUILT(NorbalPartitionGetAccessType),
-     .partitionSetter = ACCESSOR_NOT_BUILT(NorbalPartitionSetAccessType)},
+     .partitionGetter = NorbalPartitionGetAccessType,
+     .partitionSetter = NorbalPartitionSetAccessType},
     {.name = "NorbalPartitionAttachState",
-     .partitionGetter = ACCESSOR_NOT_BUILT(NorbalPartitionGetAttachState),
-     .partitionSetter = ACCESSOR_NOT_BUILT(NorbalPartitionSetAttachState)},
+     .partitionGetter = NorbalPartitionGetAttachState,
+     .partitionSetter = NorbalPartitionSetAttachState},
     {nullptr},
 };

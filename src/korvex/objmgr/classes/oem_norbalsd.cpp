@@ -1,7 +1,7 @@
 // OEM_QARN_NorbalSD: the SD card of the flash media. The enable switch is a
 // string, so its Min and Max are not applied (the class's validator allows
-// 0 or 1). Its accessors come with their own feature; until then every row
-// answers "not supported".
+// 0 or 1).
+#include "norbalsd.h"
 #include "oem_rows.h"
 
 namespace {
@@ -30,12 +30,12 @@ const ClassPropertyEntry oemNorbalSDClassProperties[] = {
 };
 
 const ProviderPropertyEntry oemNorbalSDPropertyTable[] = {
-    {.name = "NorbalSDSize", .cardGetter = ACCESSOR_NOT_BUILT(NorbalSDSize)},
-    {.name = "NorbalSDAvailableSize", .cardGetter = ACCESSOR_NOT_BUILT(NorbalSDGetAvailableSize)},
-    {.name = "NorbalSDHealth", .cardGetter = ACCESSOR_NOT_BUILT(NorbalSDGetHealth)},
-    {.name = "NorbalSDWriteLatch", .cardGetter = ACCESSOR_NOT_BUILT(NorbalSDGetWriteProtect)},
+    {.name = "NorbalSDSize", .cardGetter = NorbalSDSize},
+    {.name = "NorbalSDAvailableSize", .cardGetter = NorbalSDGetAvailableSize},
+    {.name = "NorbalSDHealth", .cardGetter = NorbalSDGetHealth},
+    {.name = "NorbalSDWriteLatch", .cardGetter = NorbalSDGetWriteProtect},
     {.name = "NorbalSDEnable",
-     .cardGetter = ACCESSOR_NOT_BUILT(NorbalSDEnabled),
-     .cardSetter = ACCESSOR_NOT_BUILT(NorbalSDEnable)},
+     .cardGetter = NorbalSDEnabled,
+     .cardSetter = NorbalSDEnable},
     {nullptr},
 };

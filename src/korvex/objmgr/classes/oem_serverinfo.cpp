@@ -1,6 +1,6 @@
 // OEM_QARN_ServerInfo: the server's next boot device. "Values" without a
-// "ValueMap" does not restrict the text; the setter judges it. Its accessors
-// come with their own feature; until then every row answers "not supported".
+// "ValueMap" does not restrict the text; the setter judges it.
+#include "norbalsd.h"
 #include "oem_rows.h"
 
 namespace {
@@ -17,7 +17,7 @@ const ClassPropertyEntry oemServerInfoClassProperties[] = {
 };
 
 const ProviderPropertyEntry oemServerInfoPropertyTable[] = {
-    {"ServerBootDevice", ACCESSOR_NOT_BUILT(ServerInfoGetBootDevice), ACCESSOR_NOT_BUILT(ServerInfoSetBootDevice)},
-    {"ServerBootOnce", ACCESSOR_NOT_BUILT(ServerInfoGetBootOnce), ACCESSOR_NOT_BUILT(ServerInfoSetBootOnce)},
+    {"ServerBootDevice", ServerInfoGetBootDevice, ServerInfoSetBootDevice},
+    {"ServerBootOnce", ServerInfoGetBootOnce, ServerInfoSetBootOnce},
     {nullptr},
 };

@@ -10,6 +10,7 @@
 #include "log_providers.h"
 #include "managedsystem.h"
 #include "methods.h"
+#include "norbal_provider.h"
 #include "oem_catalogue.h"
 #include "tracelog.h"
 
@@ -206,12 +207,12 @@ constexpr ProviderRecord meProviderRecords[] = {
            MeGetProperty, MeSetProperty, nullptr),
     Record("OEM_QARN_NorbalSD", oemNorbalSDPropertyTable, NOT_BUILT(MeNorbalSDPropertyValidate),
            MeGetInstance, MeCreateInstance, MeDeleteInstance, MeModifyInstance,
-           MeEnumerateInstances, MeEnumerateInstanceNames, NOT_BUILT(MeNorbalSDGetProperty),
-           NOT_BUILT(MeNorbalSDSetProperty), NOT_BUILT(MeNorbalSDInvokeMethod)),
+           MeEnumerateInstances, MeEnumerateInstanceNames, MeNorbalSDGetProperty,
+           MeNorbalSDSetProperty, MeNorbalSDInvokeMethod),
     Record("OEM_QARN_NorbalPartition", oemNorbalPartitionPropTable, nullptr,
-           NOT_BUILT(MeNorbalPartitionGetInstance), nullptr, nullptr, nullptr, nullptr, nullptr,
-           NOT_BUILT(MeNorbalPartitionGetProperty), NOT_BUILT(MeNorbalPartitionSetProperty),
-           NOT_BUILT(MeNorbalPartitionInvokeMethod)),
+           MeNorbalPartitionGetInstance, nullptr, nullptr, nullptr, nullptr, nullptr,
+           MeNorbalPartitionGetProperty, MeNorbalPartitionSetProperty,
+           MeNorbalPartitionInvokeMethod),
     Record("OEM_QARN_KMS_Profile", oemKMSProfileTable, NOT_BUILT(MeKmsProfilePropertyValidate),
            nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
            NOT_BUILT(MeKmsProfileGetProperty), NOT_BUILT(MeKmsProfileSetProperty),
