@@ -152,3 +152,16 @@ TEST_F(SdTest, EmulationTypeThroughMiddleware) {
 }
 
 }  // namespace
+
+// The resets read the partitions' progress through the partition provider:
+// a create in progress holds them back unless forced.
+TEST_F(SdTest, APartitionBeingCreatedHoldsTheResetBack) {
+    Kivctl({"sd", "part", "1", "size=100", "label=DRIVE1"});
+    Kivctl({"sd", "progress", "1", "26", "50", "20"});
+    testsupport::RunResult r = Korvex({"kivreset", "hard"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "ERROR: A Norbal SD card partition operation is in progress.  Resetting the Pelta may corrupt "
+                     "the Norbal SD card. Use -f flag to force kivreset.\n");
+    r = Korvex({"kivreset", "hard", "-f"});
+    EXPECT_EQ(r.status, 0) << r.err;
+}

@@ -16,8 +16,7 @@ struct Reply {
     CIM_STATUS status = CIM_OK;
     uint32_t methodStatus = 0;
     std::string output;   // copied into the output buffer
-    std::string input;    // written into the input buffer (the SD card's count)
-    std::vector<std::pair<uint32_t, std::string>> bytes;   // more text at offsets of the output
+    std::vector<std::pair<uint32_t, std::string>> bytes;   // text at offsets of the method memory
 };
 
 struct Methods {
@@ -26,14 +25,14 @@ struct Methods {
 };
 Methods* g_methods = nullptr;
 
-Reply R(CIM_STATUS status, uint32_t methodStatus, std::string output = "", std::string input = "",
+Reply R(CIM_STATUS status, uint32_t methodStatus, std::string output = "",
         std::vector<std::pair<uint32_t, std::string>> bytes = {})
 {
-    return Reply{status, methodStatus, std::move(output), std::move(input), std::move(bytes)};
+    return Reply{status, methodStatus, std::move(output), std::move(bytes)};
 }
 
 CIM_STATUS FakeInvoke(ObjMgrHandle*, const char* path, const char* method, const char* input, uint32_t size,
-                      char* out, uint32_t* methodStatus, const ObjMgrMethodMemory*)
+                      char* out, uint32_t* methodStatus, const ObjMgrMethodMemory* memory)
 {
     const std::string key = std::string(path) + "." + method;
     g_methods->calls.push_back(key + "|" + (input ? input : "") + "|" + std::to_string(size));
@@ -43,10 +42,13 @@ CIM_STATUS FakeInvoke(ObjMgrHandle*, const char* path, const char* method, const
     if (out != nullptr && size > 0) {
         std::memset(out, 0, size);
         std::memcpy(out, a.output.data(), std::min<size_t>(a.output.size(), size - 1));
-        for (const auto& [at, text] : a.bytes)
-            if (at + text.size() <= size) std::memcpy(out + at, text.data(), text.size());
     }
-    if (!a.input.empty() && input != nullptr) std::strcpy(const_cast<char*>(input), a.input.c_str());
+    if (memory != nullptr && memory->data != nullptr) {
+        std::memset(memory->data, 0, memory->size);
+        for (const auto& [at, text] : a.bytes)
+            if (at + text.size() <= memory->size)
+                std::memcpy(static_cast<char*>(memory->data) + at, text.data(), text.size());
+    }
     *methodStatus = a.methodStatus;
     return a.status;
 }
@@ -166,13 +168,13 @@ TEST_F(Subcommands, ResetsCheckTheSdCardUnlessForced)
     Status("Status=7,PercentComplete=0");
     const std::string rowOp = "Format", rowState = "In Progress";
     // Row 1 formats; row 0 is idle.
-    Reply busy = R(CIM_OK, 0, "", "NumPartitions=2", {{128, "Create"}, {192, "Done"}, {384, rowOp}, {448, rowState}});
+    Reply busy = R(CIM_OK, 0, "NumPartitions=2", {{128, "Create"}, {192, "Done"}, {384, rowOp}, {448, rowState}});
     Answer("OEM_QARN_NorbalPartition.NorbalPartitionStatusAll", busy);
     Output o;
     EXPECT_EQ(Run(KorvexKivreset, {"hard"}, &o), 2);
     EXPECT_EQ(o.err, "ERROR: A Norbal SD card partition operation is in progress.  Resetting the Pelta may corrupt "
                      "the Norbal SD card. Use -f flag to force kivreset.\n");
-    EXPECT_EQ(methods.calls.back(), "OEM_QARN_NorbalPartition.NorbalPartitionStatusAll||4096");
+    EXPECT_EQ(methods.calls.back(), "OEM_QARN_NorbalPartition.NorbalPartitionStatusAll||128");
     EXPECT_EQ(Calls("OEM_QARN_KIV.Reset"), 0u);
     EXPECT_EQ(Run(KorvexKivreset, {"hard", "-f"}, &o), 0);
     EXPECT_EQ(Calls("OEM_QARN_KIV.Reset"), 1u);
@@ -187,7 +189,7 @@ TEST_F(Subcommands, ResetsCheckTheSdCardUnlessForced)
     EXPECT_EQ(Calls("OEM_QARN_KIV.ResetConfiguration"), 0u);
 
     // A count beyond the 16 rows of the buffer reads only those.
-    busy.input = "NumPartitions=4000";
+    busy.output = "NumPartitions=4000";
     busy.bytes = {{128 + 256 * 15, "Create"}, {128 + 256 * 15 + 64, "In Progress"}};
     methods.answers["OEM_QARN_NorbalPartition.NorbalPartitionStatusAll"] = {busy};
     EXPECT_EQ(Run(KorvexKivreset, {"hard"}, &o), 2);

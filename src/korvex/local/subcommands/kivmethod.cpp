@@ -15,12 +15,12 @@
 
 namespace {
 
-constexpr uint32_t kPartitionBufferSize = 4096;
-constexpr uint32_t kPartitionFirstRow = 128;
-constexpr uint32_t kPartitionRowSize = 256;
-constexpr uint32_t kPartitionStateOffset = 64;
+// The status rows of the partitions: 16 rows of four 64-byte fields.
+constexpr uint32_t kPartitionFieldSize = 64;
+constexpr uint32_t kPartitionRowSize = 4 * kPartitionFieldSize;
 constexpr uint32_t kPartitionRowsMax = 16;
-constexpr uint32_t kPartitionInputSize = 128;
+constexpr uint32_t kPartitionBufferSize = kPartitionRowsMax * kPartitionRowSize;
+constexpr uint32_t kPartitionAnswerSize = 128;
 
 // A text field of the answer, never read past the buffer.
 std::string_view Field(const char* buffer, uint32_t size, uint32_t at, uint32_t limit)
@@ -45,33 +45,37 @@ CIM_STATUS KorvexInvoke(KorvexExecutionContext* context, const char* path, const
 int KorvexNorbalBusy(KorvexExecutionContext* context, bool anywhere, bool* busy)
 {
     *busy = false;
+    // The provider hands the rows back in the method memory (partition,
+    // progress, operation and state, one field each) and the count as
+    // "NumPartitions=N" in the answer.
     std::unique_ptr<char[]> rows(new (std::nothrow) char[kPartitionBufferSize]());
     if (rows == nullptr) {
         KorvexError("%s", KORVEX_MSG_NO_MEMORY);
         TRACE_ASSERT_FAILED();
         return KORVEX_SYNTAX_ERROR;
     }
-    // The provider answers the partition count into the input buffer.
-    char input[kPartitionInputSize] = {};
+    const ObjMgrMethodMemory memory{rows.get(), kPartitionBufferSize};
+    char answer[kPartitionAnswerSize] = {};
     uint32_t methodStatus = 0;
-    CIM_STATUS status = KorvexInvoke(context, "OEM_QARN_NorbalPartition", "NorbalPartitionStatusAll", input,
-                                     kPartitionBufferSize, rows.get(), &methodStatus);
+    CIM_STATUS status = KorvexInvoke(context, "OEM_QARN_NorbalPartition", "NorbalPartitionStatusAll", "",
+                                     sizeof answer, answer, &methodStatus, &memory);
     if (status != CIM_OK || methodStatus != 0) {
         TraceLogMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]: SD card status not read, status = %u, method status = %u\n",
                         TRACE_FILE, __LINE__, status, methodStatus);
         return KORVEX_SUCCESS;
     }
-    input[sizeof input - 1] = '\0';
+    answer[sizeof answer - 1] = '\0';
     char value[32] = {};
-    if (NvPairListGetValue(input, "NumPartitions", sizeof value, value) != 0 || StrIsUINT32(value) == 0) {
+    if (NvPairListGetValue(answer, "NumPartitions", sizeof value, value) != 0 || StrIsUINT32(value) == 0) {
         return KORVEX_SUCCESS;
     }
     const uint32_t count = std::min(StrToUINT32(value), kPartitionRowsMax);
     for (uint32_t k = 0; k < count; ++k) {
-        const uint32_t at = kPartitionFirstRow + kPartitionRowSize * k;
-        std::string_view operation = Field(rows.get(), kPartitionBufferSize, at, kPartitionStateOffset);
-        std::string_view state = Field(rows.get(), kPartitionBufferSize, at + kPartitionStateOffset,
-                                       kPartitionRowSize - kPartitionStateOffset);
+        const uint32_t at = kPartitionRowSize * k;
+        std::string_view operation = Field(rows.get(), kPartitionBufferSize, at + 2 * kPartitionFieldSize,
+                                           kPartitionFieldSize);
+        std::string_view state = Field(rows.get(), kPartitionBufferSize, at + 3 * kPartitionFieldSize,
+                                       kPartitionFieldSize);
         const bool acting = operation.find("Create") != operation.npos || operation.find("Format") != operation.npos;
         const bool running = anywhere ? state.find("In Progress") != state.npos : state == "In Progress";
         if (acting && running) {
