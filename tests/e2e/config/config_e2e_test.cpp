@@ -170,9 +170,9 @@ TEST_F(ConfigE2E, MessagesAndExitCodes)
         {{"config", "-g", "cfgKivTuning", "-o", "cfgNoSuchObject", "1"}, 5, "ERROR: Invalid object name specified.\n"},
         {{"config", "-g", "cfgUserAdmin", "-o", "cfgUserAdminEnable", "-i", "1", "1"}, 12,
          "ERROR: Modifying the user configuration at index 1 is not allowed.\n"},
-        {{"config", "-g", "cfgKivTuning", "-o", "cfgKivTuneHttpPort", "0"}, 1,
-         "ERROR: Failed to set the object value. \nPossible reason may be that Local Configuration using KORVEX "
-         "is disabled.\n"},
+        // The web server's validator refuses port 0 before the Kiv is asked.
+        {{"config", "-g", "cfgKivTuning", "-o", "cfgKivTuneHttpPort", "0"}, 2,
+         "ERROR: The specified object value is not valid.\n"},
         {{"config", "-f", "/nonexistent/kiv.cfg"}, 17, "ERROR: Unable to open file.\n"},
     };
     for (const Case& c : cases) {

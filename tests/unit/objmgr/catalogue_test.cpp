@@ -55,9 +55,10 @@ TEST_F(Catalogue, EveryClassIsDefinedAndRegisteredOnFirstUse)
         ASSERT_EQ(ObjMgrFindClass(name), nullptr) << name;
         char out[64];
         CIM_STATUS status = client->getProperty(handle, name, "NoSuchProperty", sizeof out, out);
-        // Each answers cleanly: no such row, or not supported while its
-        // feature's operations are not built.
-        EXPECT_TRUE(status == CIM_NO_SUCH_PROPERTY || status == CIM_NOT_SUPPORTED)
+        // Each answers cleanly: no such row, not supported while its
+        // feature's operations are not built, or (a keyed class) no key.
+        EXPECT_TRUE(status == CIM_NO_SUCH_PROPERTY || status == CIM_NOT_SUPPORTED ||
+                    status == CIM_INVALID_PARAMETER)
             << name << " " << status;
         ProviderRecord* record = ObjMgrGetProviderObject(name, PROVIDER_CLIENT_MASK);
         ASSERT_NE(record, nullptr) << name;
@@ -65,7 +66,7 @@ TEST_F(Catalogue, EveryClassIsDefinedAndRegisteredOnFirstUse)
         EXPECT_EQ(record->flags, PROVIDER_FLAGS);
         EXPECT_TRUE(SameOperations(*record, *MeGetRegistration(row))) << name;
         // The authority is bound when a call reaches the provider.
-        EXPECT_EQ(record->authContext, status == CIM_NO_SUCH_PROPERTY ? &full : nullptr) << name;
+        EXPECT_EQ(record->authContext, status != CIM_NOT_SUPPORTED ? &full : nullptr) << name;
     }
     EXPECT_EQ(managedSystemTable[OBJMGR_MANAGED_CLASS_COUNT].className, nullptr);
 }

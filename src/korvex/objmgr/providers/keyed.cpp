@@ -12,9 +12,12 @@
 
 namespace {
 
-// Room for the parsed object path and for one value read or taken.
+// Room for the parsed object path and for one value taken from a list. A
+// value read for an instance gets the room of the longest value: some
+// readers (role-group texts) want more than 256 bytes.
 constexpr uint16_t kPathSize = 256;
 constexpr uint16_t kValueSize = 256;
+constexpr uint16_t kReadSize = OBJMGR_MAX_VALUE + 1;
 
 // A record with its authority, else 4 (the assert line): these providers
 // take a missing authority for a missing argument.
@@ -176,7 +179,7 @@ CIM_STATUS MeKeyedGetInstance(const MeKeyedMember& member, ProviderRecord* recor
         return CIM_NOT_SUPPORTED;
     }
     const ProviderInterfaceTable* api = ObjMgrGetProviderInterface();
-    char value[kValueSize];
+    char value[kReadSize];
     snprintf(value, sizeof value, "%d", index);
     CIM_STATUS status = api->instanceAddProperty(instance, member.keyProperty, value);
     if (status != CIM_OK) {

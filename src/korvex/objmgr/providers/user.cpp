@@ -283,7 +283,7 @@ CIM_STATUS MeUserGetInstance(ProviderRecord* record, const char* path, const cha
         return status;
     }
     const ProviderInterfaceTable* api = ObjMgrGetProviderInterface();
-    char value[kPathSize];
+    char value[OBJMGR_MAX_VALUE + 1];
     snprintf(value, sizeof value, "%d", user);
     if (CIM_STATUS status = api->instanceAddProperty(instance, "UserID", value); status != CIM_OK) {
         return status;
