@@ -1,39 +1,22 @@
 // OEM_QARN_Alert: the e-mail alerts 1 to 4, and their validator.
+#include <cstring>
+
 #include "keyed.h"
-#include "oem_catalogue.h"
 #include "keyed_tables.h"
+#include "oem_catalogue.h"
 #include "strlib.h"
 #include "tracelog.h"
 #include "validators.h"
 
-#include <cstring>
 namespace {
 const ProviderPropertyEntry* Table() { return meAlertPropertyTable; }
 }  // namespace
 
 const MeKeyedMember meAlertMember = {"alerts", "AlertID", 4,
-                          "DEBUG: %s [%d]: Invalid AlertID specifiedin Object Path: %s\n", Table};
+    "DEBUG: %s [%d]: Invalid AlertID specifiedin Object Path: %s\n", Table};
 
-CIM_STATUS MeAlertGetProperty(ProviderRecord* record, const char* path, const char* propertyName, uint16_t size,
-                         char* out)
-{
-    return MeKeyedGetProperty(meAlertMember, record, path, propertyName, size, out);
-}
-
-CIM_STATUS MeAlertGetInstance(ProviderRecord* record, const char* path, const char* filter, ObjMgrInstance* instance)
-{
-    return MeKeyedGetInstance(meAlertMember, record, path, filter, instance);
-}
-
-CIM_STATUS MeAlertSetProperty(ProviderRecord* record, const char* path, const char* propertyName, const char* value)
-{
-    return MeKeyedSetProperty(meAlertMember, record, path, propertyName, value);
-}
-
-CIM_STATUS MeAlertModifyInstance(ProviderRecord* record, const char* path, const char* list)
-{
-    return MeKeyedModifyInstance(meAlertMember.table(), record, path, list, AUTH_WRITE);
-}
+ME_KEYED_DEFINE_READERS(MeAlert, meAlertMember)
+ME_KEYED_DEFINE_WRITERS(MeAlert, meAlertMember)
 
 CIM_STATUS MeAlertPropertyValidate(ProviderRecord*, const char* className, const char* propertyName,
                                    const char* value, const ProviderPropertyEntry*)

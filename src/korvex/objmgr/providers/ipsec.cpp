@@ -7,25 +7,7 @@ const ProviderPropertyEntry* Table() { return oemIpSecPropertyTable; }
 }  // namespace
 
 const MeKeyedMember meIpSecMember = {"ipsec", "IPSecurityId", 16,
-                          "DEBUG: %s [%d]: Invalid InstanceID specifiedin Object Path: %s\n", Table};
+    "DEBUG: %s [%d]: Invalid InstanceID specifiedin Object Path: %s\n", Table};
 
-CIM_STATUS MeIpSecGetProperty(ProviderRecord* record, const char* path, const char* propertyName, uint16_t size,
-                         char* out)
-{
-    return MeKeyedGetProperty(meIpSecMember, record, path, propertyName, size, out);
-}
-
-CIM_STATUS MeIpSecGetInstance(ProviderRecord* record, const char* path, const char* filter, ObjMgrInstance* instance)
-{
-    return MeKeyedGetInstance(meIpSecMember, record, path, filter, instance);
-}
-
-CIM_STATUS MeIpSecSetProperty(ProviderRecord* record, const char* path, const char* propertyName, const char* value)
-{
-    return MeKeyedSetProperty(meIpSecMember, record, path, propertyName, value);
-}
-
-CIM_STATUS MeIpSecModifyInstance(ProviderRecord* record, const char* path, const char* list)
-{
-    return MeKeyedModifyInstance(meIpSecMember.table(), record, path, list, AUTH_WRITE);
-}
+ME_KEYED_DEFINE_READERS(MeIpSec, meIpSecMember)
+ME_KEYED_DEFINE_WRITERS(MeIpSec, meIpSecMember)

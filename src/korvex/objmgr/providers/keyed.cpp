@@ -102,19 +102,19 @@ CIM_STATUS MeKeyedGetIndex(const MeKeyedMember& member, const char* path, uint8_
     return CIM_OK;
 }
 
-CIM_STATUS MeKeyedGetProperty(const MeKeyedMember& member, ProviderRecord* record, const char* path,
-                              const char* propertyName, uint16_t size, char* out)
+CIM_STATUS MeKeyedOpenProperty(const MeKeyedMember& member, ProviderRecord* record, const char* path,
+                               const char* propertyName, bool argumentsPresent, uint32_t rights,
+                               uint8_t* index, const ProviderPropertyEntry** row)
 {
-    if (record == nullptr || record->authContext == nullptr || path == nullptr || propertyName == nullptr ||
-        out == nullptr || size == 0) {
+    if (!argumentsPresent || record == nullptr || record->authContext == nullptr || path == nullptr ||
+        propertyName == nullptr) {
         TraceLogMessage(TRACE_LEVEL_ERROR, "ERROR: %s [%d]: ** ASSERT FAILED\n", member.source, __LINE__);
         return CIM_INVALID_PARAMETER;
     }
-    if (CIM_STATUS status = Rights(record, AUTH_READ); status != CIM_OK) {
+    if (CIM_STATUS status = Rights(record, rights); status != CIM_OK) {
         return status;
     }
-    uint8_t index = 0;
-    if (CIM_STATUS status = MeKeyedGetIndex(member, path, &index); status != CIM_OK) {
+    if (CIM_STATUS status = MeKeyedGetIndex(member, path, index); status != CIM_OK) {
         TraceLogMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]: ERROR: Invalid object path: %s\n", member.source,
                         __LINE__, path);
         return status;
@@ -123,7 +123,20 @@ CIM_STATUS MeKeyedGetProperty(const MeKeyedMember& member, ProviderRecord* recor
     if (table == nullptr) {
         return CIM_NOT_SUPPORTED;
     }
-    const ProviderPropertyEntry* row = MeKeyedFindRow(table, propertyName);
+    *row = MeKeyedFindRow(table, propertyName);
+    return CIM_OK;
+}
+
+CIM_STATUS MeKeyedGetProperty(const MeKeyedMember& member, ProviderRecord* record, const char* path,
+                              const char* propertyName, uint16_t size, char* out)
+{
+    uint8_t index = 0;
+    const ProviderPropertyEntry* row = nullptr;
+    if (CIM_STATUS status = MeKeyedOpenProperty(member, record, path, propertyName, out != nullptr && size != 0,
+                                                AUTH_READ, &index, &row);
+        status != CIM_OK) {
+        return status;
+    }
     if (row == nullptr || row->indexedGetter == nullptr) {
         return CIM_FAILED;
     }
@@ -133,25 +146,13 @@ CIM_STATUS MeKeyedGetProperty(const MeKeyedMember& member, ProviderRecord* recor
 CIM_STATUS MeKeyedSetProperty(const MeKeyedMember& member, ProviderRecord* record, const char* path,
                               const char* propertyName, const char* value)
 {
-    if (record == nullptr || record->authContext == nullptr || path == nullptr || propertyName == nullptr ||
-        value == nullptr) {
-        TraceLogMessage(TRACE_LEVEL_ERROR, "ERROR: %s [%d]: ** ASSERT FAILED\n", member.source, __LINE__);
-        return CIM_INVALID_PARAMETER;
-    }
-    if (CIM_STATUS status = Rights(record, AUTH_WRITE); status != CIM_OK) {
-        return status;
-    }
     uint8_t index = 0;
-    if (CIM_STATUS status = MeKeyedGetIndex(member, path, &index); status != CIM_OK) {
-        TraceLogMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]: ERROR: Invalid object path: %s\n", member.source,
-                        __LINE__, path);
+    const ProviderPropertyEntry* row = nullptr;
+    if (CIM_STATUS status =
+            MeKeyedOpenProperty(member, record, path, propertyName, value != nullptr, AUTH_WRITE, &index, &row);
+        status != CIM_OK) {
         return status;
     }
-    const ProviderPropertyEntry* table = BuiltTable(member);
-    if (table == nullptr) {
-        return CIM_NOT_SUPPORTED;
-    }
-    const ProviderPropertyEntry* row = MeKeyedFindRow(table, propertyName);
     if (row == nullptr || row->indexedSetter == nullptr) {
         return CIM_FAILED;
     }

@@ -30,6 +30,13 @@ CIM_STATUS MeKeyedGetIndex(const MeKeyedMember& member, const char* path, uint8_
 // blank, no overflow. True with the number in *out.
 bool MeKeyedReadIndex(const char* text, uint32_t max, uint32_t* out);
 
+// The opening of a property operation: the arguments (`argumentsPresent`
+// tells of the operation's own), the right, the key, and the member's row
+// of that name (null for none). 0, or the status to return.
+CIM_STATUS MeKeyedOpenProperty(const MeKeyedMember& member, ProviderRecord* record, const char* path,
+                               const char* propertyName, bool argumentsPresent, uint32_t rights,
+                               uint8_t* index, const ProviderPropertyEntry** row);
+
 // The family's four operations over a member.
 CIM_STATUS MeKeyedGetProperty(const MeKeyedMember& member, ProviderRecord* record, const char* path,
                               const char* propertyName, uint16_t size, char* out);
@@ -44,6 +51,29 @@ CIM_STATUS MeKeyedModifyInstance(const ProviderPropertyEntry* table, ProviderRec
 
 // The row of exactly that name in a table that may be null.
 const ProviderPropertyEntry* MeKeyedFindRow(const ProviderPropertyEntry* table, const char* name);
+
+// The four operations of a member's module, bound to its member record.
+#define ME_KEYED_DEFINE_READERS(prefix, member)                                                      \
+    CIM_STATUS prefix##GetProperty(ProviderRecord* record, const char* path, const char* propertyName, \
+                                   uint16_t size, char* out)                                         \
+    {                                                                                                \
+        return MeKeyedGetProperty(member, record, path, propertyName, size, out);                    \
+    }                                                                                                \
+    CIM_STATUS prefix##GetInstance(ProviderRecord* record, const char* path, const char* filter,       \
+                                   ObjMgrInstance* instance)                                         \
+    {                                                                                                \
+        return MeKeyedGetInstance(member, record, path, filter, instance);                           \
+    }
+#define ME_KEYED_DEFINE_WRITERS(prefix, member)                                                      \
+    CIM_STATUS prefix##SetProperty(ProviderRecord* record, const char* path, const char* propertyName, \
+                                   const char* value)                                                \
+    {                                                                                                \
+        return MeKeyedSetProperty(member, record, path, propertyName, value);                        \
+    }                                                                                                \
+    CIM_STATUS prefix##ModifyInstance(ProviderRecord* record, const char* path, const char* list)      \
+    {                                                                                                \
+        return MeKeyedModifyInstance(member.table(), record, path, list, AUTH_WRITE);                \
+    }
 
 // The members (one module each).
 extern const MeKeyedMember meSsadMember;

@@ -1,28 +1,25 @@
 // OEM_QARN_PET: the IPv4 trap destinations 1 to 4, and their validator.
+#include <cstring>
+
 #include "keyed.h"
-#include "oem_catalogue.h"
 #include "keyed_tables.h"
+#include "oem_catalogue.h"
 #include "strlib.h"
 #include "tracelog.h"
 #include "validators.h"
 
-#include <cstring>
 namespace {
 const ProviderPropertyEntry* Table() { return mePetPropertyTable; }
 }  // namespace
 
 const MeKeyedMember mePetMember = {"pet", "EventIndex", 4,
-                          "DEBUG: %s [%d]: Invalid PET Index specified in Object Path: %s\n", Table};
+    "DEBUG: %s [%d]: Invalid PET Index specified in Object Path: %s\n", Table};
 
-CIM_STATUS MePetGetProperty(ProviderRecord* record, const char* path, const char* propertyName, uint16_t size,
-                         char* out)
-{
-    return MeKeyedGetProperty(mePetMember, record, path, propertyName, size, out);
-}
+ME_KEYED_DEFINE_READERS(MePet, mePetMember)
 
-CIM_STATUS MePetGetInstance(ProviderRecord* record, const char* path, const char* filter, ObjMgrInstance* instance)
+CIM_STATUS MePetModifyInstance(ProviderRecord* record, const char* path, const char* list)
 {
-    return MeKeyedGetInstance(mePetMember, record, path, filter, instance);
+    return MeKeyedModifyInstance(mePetMember.table(), record, path, list, AUTH_WRITE);
 }
 
 CIM_STATUS MePetSetProperty(ProviderRecord* record, const char* path, const char* propertyName, const char* value)
@@ -38,11 +35,6 @@ CIM_STATUS MePetSetProperty(ProviderRecord* record, const char* path, const char
         return MeKeyedSetProperty(mePetMember, record, path, propertyName, address);
     }
     return MeKeyedSetProperty(mePetMember, record, path, propertyName, value);
-}
-
-CIM_STATUS MePetModifyInstance(ProviderRecord* record, const char* path, const char* list)
-{
-    return MeKeyedModifyInstance(mePetMember.table(), record, path, list, AUTH_WRITE);
 }
 
 CIM_STATUS MePetPropertyValidate(ProviderRecord*, const char* className, const char* propertyName, const char* value,

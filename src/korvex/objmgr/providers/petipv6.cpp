@@ -1,28 +1,25 @@
 // OEM_QARN_PETIpv6: the IPv6 trap destinations 1 to 4.
+#include <cstring>
+
 #include "keyed.h"
-#include "oem_catalogue.h"
 #include "keyed_tables.h"
+#include "oem_catalogue.h"
 #include "strlib.h"
 #include "tracelog.h"
 #include "validators.h"
 
-#include <cstring>
 namespace {
 const ProviderPropertyEntry* Table() { return mePetIpv6PropertyTable; }
 }  // namespace
 
 const MeKeyedMember mePetIpv6Member = {"petipv6", "IPv6EventIndex", 4,
-                          "DEBUG: %s [%d]: Invalid PETIPV6 Index specified in Object Path: %s\n", Table};
+    "DEBUG: %s [%d]: Invalid PETIPV6 Index specified in Object Path: %s\n", Table};
 
-CIM_STATUS MePetIpv6GetProperty(ProviderRecord* record, const char* path, const char* propertyName, uint16_t size,
-                         char* out)
-{
-    return MeKeyedGetProperty(mePetIpv6Member, record, path, propertyName, size, out);
-}
+ME_KEYED_DEFINE_READERS(MePetIpv6, mePetIpv6Member)
 
-CIM_STATUS MePetIpv6GetInstance(ProviderRecord* record, const char* path, const char* filter, ObjMgrInstance* instance)
+CIM_STATUS MePetIpv6ModifyInstance(ProviderRecord* record, const char* path, const char* list)
 {
-    return MeKeyedGetInstance(mePetIpv6Member, record, path, filter, instance);
+    return MeKeyedModifyInstance(mePetIpv6Member.table(), record, path, list, AUTH_WRITE);
 }
 
 CIM_STATUS MePetIpv6SetProperty(ProviderRecord* record, const char* path, const char* propertyName, const char* value)
@@ -30,11 +27,6 @@ CIM_STATUS MePetIpv6SetProperty(ProviderRecord* record, const char* path, const 
     TraceLogMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]: Value: %s\n", TRACE_FILE, __LINE__,
                     value != nullptr ? value : "");
     return MeKeyedSetProperty(mePetIpv6Member, record, path, propertyName, value);
-}
-
-CIM_STATUS MePetIpv6ModifyInstance(ProviderRecord* record, const char* path, const char* list)
-{
-    return MeKeyedModifyInstance(mePetIpv6Member.table(), record, path, list, AUTH_WRITE);
 }
 
 // No record registers this one (the class has no validator slot filled).

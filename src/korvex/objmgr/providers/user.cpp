@@ -50,6 +50,22 @@ bool ReadName(uint8_t user, char (&name)[kNameSize + 1])
     return UserGetName(user, name, kNameSize) == SYSCORE_OK;
 }
 
+// 0 when the user has a name (in name); 1 when it cannot be read, 7 with
+// the blank line's trace when it is empty.
+CIM_STATUS NamedUser(uint8_t user, char (&name)[kNameSize + 1], const char* blankTrace)
+{
+    if (!ReadName(user, name)) {
+        TraceLogMessage(TRACE_LEVEL_ERROR, "ERROR: %s [%d]: Unable to get the username, index = %d\n", TRACE_FILE,
+                        __LINE__, user);
+        return CIM_FAILED;
+    }
+    if (name[0] == '\0') {
+        TraceLogMessage(TRACE_LEVEL_ERROR, blankTrace, TRACE_FILE, __LINE__);
+        return CIM_NOT_SUPPORTED;
+    }
+    return CIM_OK;
+}
+
 // Clearing the name removes the user, unless it is the last named one of 2 to 16.
 CIM_STATUS ClearUser(uint8_t user)
 {
@@ -225,16 +241,10 @@ CIM_STATUS MeUserSetProperty(ProviderRecord* record, const char* path, const cha
     const bool naming = strcmp(propertyName, "UserName") == 0;
     char name[kNameSize + 1];
     if (strcmp(propertyName, "Enabled") == 0 && StrToBoolean(value) != 0) {
-        if (!ReadName(user, name)) {
-            TraceLogMessage(TRACE_LEVEL_ERROR, "ERROR: %s [%d]: Unable to get the username, index = %d\n",
-                            TRACE_FILE, __LINE__, user);
-            return CIM_FAILED;
-        }
-        if (name[0] == '\0') {
-            TraceLogMessage(TRACE_LEVEL_ERROR,
-                            "ERROR: %s [%d]: User name is blank, so we do not allow the user to be enabled\n",
-                            TRACE_FILE, __LINE__);
-            return CIM_NOT_SUPPORTED;
+        if (CIM_STATUS status =
+                NamedUser(user, name, "ERROR: %s [%d]: User name is blank, so we do not allow the user to be enabled\n");
+            status != CIM_OK) {
+            return status;
         }
         if (UserValidate(user, name, "") == SYSCORE_OK) {
             TraceLogMessage(TRACE_LEVEL_ERROR,
@@ -251,16 +261,10 @@ CIM_STATUS MeUserSetProperty(ProviderRecord* record, const char* path, const cha
         setterFailure = CIM_NO_SUCH_PROPERTY;
     }
     if (!naming && record->authContext->word2 != 2) {
-        if (!ReadName(user, name)) {
-            TraceLogMessage(TRACE_LEVEL_ERROR, "ERROR: %s [%d]: Unable to get the username, index = %d\n",
-                            TRACE_FILE, __LINE__, user);
-            return CIM_FAILED;
-        }
-        if (name[0] == '\0') {
-            TraceLogMessage(TRACE_LEVEL_ERROR,
-                            "ERROR: %s [%d]: User name is blank, so other property sets not allowed\n", TRACE_FILE,
-                            __LINE__);
-            return CIM_NOT_SUPPORTED;
+        if (CIM_STATUS status =
+                NamedUser(user, name, "ERROR: %s [%d]: User name is blank, so other property sets not allowed\n");
+            status != CIM_OK) {
+            return status;
         }
     }
     if (naming && value[0] == '\0') {

@@ -4,6 +4,8 @@
 // yet normalised) and returns 0 or the status the client receives.
 #pragma once
 
+#include <cstddef>
+
 #include "omapi.h"
 
 #define ME_VALIDATOR(name)                                                                               \
@@ -31,6 +33,19 @@ ME_VALIDATOR(MePetIpv6PropertyValidate);
 ME_VALIDATOR(MeSmtpPropertyValidate);
 ME_VALIDATOR(MeServerInfoPropertyValidate);
 #undef ME_VALIDATOR
+
+// The subject rules the two certificate-request classes share.
+struct MeCsrSubjectRules {
+    const char* source;          // the module named in the traces
+    const char* className;
+    const char* free[6];         // accepted as they are
+    const char* countryCode;     // empty, or 1 (countryMin) or 2 letters
+    size_t countryMin;
+    const char* email;           // empty, or holding '@' ...
+    bool emailChecked;           // ... and a valid address
+};
+CIM_STATUS MeCsrSubjectValidate(const MeCsrSubjectRules& rules, const char* className, const char* propertyName,
+                                const char* value);
 
 // 0 for a contiguous IPv4 mask short of all ones, else 4.
 CIM_STATUS MeNicValidateSubnetMask(const char* value);
