@@ -114,6 +114,28 @@ CIM_STATUS ClearUser(uint8_t user)
     return CIM_OK;
 }
 
+// The opening of GetProperty and SetProperty: arguments, the right, the
+// key and the row of that name. 0, or the status to return.
+CIM_STATUS OpenUser(const ProviderRecord* record, const char* path, const char* propertyName,
+                    bool argumentsPresent, uint32_t rights, uint8_t* user, const ProviderPropertyEntry** row)
+{
+    if (record == nullptr) {
+        TRACE_ASSERT_FAILED();
+        return CIM_INVALID_PARAMETER;
+    }
+    if (!argumentsPresent || record->authContext == nullptr || path == nullptr || propertyName == nullptr) {
+        return CIM_INVALID_PARAMETER;
+    }
+    if (!HasRights(record, rights)) {
+        return CIM_ACCESS_DENIED;
+    }
+    if (CIM_STATUS status = MeUserGetUserId(path, user); status != CIM_OK) {
+        return status;
+    }
+    *row = MeKeyedFindRow(Table(), propertyName);
+    return *row != nullptr ? CIM_OK : CIM_INVALID_PARAMETER;
+}
+
 // The user index of a CreateInstance or DeleteInstance path: its status,
 // 0 with the index, or 4.
 CIM_STATUS PathUser(const char* path, uint8_t* user)
@@ -193,24 +215,11 @@ CIM_STATUS MeUserDoesUserExist(const char* name)
 CIM_STATUS MeUserGetProperty(ProviderRecord* record, const char* path, const char* propertyName, uint16_t size,
                              char* out)
 {
-    if (record == nullptr) {
-        TRACE_ASSERT_FAILED();
-        return CIM_INVALID_PARAMETER;
-    }
-    if (record->authContext == nullptr || path == nullptr || propertyName == nullptr || out == nullptr ||
-        size == 0) {
-        return CIM_INVALID_PARAMETER;
-    }
-    if (!HasRights(record, AUTH_READ)) {
-        return CIM_ACCESS_DENIED;
-    }
     uint8_t user = 0;
-    if (CIM_STATUS status = MeUserGetUserId(path, &user); status != CIM_OK) {
+    const ProviderPropertyEntry* row = nullptr;
+    if (CIM_STATUS status = OpenUser(record, path, propertyName, out != nullptr && size != 0, AUTH_READ, &user, &row);
+        status != CIM_OK) {
         return status;
-    }
-    const ProviderPropertyEntry* row = MeKeyedFindRow(Table(), propertyName);
-    if (row == nullptr) {
-        return CIM_INVALID_PARAMETER;
     }
     if (row->indexedGetter == nullptr) {
         return CIM_NOT_SUPPORTED;
@@ -220,22 +229,13 @@ CIM_STATUS MeUserGetProperty(ProviderRecord* record, const char* path, const cha
 
 CIM_STATUS MeUserSetProperty(ProviderRecord* record, const char* path, const char* propertyName, const char* value)
 {
-    if (record == nullptr) {
-        TRACE_ASSERT_FAILED();
-        return CIM_INVALID_PARAMETER;
-    }
-    if (record->authContext == nullptr || propertyName == nullptr || value == nullptr || path == nullptr) {
-        return CIM_INVALID_PARAMETER;
-    }
-    if (!HasRights(record, AUTH_USERS)) {
-        return CIM_ACCESS_DENIED;
-    }
     uint8_t user = 0;
-    if (CIM_STATUS status = MeUserGetUserId(path, &user); status != CIM_OK) {
+    const ProviderPropertyEntry* row = nullptr;
+    if (CIM_STATUS status = OpenUser(record, path, propertyName, value != nullptr, AUTH_USERS, &user, &row);
+        status != CIM_OK) {
         return status;
     }
-    const ProviderPropertyEntry* row = MeKeyedFindRow(Table(), propertyName);
-    if (row == nullptr || row->indexedSetter == nullptr) {
+    if (row->indexedSetter == nullptr) {
         return CIM_INVALID_PARAMETER;
     }
     const bool naming = strcmp(propertyName, "UserName") == 0;
