@@ -209,11 +209,14 @@ TEST_F(KeyedE2E, SavedLoadedAndSavedAgainMiddlewareOffAndOn)
     Expect({"config", "-g", "cfgUserAdmin", "-i", "4", "-o", "cfgUserAdminPassword", "Se.cret9"}, 0, "", kModified);
     Expect({"config", "-g", "cfgStandardSchema", "-i", "2", "-o", "cfgSSADRoleGroupDomain", "corp.example"}, 0, "",
            kModified);
-    for (const char* mw : {"off", "on"}) {
-        SCOPED_TRACE(std::string("middleware ") + mw);
+    // Modular with the middleware off and on, then monolithic.
+    const std::vector<std::pair<std::string, std::string>> runs = {{"0x81", "off"}, {"0x81", "on"}, {"0x01", "off"}};
+    for (const auto& [type, mw] : runs) {
+        SCOPED_TRACE("type " + type + ", middleware " + mw);
+        Kivctl({"type", type});
         Kivctl({"mw", mw});
-        const std::string a = Path(std::string("a-") + mw + ".cfg");
-        const std::string b = Path(std::string("b-") + mw + ".cfg");
+        const std::string a = Path("a-" + type + mw + ".cfg");
+        const std::string b = Path("b-" + type + mw + ".cfg");
         RunResult r = Korvex({"getconfig", "-f", a});
         ASSERT_EQ(r.status, 0) << r.err;
         const std::string saved = ReadFile(a);
