@@ -1,7 +1,11 @@
 #include "defaults.hpp"
 
+#include <openssl/rand.h>
+
 #include <string>
 #include <string_view>
+
+#include "ipmi.hpp"
 
 namespace kivsim::kiv {
 
@@ -99,6 +103,11 @@ void IpmiDefaults(Area& a) {
     }
     a.Set("user.2.name", Padded("root", 16));
     a.Set("user.2.enabled", {0x01});
+    // Root leaves the factory with a password, one no test knows: enabling
+    // it is allowed, logging in needs `kivctl user 2 password P` first.
+    Bytes factory(16, 0);
+    if (RAND_bytes(factory.data(), static_cast<int>(factory.size())) != 1) factory.assign(16, 0x5A);
+    a.Set("user.2.pw", PasswordDigest(false, factory));
     a.Set("user.2.access.1", {0x14});
     a.Set("user.2.access.2", {0x14});
     a.Set("user.2.payload.1", {0x02, 0x00, 0x00, 0x00});

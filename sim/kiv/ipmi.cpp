@@ -298,7 +298,11 @@ Answer SetUserPassword(Txn& t, uint8_t userIdByte, unsigned operation, const Byt
                 return Ok();
             }
             auto stored = a.Get(UserKey(user) + ".pw");
-            if (!stored || stored->empty()) return Cc(cc::kPasswordMismatch);
+            if (!stored || stored->empty()) {
+                // A slot never given a password holds the null one.
+                bool null = std::all_of(password.begin(), password.end(), [](uint8_t b) { return b == 0; });
+                return null ? Ok() : Cc(cc::kPasswordMismatch);
+            }
             if ((*stored)[0] != digest[0]) return Cc(cc::kPasswordSize);
             return *stored == digest ? Ok() : Cc(cc::kPasswordMismatch);
         }

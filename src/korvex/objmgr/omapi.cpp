@@ -719,6 +719,15 @@ bool InValueMap(const char* valueMap, const char* value)
 
 }  // namespace
 
+namespace {
+
+// The authority last bound to a handle: a validation asked without a
+// handle (a value checked before any call on its class) is judged for
+// that caller, never for nobody.
+const AuthContext* handleLessAuthority = nullptr;
+
+}  // namespace
+
 CIM_STATUS ObjMgrConnect(ObjMgrHandle** out)
 {
     if (out == nullptr) {
@@ -742,6 +751,9 @@ CIM_STATUS ObjMgrDisconnect(ObjMgrHandle* handle)
     if (!HandleValid(handle)) {
         return CIM_INVALID_PARAMETER;
     }
+    if (handleLessAuthority == handle->authContext) {
+        handleLessAuthority = nullptr;
+    }
     handle->magic = 0;
     MemMgrFree(handle);
     return CIM_OK;
@@ -753,6 +765,7 @@ CIM_STATUS ObjMgrSetAuthContext(ObjMgrHandle* handle, const AuthContext* authori
         return CIM_INVALID_PARAMETER;
     }
     handle->authContext = authority;
+    handleLessAuthority = authority;
     return CIM_OK;
 }
 
@@ -798,10 +811,13 @@ CIM_STATUS ClientOperation(ObjMgrHandle* handle, const char* pathOrClass, bool i
     if (call.record->*slot == nullptr) {
         return CIM_NOT_SUPPORTED;
     }
+    // Bound before the steps: the validation they run judges this caller's
+    // rights, not those of the call before.
+    BindCaller(call, handle);
     if (CIM_STATUS status = steps(call); status != CIM_OK) {
         return status;
     }
-    return (BindCaller(call, handle)->*slot)(call.record, args...);
+    return (call.record->*slot)(call.record, args...);
 }
 
 }  // namespace
@@ -948,6 +964,9 @@ CIM_STATUS ObjMgrValidateProperty(const char* className, const char* propertyNam
     }
     ValidateTrace(4);
     if (record->propertyValidate != nullptr) {
+        if (record->authContext == nullptr) {
+            record->authContext = handleLessAuthority;
+        }
         CIM_STATUS status = record->propertyValidate(record, className, propertyName, value,
                                                      record->propertyTable);
         if (status != CIM_OK) {

@@ -161,8 +161,9 @@ TEST_F(ConfigE2E, MessagesAndExitCodes)
          "ERROR: The specified group is not indexed and does not support -i.\n"},
         {{"getconfig", "-g", "cfgUserAdmin", "-i", "0"}, 2,
          "ERROR: Invalid index value. Only index values 1 - 16 are permitted.\n"},
-        {{"getconfig", "-g", "cfgEmailAlert", "-i", "1"}, 11,
-         "ERROR: The specified option is not supported with the interface being used.\n"},
+        // The power supplies' settings are not read from the Kiv yet: a note
+        // on standard output, exit 11.
+        {{"getconfig", "-g", "cfgServerPowerSupply", "-i", "1"}, 11, ""},
         {{"config", "-g", "cfgKivTuning", "-o", "cfgKivTuneHttpPort", "70000"}, 2,
          "ERROR: The specified object value is not valid.\n"},
         {{"config", "-g", "cfgKivTuning", "-o", "cfgKivTuneHttpPort", "-c", "70000"}, 5,
@@ -170,9 +171,9 @@ TEST_F(ConfigE2E, MessagesAndExitCodes)
         {{"config", "-g", "cfgKivTuning", "-o", "cfgNoSuchObject", "1"}, 5, "ERROR: Invalid object name specified.\n"},
         {{"config", "-g", "cfgUserAdmin", "-o", "cfgUserAdminEnable", "-i", "1", "1"}, 12,
          "ERROR: Modifying the user configuration at index 1 is not allowed.\n"},
-        {{"config", "-g", "cfgKivTuning", "-o", "cfgKivTuneHttpPort", "0"}, 1,
-         "ERROR: Failed to set the object value. \nPossible reason may be that Local Configuration using KORVEX "
-         "is disabled.\n"},
+        // The web server's validator refuses port 0 before the Kiv is asked.
+        {{"config", "-g", "cfgKivTuning", "-o", "cfgKivTuneHttpPort", "0"}, 2,
+         "ERROR: The specified object value is not valid.\n"},
         {{"config", "-f", "/nonexistent/kiv.cfg"}, 17, "ERROR: Unable to open file.\n"},
     };
     for (const Case& c : cases) {

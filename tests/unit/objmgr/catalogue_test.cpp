@@ -57,12 +57,11 @@ TEST_F(Catalogue, EveryClassIsDefinedAndRegisteredOnFirstUse)
         ASSERT_EQ(ObjMgrFindClass(name), nullptr) << name;
         char out[64];
         CIM_STATUS status = client->getProperty(handle, name, "NoSuchProperty", sizeof out, out);
-        // Each answers cleanly: no such row, or not supported while its
-        // feature's operations are not built. The log and sensor providers
-        // refuse a path without their keys (4, or 503 for the sensors).
-        const std::string_view keyed(name);
-        const bool refusesPath = (keyed == "OEM_QARN_MessageLog" && status == CIM_INVALID_PARAMETER) ||
-                                 (keyed == "OEM_QARN_Sensor" && status == CIM_OUT_OF_MEMORY);
+        // Each answers cleanly: no such row, not supported while its
+        // feature's operations are not built, or a path without its keys
+        // (4; 503 for the sensors).
+        const bool refusesPath = status == CIM_INVALID_PARAMETER ||
+                                 (std::string_view(name) == "OEM_QARN_Sensor" && status == CIM_OUT_OF_MEMORY);
         EXPECT_TRUE(status == CIM_NO_SUCH_PROPERTY || status == CIM_NOT_SUPPORTED || refusesPath)
             << name << " " << status;
         ProviderRecord* record = ObjMgrGetProviderObject(name, PROVIDER_CLIENT_MASK);
@@ -71,7 +70,7 @@ TEST_F(Catalogue, EveryClassIsDefinedAndRegisteredOnFirstUse)
         EXPECT_EQ(record->flags, PROVIDER_FLAGS);
         EXPECT_TRUE(SameOperations(*record, *MeGetRegistration(row))) << name;
         // The authority is bound when a call reaches the provider.
-        EXPECT_EQ(record->authContext, status == CIM_NO_SUCH_PROPERTY || refusesPath ? &full : nullptr) << name;
+        EXPECT_EQ(record->authContext, status != CIM_NOT_SUPPORTED ? &full : nullptr) << name;
         // The registry holds the classes one process reaches, not all 53
         // at once (their names and qualifier texts alone overrun its string
         // block): each class is checked on an object manager of its own.

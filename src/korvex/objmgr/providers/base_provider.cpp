@@ -1,12 +1,17 @@
 #include "base_provider.h"
 
+#include <cctype>
 #include <cstring>
 
 #include "instance.h"
 #include "objpath.h"
 #include "strlib.h"
+#include "ssh.h"
+#include "telnet.h"
 #include "tracelog.h"
+#include "validators.h"
 #include "vm.h"
+#include "webserv.h"
 
 namespace {
 
@@ -260,4 +265,196 @@ CIM_STATUS MeUninit(ProviderRecord* record)
         TRACE_ASSERT_FAILED();
     }
     return CIM_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Validators of the remote services, the serial console and IPMI over LAN.
+
+// Rows 4, 5, 7 and 8 read the console-redirection and virtual-media ports,
+// whose accessors are not built yet: they read as failed and are skipped.
+const ServicePortEntry servicePortTable[] = {
+    {"OEM_QARN_Webserver", "HttpPortNumber", WebserverGetHttpPortNumber},
+    {"OEM_QARN_Webserver", "HttpsPortNumber", WebserverGetHttpsPortNumber},
+    {"OEM_QARN_Telnet", "PortNumber", TelnetGetPortNumber},
+    {"OEM_QARN_ConsoleRedirection", "KMPortNumber", nullptr},
+    {"OEM_QARN_ConsoleRedirection", "VideoPortNumber", nullptr},
+    {"OEM_QARN_SSH", "PortNumber", SshGetPortNumber},
+    {"OEM_QARN_VirtualMedia", "PortNumber", nullptr},
+    {"OEM_QARN_VirtualMedia", "SslPortNumber", nullptr},
+    {nullptr, nullptr, nullptr},
+};
+
+namespace {
+
+// Two port texts name the same port when their numbers are equal ("0023"
+// is 23: the value is not normalised yet); other texts when they are equal.
+bool SamePort(const char* a, const char* b)
+{
+    if (StrIsUINT32(a) != 0 && StrIsUINT32(b) != 0) {
+        return StrToUINT32(a) == StrToUINT32(b);
+    }
+    return strcmp(a, b) == 0;
+}
+
+// 11 when another service uses the port. A port that cannot be read is
+// skipped, so that it cannot hide a conflict with the services after it.
+CIM_STATUS DuplicatePort(const char* className, const char* propertyName, const char* value)
+{
+    TraceLogMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]: Checking for duplicate ports...\n", TRACE_FILE, __LINE__);
+    for (const ServicePortEntry* row = servicePortTable; row->className != nullptr; ++row) {
+        if (strcmp(row->className, className) == 0 && strcmp(row->propertyName, propertyName) == 0) {
+            continue;
+        }
+        char port[32] = {};
+        if (row->getter == nullptr || row->getter(port, sizeof port) != SYSCORE_OK) {
+            TraceLogMessage(TRACE_LEVEL_ERROR, "ERROR: %s [%d]: Unable to get port info!\n", TRACE_FILE, __LINE__);
+            continue;
+        }
+        if (SamePort(port, value)) {
+            TraceLogMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]: Duplicate port exists!\n", TRACE_FILE, __LINE__);
+            return CIM_ALREADY_EXISTS;
+        }
+    }
+    TraceLogMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]: Duplicate port does not exist, validation OK.\n",
+                    TRACE_FILE, __LINE__);
+    return CIM_OK;
+}
+
+bool Is(const char* a, const char* b)
+{
+    return strcmp(a, b) == 0;
+}
+
+}  // namespace
+
+CIM_STATUS MeCommonPropertyValidate(ProviderRecord*, const char* className, const char* propertyName,
+                                    const char* value, const ProviderPropertyEntry*)
+{
+    if (className == nullptr || propertyName == nullptr || value == nullptr) {
+        TRACE_ASSERT_FAILED();
+        return CIM_INVALID_PARAMETER;
+    }
+    if (Is(propertyName, "HttpPortNumber") || Is(propertyName, "HttpsPortNumber")) {
+        TraceLogMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]: Checking for valid http and https port numbers...\n",
+                        TRACE_FILE, __LINE__);
+        if (StrIsUINT16(value) == 0) {
+            TraceLogMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]: Value not UINT16\n", TRACE_FILE, __LINE__);
+            return CIM_INVALID_PARAMETER;
+        }
+        if (StrToUINT32(value) == 0) {
+            TraceLogMessage(TRACE_LEVEL_DEBUG,
+                            "DEBUG: %s [%d]: HTTP/HTTPS Port number should be in the 1-65535 range\n", TRACE_FILE,
+                            __LINE__);
+            return CIM_INVALID_PARAMETER;
+        }
+        TraceLogMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]: HTTP/HTTPS port number passed validation..\n",
+                        TRACE_FILE, __LINE__);
+        return DuplicatePort(className, propertyName, value);
+    }
+    if (Is(propertyName, "PortNumber")) {
+        return DuplicatePort(className, propertyName, value);
+    }
+    if (Is(propertyName, "IdleTimeout")) {
+        TraceLogMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]: Checking for port timeout min\n", TRACE_FILE, __LINE__);
+        if (StrIsUINT32(value) == 0) {
+            TraceLogMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]: Value not UINT32\n", TRACE_FILE, __LINE__);
+            return CIM_INVALID_PARAMETER;
+        }
+        const uint32_t seconds = StrToUINT32(value);
+        if (Is(className, "OEM_QARN_Korvex") || Is(className, "OEM_QARN_Webserver")) {
+            if (seconds == 0) {
+                TraceLogMessage(TRACE_LEVEL_DEBUG,
+                                "DEBUG: %s [%d]: 0 is not allowed for timeout of specified property\n", TRACE_FILE,
+                                __LINE__);
+                return CIM_INVALID_PARAMETER;
+            }
+        } else if (seconds >= 1 && seconds <= 59) {
+            TraceLogMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]: Value out of required range\n", TRACE_FILE,
+                            __LINE__);
+            return CIM_INVALID_PARAMETER;
+        }
+    }
+    return CIM_OK;
+}
+
+CIM_STATUS MeSerialPropertyValidate(ProviderRecord* record, const char* className, const char* propertyName,
+                                    const char* value, const ProviderPropertyEntry* table)
+{
+    if (CIM_STATUS status = MeCommonPropertyValidate(record, className, propertyName, value, table);
+        status != CIM_OK) {
+        return status;
+    }
+    if (Is(propertyName, "EscapeKey")) {
+        const bool valid = strlen(value) == 2 && value[0] == '^' &&
+                           (isalpha(static_cast<unsigned char>(value[1])) != 0 || strchr("[]^_\\", value[1]) != nullptr);
+        return valid ? CIM_OK : CIM_INVALID_PARAMETER;
+    }
+    return CIM_OK;
+}
+
+CIM_STATUS MeIpmiLanPropertyValidate(ProviderRecord* record, const char* className, const char* propertyName,
+                                     const char* value, const ProviderPropertyEntry*)
+{
+    if (className == nullptr || propertyName == nullptr || value == nullptr) {
+        return CIM_INVALID_PARAMETER;
+    }
+    if (!Is(propertyName, "EncryptionKey")) {
+        return CIM_OK;
+    }
+    // The key is judged only for a caller known to hold a right.
+    if (record == nullptr || record->authContext == nullptr || (record->authContext->rights & AUTH_ADMINISTRATOR) == 0) {
+        return CIM_ACCESS_DENIED;
+    }
+    const size_t length = strnlen(value, 41);
+    if (length > 40 || length % 2 != 0 || StrIsInCharacterDomain(value, "0123456789abcdefABCDEF") == 0) {
+        return CIM_INVALID_PARAMETER;
+    }
+    return CIM_OK;
+}
+
+CIM_STATUS MeSmtpPropertyValidate(ProviderRecord*, const char* className, const char* propertyName,
+                                  const char* value, const ProviderPropertyEntry*)
+{
+    if (className == nullptr || propertyName == nullptr || value == nullptr || !Is(className, "OEM_QARN_SMTP")) {
+        return CIM_INVALID_PARAMETER;
+    }
+    if (Is(propertyName, "ServerIpAddress") && StrIsIpAddress(value) == 0 && StrIsDomainName(value) == 0) {
+        return CIM_INVALID_PARAMETER;
+    }
+    return CIM_OK;
+}
+
+CIM_STATUS MeServerInfoPropertyValidate(ProviderRecord*, const char* className, const char* propertyName,
+                                        const char* value, const ProviderPropertyEntry*)
+{
+    if (className == nullptr || propertyName == nullptr || value == nullptr ||
+        !Is(className, "OEM_QARN_ServerInfo") || !Is(propertyName, "ServerBootDevice")) {
+        return CIM_OK;
+    }
+    if (StrEqualNoCase(value, "SD") != 0) {
+        return CIM_OK;
+    }
+    static constexpr struct {
+        uint16_t code;
+        const char* name;
+    } sdevmap[] = {{0, "No-Override"}, {1, "PXE"}, {2, "HDD"}, {5, "CD-DVD"}, {6, "BIOS"},
+                   {7, "vFDD"}, {8, "vCD-DVD"}, {9, "iSCSI"}, {11, "NORBAL"}, {15, "FDD"}};
+    if (StrIsNumeric(value) != 0 || StrIsHexValue(value) != 0) {
+        const uint32_t code = StrToUINT32(value);
+        if (code == 16) {
+            return CIM_OK;
+        }
+        for (const auto& device : sdevmap) {
+            if (code == device.code) {
+                return CIM_OK;
+            }
+        }
+        return CIM_INVALID_PARAMETER;
+    }
+    for (const auto& device : sdevmap) {
+        if (StrEqualNoCase(value, device.name) != 0) {
+            return CIM_OK;
+        }
+    }
+    return CIM_INVALID_PARAMETER;
 }
