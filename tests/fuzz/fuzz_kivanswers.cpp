@@ -1,6 +1,6 @@
 // What the object layer answers the controller's action subcommands: the
 // firmware update's status list and the SD card's partition rows (count in
-// the input buffer, rows at fixed offsets). The first byte picks the method
+// the answer, rows in the method memory). The first byte picks the method
 // status; the rest is split between the two answers.
 #include <cstddef>
 #include <cstdint>
@@ -21,15 +21,17 @@ const uint8_t* g_data;
 size_t g_size;
 uint32_t g_methodStatus;
 
-CIM_STATUS Invoke(ObjMgrHandle*, const char*, const char* method, const char* input, uint32_t size, char* out,
-                  uint32_t* methodStatus, const ObjMgrMethodMemory*)
+CIM_STATUS Invoke(ObjMgrHandle*, const char*, const char* method, const char*, uint32_t size, char* out,
+                  uint32_t* methodStatus, const ObjMgrMethodMemory* memory)
 {
     *methodStatus = g_methodStatus;
     const size_t half = g_size / 2;
     if (std::strcmp(method, "NorbalPartitionStatusAll") == 0) {
-        // The count into the caller's input buffer, never past its 128 bytes.
-        std::memcpy(const_cast<char*>(input), g_data, std::min<size_t>(half, 127));
-        std::memcpy(out, g_data + half, std::min<size_t>(g_size - half, size));
+        // The count into the answer, the rows into the method memory, each
+        // within its size.
+        std::memcpy(out, g_data, std::min<size_t>(half, size));
+        if (memory != nullptr && memory->data != nullptr)
+            std::memcpy(memory->data, g_data + half, std::min<size_t>(g_size - half, memory->size));
         return CIM_OK;
     }
     std::memcpy(out, g_data, std::min<size_t>(g_size, size));
