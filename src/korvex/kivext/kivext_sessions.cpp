@@ -16,7 +16,7 @@ constexpr uint16_t kSessionListMax = 10048;
 constexpr uint8_t kMaxUser = 16;
 // Type, time, IPv4, flags, the two lengths and the id.
 constexpr size_t kSessionEntryMin = 14;
-// The Part's end of list: fewer bytes than this behind an entry.
+// The end of the list: fewer bytes than this behind an entry.
 constexpr size_t kSessionTail = 12;
 constexpr uint16_t kCloseById = 1, kCloseByName = 2;
 

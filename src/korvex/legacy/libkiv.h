@@ -85,7 +85,7 @@ struct LibkivTransport {
     bool (*frameSent)();
 };
 
-// Transports whose Parts come later (pending.cpp): XML over HTTPS and the
+// Transports that come later (pending.cpp): XML over HTTPS and the
 // file transfers of the pipe and TCP transports.
 extern const LibkivTransport xmlTcpTransport;
 int xmlTcpSetSessionInfo(const _TAMB_TRANSPORT_INFO* session);

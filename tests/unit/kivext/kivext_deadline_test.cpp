@@ -156,7 +156,7 @@ TEST_F(Deadline, ChunkRetriesStayWithinOneDeadlinePerRead) {
         {34 * 16, 9, KIVIPMI_COMMAND_FAILED, kKivExtDeadlineMs, kNoAnswer},
         // Three chunks and the header, nine time-outs each: within the deadline.
         {3 * 16, 9, KIVIPMI_SUCCESS, 4 * 9 * 5000, ""},
-        // Ten time-outs in a row: the Part's count ends the read first.
+        // Ten time-outs in a row: the per-chunk count ends the read first.
         {16, 10, KIVIPMI_COMMAND_FAILED, 10 * 5000, ""},
         {16, 0, KIVIPMI_SUCCESS, 0, ""},
     };
@@ -185,7 +185,7 @@ TEST_F(Deadline, UnansweredCompletionPollsEndAtTheDeadline) {
     EXPECT_EQ(fake.rawCalls, 2 + 600);   // open, one text chunk, a poll per second
 
     // A command that stays in progress uses up its 1,200 polls 100 ms apart
-    // (two minutes) and fails as the Part says, without the deadline's text.
+    // (two minutes) and fails on its own count, without the deadline's text.
     fake.polls = Fake::kPollsInProgress;
     fake.rawCalls = 0;
     g_paused = 0;

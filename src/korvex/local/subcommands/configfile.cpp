@@ -320,7 +320,7 @@ int KorvexGetconfigToFile(KorvexExecutionContext* context, const char* path, con
             break;
         }
         bool indexed = KorvexConfigGroupIndexed(*entry) && entry->maxIndex != 0;
-        // The slots the group display takes (the Part's walk to the table's
+        // The slots the group display takes (the walk to the table's
         // maximum would stop at the display's refusal of the slots above).
         uint16_t maxIndex = KorvexConfigIndexLimit(*entry);
         if (GroupIs(group, "cfgIpmiPef") && pelta) {
