@@ -19,36 +19,12 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "simulated_kiv.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Runs argv with the environment plus the simulation's; the exit status.
-int Run(const std::vector<std::string>& words, const std::string& state)
-{
-    std::vector<std::string> env{"KIVSIM_STATE=" + state, "LD_LIBRARY_PATH=" KORVEX_BUILD_DIR "/lib"};
-    for (char** e = environ; *e != nullptr; ++e) {
-        std::string entry = *e;
-        if (entry.rfind("KIVSIM_STATE=", 0) != 0 && entry.rfind("LD_LIBRARY_PATH=", 0) != 0) env.push_back(entry);
-    }
-    std::vector<char*> argv, envp;
-    for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
-    argv.push_back(nullptr);
-    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 std::string Field(const std::string& line, const std::string& name)
 {
@@ -92,7 +68,7 @@ int main(int argc, char** argv)
     for (int i = 0; i < runs; ++i) {
         fs::remove(fs::path(state) / "requests.log");
         auto start = std::chrono::steady_clock::now();
-        int status = Run(save, state);
+        int status = RunWithKivState(save, state);
         times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         if (status != 0) {
             std::fprintf(stderr, "config_bench: getconfig -f answered %d\n", status);

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "simulated_kiv.hpp"
 
 namespace {
 
@@ -25,30 +25,6 @@ namespace fs = std::filesystem;
 
 constexpr unsigned kRecords = 1000;
 
-// Runs argv with the environment plus the simulation's; the exit status.
-int Run(const std::vector<std::string>& words, const std::string& state)
-{
-    std::vector<std::string> env{"KIVSIM_STATE=" + state, "LD_LIBRARY_PATH=" KORVEX_BUILD_DIR "/lib"};
-    for (char** e = environ; *e != nullptr; ++e) {
-        std::string entry = *e;
-        if (entry.rfind("KIVSIM_STATE=", 0) != 0 && entry.rfind("LD_LIBRARY_PATH=", 0) != 0) env.push_back(entry);
-    }
-    std::vector<char*> argv, envp;
-    for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
-    argv.push_back(nullptr);
-    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 unsigned Attaches(const fs::path& log)
 {
@@ -85,7 +61,7 @@ int main(int argc, char** argv)
             seed << line;
         }
     }
-    if (Run({KORVEX_BUILD_DIR "/bin/kivctl", "sel", "add", "--file", (dir / "sel.txt").string()}, state) != 0) {
+    if (RunWithKivState({KORVEX_BUILD_DIR "/bin/kivctl", "sel", "add", "--file", (dir / "sel.txt").string()}, state) != 0) {
         std::fprintf(stderr, "getsel_bench: seeding the event log failed\n");
         fs::remove_all(dir);
         return 1;
@@ -97,7 +73,7 @@ int main(int argc, char** argv)
     for (int i = 0; i < runs; ++i) {
         fs::remove(dir / "state" / "requests.log");
         const auto start = std::chrono::steady_clock::now();
-        const int status = Run(list, state);
+        const int status = RunWithKivState(list, state);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (status != 0) {
             std::fprintf(stderr, "getsel_bench: getsel exited %d\n", status);
