@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "argtable_scope.h"
 #include "kivext.h"
@@ -298,15 +299,20 @@ int KorvexShowSysinfo(KorvexExecutionContext* context, uint8_t sectionMask, bool
     const bool hideBmc = specific == 1 || specific == 2 || specific == 4;
     try {
         // The report grows with what the Kiv holds: no section or row is
-        // dropped for want of room.
-        std::string report;
+        // dropped for want of room. It is written a section at a time (one
+        // print takes at most 64 KiB), the same bytes as in one piece.
+        std::vector<std::string> report;
         for (const SysinfoSection* section = sysinfoTable; section->title != nullptr; ++section) {
             if ((sectionMask & (section->flags & 0xFF)) != 0) {
-                ShowSection(context, *section, noHeaders, hideBmc, report, exitCode);
+                report.emplace_back();
+                ShowSection(context, *section, noHeaders, hideBmc, report.back(), exitCode);
             }
         }
+        for (const std::string& text : report) {
+            KorvexPrintNoNewline("%s", text.c_str());
+        }
         if (!report.empty()) {
-            KorvexPrint("%s", report.c_str());
+            KorvexPrint("%s", "");
         }
     } catch (const std::bad_alloc&) {
         KorvexError("%s", KORVEX_MSG_NO_MEMORY);
