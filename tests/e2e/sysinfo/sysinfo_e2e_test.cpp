@@ -149,6 +149,14 @@ TEST_F(SysinfoE2E, EverySectionInTableOrder)
     EXPECT_TRUE(Has(a.out, "\"Watchdog Information:\" \"Power Cycle\" \"90 seconds\" \"120 seconds\" "));
     EXPECT_EQ(Count(a.out, "\""), 2u * (7 + Rows(kReport)));
 
+    // The pass-through table (the firmware middleware answers) runs the
+    // same report.
+    Kivctl({"mw", "on"});
+    RunResult mw = Korvex({"getsysinfo"});
+    EXPECT_EQ(mw.status, 0) << mw.err;
+    EXPECT_EQ(mw.out, kReport);
+    Kivctl({"mw", "off"});
+
     RunResult x = Korvex({"getsysinfo", "-x"});
     EXPECT_EQ(x.status, 2);
     EXPECT_EQ(x.out, "");
