@@ -19,12 +19,19 @@
 
 namespace {
 
+const char* const kFiles[] = {"daconf.ini", "sys.ini", "inc.ini"};
+char gDir[] = "/tmp/fuzz_daconf.XXXXXX";
+
+void RemoveWorkDir() {
+    for (const char* name : kFiles) unlink((std::string(gDir) + "/" + name).c_str());
+    rmdir(gDir);
+}
+
 const std::string& WorkDir() {
     static const std::string dir = [] {
-        char tmpl[] = "/tmp/fuzz_daconf.XXXXXX";
-        const char* d = mkdtemp(tmpl);
-        Require(d != nullptr);
-        return std::string(d);
+        Require(mkdtemp(gDir) != nullptr);
+        std::atexit(RemoveWorkDir);
+        return std::string(gDir);
     }();
     return dir;
 }
@@ -43,8 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Require(devnull != nullptr);
     const std::string& dir = WorkDir();
     std::string_view input(reinterpret_cast<const char*>(data), size);
-    const char* names[] = {"daconf.ini", "sys.ini", "inc.ini"};
-    for (const char* name : names) {
+    for (const char* name : kFiles) {
         const size_t cut = input.find("\n====\n");
         WriteFile(dir + "/" + name, input.substr(0, cut));
         input = cut == std::string_view::npos ? std::string_view{} : input.substr(cut + 6);

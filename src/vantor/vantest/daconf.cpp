@@ -350,17 +350,17 @@ s32 LoadSystemFiles(VNCmdControl* pCtl, DAConfig& cfg, const std::string& system
 }
 
 void ApplyLists(DAConfig& cfg) {
-    auto each = [&cfg](const std::string& name, auto fn) {
-        for (auto& [sec, tc] : cfg.tests)
-            if (EqualNoCase(sec, name)) fn(tc);
-    };
-    for (const auto& [name, value] : cfg.exclusions)
-        each(name, [&value](DAConfTestCase& tc) { tc.disabled = (!value.empty() && value[0] == '0') ? 0 : 1; });
-    for (const auto& [name, value] : cfg.failOKs)
-        each(name, [&value](DAConfTestCase& tc) {
-            tc.failOK = (!value.empty() && value[0] == '0') ? 0 : 1;
-            tc.disabled = 0;
-        });
+    // A value starting with '0' clears the mark; any other sets it.
+    auto on = [](const std::string& value) { return value.empty() || value[0] != '0'; };
+    for (const auto& entry : cfg.exclusions)
+        for (auto& test : cfg.tests)
+            if (EqualNoCase(test.first, entry.first)) test.second.disabled = on(entry.second) ? 1 : 0;
+    for (const auto& entry : cfg.failOKs)
+        for (auto& test : cfg.tests)
+            if (EqualNoCase(test.first, entry.first)) {
+                test.second.failOK = on(entry.second) ? 1 : 0;
+                test.second.disabled = 0;
+            }
 }
 
 // ---- XML ----
