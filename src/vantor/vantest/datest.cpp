@@ -97,6 +97,7 @@ struct DATestContext {
     s64 highResponse = 0;
     s32 numCmdArgs = 0;
     s32 status = 0;
+    s32 threadsRun = 0;  // under lock
     u32 verboseMask = 0x100;
 };
 
@@ -161,6 +162,7 @@ s32 DATestThread(void* pContext, s32 t, s32 n) {
         // The first failure stands: a later thread's success never
         // replaces it.
         std::lock_guard<std::mutex> g(c->lock);
+        ++c->threadsRun;
         if (c->status == 0) c->status = status;
     }
     if (n >= 2) VNCmdOutf(c->pCtl, "DATestThread: exit thread: %d id: %p status: %d\n", t, id, status);
@@ -224,6 +226,10 @@ s32 CMDDATest(VNCmdControl* pCtl, s32 numNVPair, astring** ppNVPair) {
         VNCmdNThreadJoin(group, kJoinMsecs);
         VNCmdNThreadDestroy(group);
         group = nullptr;
+        // A thread that never started is a failed one too.
+        s32 wanted = vantest::ParamS32(numNVPair, ppNVPair, "numthreads", 1);
+        if (wanted < 0) wanted = kMaxThreads;
+        if (c.threadsRun < wanted && c.status == 0) c.status = VNCMD_STATUS_FAILURE;
         VNCmdOutf(pCtl, "LowResponseTime: %f secs\nHighResponseTime: %f secs\nStatus: %d\n",
                   static_cast<double>(c.lowResponse) / 1000, static_cast<double>(c.highResponse) / 1000, c.status);
         status = c.status == 0 ? SM_STATUS_SUCCESS : VNCMD_STATUS_FAILURE;
