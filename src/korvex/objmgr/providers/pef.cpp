@@ -20,7 +20,6 @@ constexpr size_t kMappingWords = 64;
 constexpr uint32_t kMaxMappings = 63;
 constexpr uint16_t kPathSize = 256;
 constexpr uint16_t kValueSize = 256;
-constexpr uint16_t kListValueSize = 256;   // 255 characters and the NUL
 constexpr uint16_t kActionText = 11;       // a u32 as "%u"
 
 // Action word bits.
@@ -84,13 +83,6 @@ bool Put(char* out, uint16_t size, const char* text)
         return false;
     }
     return true;
-}
-
-// May a row be written: the two properties the provider answers itself,
-// or a row with a setter.
-bool Settable(const ProviderPropertyEntry& row)
-{
-    return Is(row.name, "FilterAction") || row.indexedSetter != nullptr;
 }
 
 }  // namespace
@@ -363,37 +355,7 @@ CIM_STATUS MePefModifyInstance(ProviderRecord* record, const char* path, const c
     if (mePefPropertyTable[0].name == nullptr || list == nullptr) {
         return CIM_INVALID_PARAMETER;
     }
-    // A row is taken by an entry of exactly its name, and every row taken
-    // is checked before the first is written: a refusal writes nothing.
-    char value[kListValueSize];
-    bool taken = false;
-    for (const ProviderPropertyEntry* row = mePefPropertyTable; row->name != nullptr; ++row) {
-        uint32_t found = NvPairListGetValue(list, row->name, sizeof value, value);
-        if (found == NVPAIR_NOT_FOUND) {
-            continue;
-        }
-        if (found != NVPAIR_OK) {
-            return CIM_INVALID_PARAMETER;
-        }
-        if (record->setProperty == nullptr) {
-            TRACE_ASSERT_FAILED();
-            return CIM_NOT_SUPPORTED;
-        }
-        if (!Settable(*row)) {
-            return CIM_FAILED;
-        }
-        taken = true;
-    }
-    if (!taken) {
-        return CIM_INVALID_PARAMETER;
-    }
-    for (const ProviderPropertyEntry* row = mePefPropertyTable; row->name != nullptr; ++row) {
-        if (NvPairListGetValue(list, row->name, sizeof value, value) != NVPAIR_OK) {
-            continue;
-        }
-        if (CIM_STATUS status = record->setProperty(record, path, row->name, value); status != CIM_OK) {
-            return status;
-        }
-    }
-    return CIM_OK;
+    // Rows are taken by their exact names, as for every keyed class; a list
+    // that names none of them is a bad argument here.
+    return MeKeyedSetListRows(mePefPropertyTable, record, path, list, CIM_INVALID_PARAMETER);
 }
