@@ -165,6 +165,11 @@ int UploadFile(const char* path, uint8_t type, uint32_t limit, const char* tooBi
     uint32_t status = KcsPtSendFile(data.data(), type, static_cast<uint32_t>(length));
     TraceLogMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]: file type %u, length %zu, status %u\n", TRACE_FILE, __LINE__,
                     type, length, status);
+    // The file channel counts in 16 bits: a file it cannot describe is
+    // refused before anything of it goes.
+    if (status == KIVIPMI_INVALID_LENGTH) {
+        return Refuse(tooBig, KORVEX_FAILURE);
+    }
     return static_cast<int>(status);
 }
 
