@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "argtable_scope.h"
 #include "korvex.h"
 
 struct IniFile;
@@ -81,6 +82,10 @@ inline constexpr const char* kClearLine =
 
 // Prints the message and returns the exit code.
 int Refuse(const char* message, int code = KORVEX_SYNTAX_ERROR);
+// The opening of a handler: the argument vector there, the option table
+// built and parsed. 0 to go on, else the exit code after its message.
+int Open(int argc, char** argv, KorvexArgTable& table);
+
 // "ERROR: Command line too long", exit 1.
 int TooLong();
 

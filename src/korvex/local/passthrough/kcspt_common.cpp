@@ -25,6 +25,22 @@ int Refuse(const char* message, int code)
     return code;
 }
 
+int Open(int argc, char** argv, KorvexArgTable& table)
+{
+    if (argv == nullptr || argc < 1) {
+        TRACE_ASSERT_FAILED();
+        return Refuse(kSyntax);
+    }
+    if (!table.Built()) {
+        return Refuse(kNoMemory, KORVEX_FAILURE);
+    }
+    if (table.Parse(argc, argv) != 0) {
+        TraceLogMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]: Parsing Error\n", TRACE_FILE, __LINE__);
+        return Refuse(kSyntax);
+    }
+    return KORVEX_SUCCESS;
+}
+
 int TooLong()
 {
     TRACE_ASSERT_FAILED();

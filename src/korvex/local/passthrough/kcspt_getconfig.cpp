@@ -43,16 +43,8 @@ int KcsPtGetconfig(KorvexExecutionContext* /*context*/, int argc, char** argv)
     arg_str* file = arg_str0("f", nullptr, "file", "save KIV configuration to file");
     struct arg_end* end = arg_end(20);
     KorvexArgTable table(file, end);
-    if (argv == nullptr || argc < 1) {
-        TRACE_ASSERT_FAILED();
-        return Refuse(kSyntax);
-    }
-    if (!table.Built()) {
-        return Refuse(kNoMemory, KORVEX_FAILURE);
-    }
-    if (table.Parse(argc, argv) != 0) {
-        TraceLogMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]: Parsing Error\n", TRACE_FILE, __LINE__);
-        return Refuse(kSyntax);
+    if (int refused = Open(argc, argv, table); refused != KORVEX_SUCCESS) {
+        return refused;
     }
     if (file->count == 0) {
         return Refuse(kSyntax);

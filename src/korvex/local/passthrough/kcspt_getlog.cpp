@@ -84,15 +84,12 @@ int KcsPtGetlog(KorvexExecutionContext* context, int argc, char** argv, const ch
 {
     KcsPtGetlogTable o;
     KorvexArgTable table(o.info, o.count, o.start, o.more, o.bare, o.delay, o.extended, o.raw, o.oneLine, o.end);
-    if (context == nullptr || argv == nullptr || argc < 1 || word == nullptr) {
+    if (context == nullptr || word == nullptr) {
         TRACE_ASSERT_FAILED();
         return Refuse(kSyntax);
     }
-    if (!table.Built()) {
-        return Refuse(kNoMemory, KORVEX_FAILURE);
-    }
-    if (table.Parse(argc, argv) != 0) {
-        return Refuse(kSyntax);
+    if (int refused = Open(argc, argv, table); refused != KORVEX_SUCCESS) {
+        return refused;
     }
     if (o.count->count > 0 && o.count->ival[0] < 1) {
         return Refuse("The number of records to display must be greater than zero.");

@@ -11,15 +11,8 @@ int KcsPtKrbkeytabupload(KorvexExecutionContext* /*context*/, int argc, char** a
     arg_str* file = arg_str0("f", nullptr, "<file>", "keytab file to upload");
     struct arg_end* end = arg_end(20);
     KorvexArgTable table(file, end);
-    if (argv == nullptr || argc < 1) {
-        TRACE_ASSERT_FAILED();
-        return Refuse(kSyntax);
-    }
-    if (!table.Built()) {
-        return Refuse(kNoMemory, KORVEX_FAILURE);
-    }
-    if (table.Parse(argc, argv) != 0) {
-        return Refuse(kSyntax);
+    if (int refused = Open(argc, argv, table); refused != KORVEX_SUCCESS) {
+        return refused;
     }
     if (file->count == 0) {
         return Refuse("Invalid syntax. -f must be specified.");

@@ -35,15 +35,8 @@ int KcsPtPKSSHAuthKeyFileUpload(KorvexExecutionContext* /*context*/, int argc, c
     arg_str* file = arg_str0("f", nullptr, "<file>", "key file to upload");
     struct arg_end* end = arg_end(20);
     KorvexArgTable table(view, remove, index, key, privilege, text, file, end);
-    if (argv == nullptr || argc < 1) {
-        TRACE_ASSERT_FAILED();
-        return Refuse(kSyntax);
-    }
-    if (!table.Built()) {
-        return Refuse(kNoMemory, KORVEX_FAILURE);
-    }
-    if (table.Parse(argc, argv) != 0) {
-        return Refuse(kSyntax);
+    if (int refused = Open(argc, argv, table); refused != KORVEX_SUCCESS) {
+        return refused;
     }
     // Option values stay values: none may read as an option on the Kiv.
     for (const arg_str* value : {index, key, privilege, text, file}) {

@@ -16,15 +16,8 @@ int KcsPtSslcertdownload(KorvexExecutionContext* /*context*/, int argc, char** a
     arg_int* type = arg_int0("t", nullptr, "<type>", "type of certificate");
     struct arg_end* end = arg_end(20);
     KorvexArgTable table(file, type, end);
-    if (argv == nullptr || argc < 1) {
-        TRACE_ASSERT_FAILED();
-        return Refuse(kSyntax);
-    }
-    if (!table.Built()) {
-        return Refuse(kNoMemory, KORVEX_FAILURE);
-    }
-    if (table.Parse(argc, argv) != 0) {
-        return Refuse(kSyntax);
+    if (int refused = Open(argc, argv, table); refused != KORVEX_SUCCESS) {
+        return refused;
     }
     if (type->count == 0) {
         return Refuse("Subcommand requires certificate type to be specified (-t)");

@@ -29,15 +29,8 @@ int KcsPtSslcsrgen(KorvexExecutionContext* /*context*/, int argc, char** argv)
     arg_int* type = arg_int0("t", nullptr, "<type>", "type of CSR");
     struct arg_end* end = arg_end(20);
     KorvexArgTable table(generate, file, status, type, end);
-    if (argv == nullptr || argc < 1) {
-        TRACE_ASSERT_FAILED();
-        return Refuse(kSyntax);
-    }
-    if (!table.Built()) {
-        return Refuse(kNoMemory, KORVEX_FAILURE);
-    }
-    if (table.Parse(argc, argv) != 0) {
-        return Refuse(kSyntax);
+    if (int refused = Open(argc, argv, table); refused != KORVEX_SUCCESS) {
+        return refused;
     }
     const bool g = generate->count > 0, f = file->count > 0, s = status->count > 0;
     if ((!g && !f && !s) || (s && (g || f)) || (type->count > 0 && !FitsByte(type->ival[0]))) {

@@ -11,14 +11,10 @@ int KcsPtTestKmsConnectivity(KorvexExecutionContext* /*context*/, int argc, char
     arg_int* profile = arg_int0("p", nullptr, "<userprofile>", "key-management profile to test");
     struct arg_end* end = arg_end(20);
     KorvexArgTable table(profile, end);
-    if (argv == nullptr || argc < 1) {
-        TRACE_ASSERT_FAILED();
-        return Refuse(kSyntax);
+    if (int refused = Open(argc, argv, table); refused != KORVEX_SUCCESS) {
+        return refused;
     }
-    if (!table.Built()) {
-        return Refuse(kNoMemory, KORVEX_FAILURE);
-    }
-    if (table.Parse(argc, argv) != 0 || profile->count == 0) {
+    if (profile->count == 0) {
         return Refuse(kSyntax);
     }
     Command command;

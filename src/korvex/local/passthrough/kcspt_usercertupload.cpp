@@ -16,15 +16,8 @@ int KcsPtUsercertupload(KorvexExecutionContext* /*context*/, int argc, char** ar
     arg_int* index = arg_int0("i", nullptr, "<index>", "index of the user");
     struct arg_end* end = arg_end(20);
     KorvexArgTable table(file, type, index, end);
-    if (argv == nullptr || argc < 1) {
-        TRACE_ASSERT_FAILED();
-        return Refuse(kSyntax);
-    }
-    if (!table.Built()) {
-        return Refuse(kNoMemory, KORVEX_FAILURE);
-    }
-    if (table.Parse(argc, argv) != 0) {
-        return Refuse(kSyntax);
+    if (int refused = Open(argc, argv, table); refused != KORVEX_SUCCESS) {
+        return refused;
     }
     if (file->count == 0) {
         return Refuse("Invalid syntax. -f must be specified.");
