@@ -280,18 +280,7 @@ int KcsPtConfig(KorvexExecutionContext* context, int argc, char** argv)
     if (!table.Built()) {
         return Refuse(kNoMemory, KORVEX_FAILURE);
     }
-    // A negative value would read as an option: its '-' is taken off for
-    // the parser and put back afterwards. An option value after -i stays.
-    bool negative = false;
-    for (int i = 0; i < argc; ++i) {
-        char* word = argv[i];
-        if (word != nullptr && word[0] == '-' && StrIsNumeric(word + 1) != 0 &&
-            !(i > 0 && argv[i - 1] != nullptr && strncmp(argv[i - 1], "-i", 2) == 0)) {
-            memmove(word, word + 1, strlen(word));
-            negative = true;
-            break;
-        }
-    }
+    const bool negative = KorvexConfigTakeNegativeSign(argc, argv);
     if (table.Parse(argc, argv) != 0) {
         TraceLogMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]: Parsing Error\n", TRACE_FILE, __LINE__);
         return Refuse(kSyntax);

@@ -22,10 +22,20 @@ struct KcsPtSslcertuploadTable {
     struct arg_end* end = arg_end(20);
 };
 
-// The table built and parsed; the PIN taken out of argv at once. 0 to go
-// on, else the exit code.
-int Parse(int argc, char** argv, KcsPtSslcertuploadTable& o, KorvexArgTable& table, std::string& pin)
+// One command line of either subcommand: its options and the PIN.
+struct Upload {
+    KcsPtSslcertuploadTable o;
+    KorvexArgTable table{o.file, o.key, o.type, o.encrypt, o.pin, o.end};
+    Secret pin;
+};
+
+// The table built and parsed, the PIN taken out of argv at once, -f and
+// -t there. 0 to go on, else the exit code.
+int Parse(int argc, char** argv, Upload& u, const char* missingType)
 {
+    KcsPtSslcertuploadTable& o = u.o;
+    KorvexArgTable& table = u.table;
+    std::string& pin = u.pin.text;
     if (argv == nullptr || argc < 1) {
         TRACE_ASSERT_FAILED();
         return Refuse(kSyntax);
@@ -43,6 +53,9 @@ int Parse(int argc, char** argv, KcsPtSslcertuploadTable& o, KorvexArgTable& tab
         TRACE_ASSERT_FAILED();
         return Refuse(kSyntax);
     }
+    if (o.type->count == 0) {
+        return Refuse(missingType);
+    }
     return KORVEX_SUCCESS;
 }
 
@@ -56,15 +69,13 @@ bool ResetsAfter(uint32_t kivType, int type)
 
 int KcsPtSslcertupload(KorvexExecutionContext* /*context*/, int argc, char** argv)
 {
-    KcsPtSslcertuploadTable o;
-    KorvexArgTable table(o.file, o.key, o.type, o.encrypt, o.pin, o.end);
-    Secret pin;
-    if (int refused = Parse(argc, argv, o, table, pin.text); refused != KORVEX_SUCCESS) {
+    Upload u;
+    if (int refused = Parse(argc, argv, u, "Invalid syntax. Certificate type (-t) must be specified.");
+        refused != KORVEX_SUCCESS) {
         return refused;
     }
-    if (o.type->count == 0) {
-        return Refuse("Invalid syntax. Certificate type (-t) must be specified.");
-    }
+    const KcsPtSslcertuploadTable& o = u.o;
+    const std::string& pin = u.pin.text;
     const int type = o.type->ival[0];
     if (type < 1 || type > 4) {
         return Refuse(kBadCertType);
@@ -86,10 +97,10 @@ int KcsPtSslcertupload(KorvexExecutionContext* /*context*/, int argc, char** arg
             if (o.pin->count == 0) {
                 return Refuse("Pin not specified for PKCS12 certificate");
             }
-            if (!PlainWord(pin.text)) {
+            if (!PlainWord(pin)) {
                 return Refuse(kSyntax);
             }
-            command.Word("-p").Quoted(pin.text);
+            command.Word("-p").Quoted(pin);
         }
     }
     if (!command.Fits()) {
@@ -122,15 +133,12 @@ int KcsPtSslcertupload(KorvexExecutionContext* /*context*/, int argc, char** arg
 
 int KcsPtSslkeyupload(KorvexExecutionContext* /*context*/, int argc, char** argv)
 {
-    KcsPtSslcertuploadTable o;
-    KorvexArgTable table(o.file, o.key, o.type, o.encrypt, o.pin, o.end);
-    Secret pin;
-    if (int refused = Parse(argc, argv, o, table, pin.text); refused != KORVEX_SUCCESS) {
+    Upload u;
+    if (int refused = Parse(argc, argv, u, "Invalid syntax. SSL key type (-t) must be specified.");
+        refused != KORVEX_SUCCESS) {
         return refused;
     }
-    if (o.type->count == 0) {
-        return Refuse("Invalid syntax. SSL key type (-t) must be specified.");
-    }
+    const KcsPtSslcertuploadTable& o = u.o;
     const int type = o.type->ival[0];
     if (!FitsByte(type)) {
         return Refuse(kSyntax);
