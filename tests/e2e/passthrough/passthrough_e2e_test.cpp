@@ -137,6 +137,14 @@ TEST_F(PassthroughE2E, CertificateUploadSendsTheFileThenNamesIt)
     EXPECT_EQ(r.out, "Certificate successfully uploaded to the KIV.\n");
     EXPECT_EQ(Lines(), (std::vector<std::string>{"korvex sslcertupload -f sslcertfile -t 1",
                                                  "korvex sslcertupload -f sslcertfile -t 2"}));
+    // What went up comes back down through the same file channel.
+    Kivctl({"mw", "script", "korvex sslcertdownload*", ""});
+    r = Korvex({"sslcertdownload", "-f", files.file("back.pem"), "-t", "2"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(testsupport::ReadFile(files.file("back.pem")), testsupport::ReadFile(cert));
+    ClearLog();
+
     Type("0x81");   // modular: only a server certificate resets it
     r = Korvex({"sslcertupload", "-f", cert, "-t", "3"});
     EXPECT_EQ(r.status, 0) << r.err;
