@@ -183,7 +183,8 @@ TEST_F(FrontE2E, HelpForOneSubcommandInBothTables)
     }
     // getled is a row of the pass-through table only.
     RunResult r = Korvex({"help", "getled"});
-    EXPECT_TRUE(r.err.starts_with("ERROR: Help for the subcommand getled is not available in this build.\n")) << r.err;
+    // Its help text is the firmware's, which does not know it here.
+    EXPECT_TRUE(r.err.starts_with("ERROR: The current firmware version does not support this sub command.\n")) << r.err;
     Kivctl({"mw", "off"});
     r = Korvex({"help", "getled"});
     EXPECT_TRUE(r.err.starts_with("ERROR: Invalid subcommand specified.\n")) << r.err;
