@@ -1,9 +1,8 @@
 #include "consred.h"
 
-#include <cerrno>
-
 #include "decimal.h"
 #include "groupfield.h"
+#include "netfield.h"
 #include "kivext.h"
 
 namespace {
@@ -27,12 +26,7 @@ SyscoreStatus SetBounded(SyscoreSite site, const char* value, SyscoreField<F> fi
     if (!SyscoreNumberTextOk(value)) {
         return SyscoreFail(site, SYSCORE_BAD_ARGUMENT);
     }
-    errno = 0;
-    uint32_t v = StrToUINT32(value);
-    if (errno != 0 || v > max) {
-        return SyscoreFail(site, SYSCORE_BAD_ARGUMENT);
-    }
-    return SyscoreSetField<Cr, F>(site, field, static_cast<F>(v), mask);
+    return NetSetNumber<Cr, F>(site, value, field, mask, max, false);
 }
 
 }  // namespace

@@ -1,9 +1,8 @@
 #include "vm.h"
 
-#include <cerrno>
-
 #include "decimal.h"
 #include "groupfield.h"
+#include "netfield.h"
 #include "kivext.h"
 #include "kivext_sd.h"
 
@@ -29,15 +28,7 @@ SyscoreStatus SetNumber(SyscoreSite site, const char* value, SyscoreField<F> fie
     if (!SyscoreNumberTextOk(value)) {
         return SyscoreFail(site, SYSCORE_BAD_ARGUMENT);
     }
-    errno = 0;
-    uint32_t v = StrToUINT32(value);
-    if (errno != 0) {
-        return SyscoreFail(site, SYSCORE_CONVERSION);
-    }
-    if (v > static_cast<F>(~F{0})) {
-        return SyscoreFail(site, SYSCORE_BAD_ARGUMENT);
-    }
-    return SyscoreSetField<Vm, F>(site, field, static_cast<F>(v), mask);
+    return NetSetNumber<Vm, F>(site, value, field, mask, static_cast<F>(~F{0}), true);
 }
 
 }  // namespace
