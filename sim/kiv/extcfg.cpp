@@ -69,6 +69,8 @@ Answer SessionClose(Txn& t, unsigned mask, const Bytes& payload) {
     return Ok();
 }
 
+}  // namespace
+
 // A password field (u8 length, text) as the Kiv keeps it: the text's
 // SHA-256 digest in hex, or empty when none was given.
 Bytes SecretDigestField(const Bytes& field) {
@@ -81,8 +83,6 @@ Bytes SecretDigestField(const Bytes& field) {
     out.insert(out.end(), text.begin(), text.end());
     return out;
 }
-
-}  // namespace
 
 // Splits a payload into its fields (each field's wire bytes); nullopt when
 // the payload does not follow the table or a text exceeds its capacity.
