@@ -250,7 +250,7 @@ TEST_F(FrontE2E, DebugTracesTheDispatch)
 
 TEST_F(FrontE2E, UnfinishedSubcommandFailsVisibly)
 {
-    for (const char* word : {"getsysinfo", "VMDISCONNECT", "vmkey"}) {
+    for (const char* word : {"getsysinfo", "TESTEMAIL"}) {
         RunResult r = Korvex({word, "-x"});
         EXPECT_EQ(r.status, 1) << word;
         EXPECT_TRUE(r.err.starts_with(std::string("ERROR: The subcommand ") + word +
