@@ -303,6 +303,20 @@ void ControllerDefaults(Area& a) {
     a.Set(Key("group", 0xF0, 0), Bytes(251, 0));
 }
 
+// Console redirection on with 4 sessions on ports 5900 and 5901, encrypted,
+// the last-crash screen kept, local server video on, the native plug-in,
+// access privilege 0; no configuration or console lock; virtual media
+// attached with one session on ports 3668 and 3670, no image, no boot once
+// or floppy emulation; the network share off and empty.
+void VirtualMediaDefaults(Area& a) {
+    a.Set(Key("group", 0x0D, 0), Record().U8(1).U8(4).U8(0).U16(5900).U8(1).U8(1).U16(5901).U8(1).U8(0).U8(0).bytes());
+    a.Set(Key("group", 0x1D, 0), {0x00, 0x00});
+    a.Set(Key("group", 0x1E, 0), {0x00, 0x00});
+    a.Set(Key("group", 0x0E, 0),
+          Record().U8(1).U8(1).U8(0).U16(3668).U8(1).U16(3670).U8(0).Text8("").Text8("").U8(0).U8(0).U8(0).bytes());
+    a.Set(Key("group", 0x27, 0), Record().U8(0).U8(0).Text8("").Text8("").Text16("").bytes());
+}
+
 // The extended-configuration groups as a Kiv leaves the factory, the same
 // for both controller types (the programs show each type its own objects).
 void ExtCfgDefaults(Area& a) {
@@ -326,6 +340,7 @@ void ExtCfgDefaults(Area& a) {
     DirectoryDefaults(a);
     CertificateDefaults(a);
     ControllerDefaults(a);
+    VirtualMediaDefaults(a);
 }
 
 // The configuration objects the middleware keeps itself, answered by the

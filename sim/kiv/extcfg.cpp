@@ -1,5 +1,7 @@
 #include "extcfg.hpp"
 
+#include <openssl/evp.h>
+
 #include "certs.hpp"
 #include "extcfg_tables.hpp"
 #include "kivfw.hpp"
@@ -68,6 +70,19 @@ Answer SessionClose(Txn& t, unsigned mask, const Bytes& payload) {
 }
 
 }  // namespace
+
+// A password field (u8 length, text) as the Kiv keeps it: the text's
+// SHA-256 digest in hex, or empty when none was given.
+Bytes SecretDigestField(const Bytes& field) {
+    if (field.size() <= 1) return Bytes{0};
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned n = 0;
+    EVP_Digest(field.data() + 1, field.size() - 1, md, &n, EVP_sha256(), nullptr);
+    const std::string text = "sha256:" + Hex(md, n);
+    Bytes out{static_cast<uint8_t>(text.size())};
+    out.insert(out.end(), text.begin(), text.end());
+    return out;
+}
 
 // Splits a payload into its fields (each field's wire bytes); nullopt when
 // the payload does not follow the table or a text exceeds its capacity.
@@ -158,6 +173,11 @@ Answer ExtCfgWrite(Txn& t, unsigned token, unsigned index, unsigned offset, cons
         const int bit = FieldMaskBit(*g, i);
         bool take = bit >= 0 && i < incoming->size() && (mask & (1u << bit)) && !g->fields[i].readOnly;
         const Bytes& src = take ? (*incoming)[i] : (*stored)[i];
+        if (take && g->fields[i].digest) {
+            const Bytes kept = SecretDigestField(src);
+            merged.insert(merged.end(), kept.begin(), kept.end());
+            continue;
+        }
         merged.insert(merged.end(), src.begin(), src.end());
     }
     SetExtCfgRecord(t, token, index, merged);

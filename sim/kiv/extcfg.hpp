@@ -23,6 +23,8 @@ Answer ExtCfgWrite(Txn& t, unsigned token, unsigned index, unsigned offset, cons
 
 // The frame as the request log shows it: hex, with the bytes of secret
 // fields masked; groups the simulation does not know show only their length.
+// A password field (u8 length, text) as the Kiv keeps it: its digest.
+Bytes SecretDigestField(const Bytes& field);
 std::string ExtCfgFrameForLog(unsigned token, const Bytes& frame);
 
 // The stored record of a group (defaults when never written).

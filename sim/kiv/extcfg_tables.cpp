@@ -148,6 +148,29 @@ std::vector<ExtGroup> CertificateGroups() {
     };
 }
 
+// Console redirection (0x0D), configuration and console disable (0x1D,
+// 0x1E, both bytes of the record), virtual media (0x0E: its last byte is
+// selected by 0x1000) and the virtual-media share (0x27: its password kept
+// as a digest, masked in the request log).
+std::vector<ExtGroup> VirtualMediaGroups() {
+    return {
+        {0x0D, "consred", 0, 0,
+         {{"enabled", F::U8}, {"maxSessions", F::U8}, {"activeSessions", F::U8, 0, false, true}, {"kmPort", F::U16},
+          {"encryptionEnabled", F::U8}, {"asrEnabled", F::U8}, {"videoPort", F::U16}, {"localServerVideo", F::U8},
+          {"ieUsesJava", F::U8}, {"accessPrivilege", F::U8}}},
+        {0x1D, "cfgdisable", 0, 0, {{"postConfigDisable", F::U8}, {"localConfigDisable", F::U8}}},
+        {0x1E, "consoledisable", 0, 0, {{"localConsoleDisable", F::U8}, {"postConsoleDisable", F::U8}}},
+        {0x0E, "virtualmedia", 0, 0,
+         {{"attached", F::U8}, {"maxSessions", F::U8}, {"activeSessions", F::U8, 0, false, true}, {"port", F::U16},
+          {"setting1", F::U8}, {"sslPort", F::U16}, {"imageType", F::U8}, {"imagePath", F::Text8, 256},
+          {"imageFileName", F::Text8, 256}, {"bootOnce", F::U8}, {"floppyEmulation", F::U8},
+          {"setting2", F::U8, 0, false, false, 12}}},
+        {0x27, "vmshare", 0, 0,
+         {{"enabled", F::U8}, {"setting", F::U8}, {"userName", F::Text8, 255},
+          {"password", F::Text8, 255, true, false, F::kFieldIndex, true}, {"shareName", F::Text16, 512}}},
+    };
+}
+
 }  // namespace
 
 const std::vector<ExtGroup>& Groups() {
@@ -156,6 +179,7 @@ const std::vector<ExtGroup>& Groups() {
         for (ExtGroup& g : SecurityGroups()) all.push_back(std::move(g));
         for (ExtGroup& g : DirectoryGroups()) all.push_back(std::move(g));
         for (ExtGroup& g : CertificateGroups()) all.push_back(std::move(g));
+        for (ExtGroup& g : VirtualMediaGroups()) all.push_back(std::move(g));
         return all;
     }();
     return groups;

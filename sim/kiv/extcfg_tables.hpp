@@ -19,6 +19,7 @@ struct ExtField {
     bool secret = false;    // masked in the request log
     bool readOnly = false;  // the Kiv keeps its own value on a write
     int maskBit = kFieldIndex;  // the write's mask bit of the field
+    bool digest = false;    // a password kept as its digest, never as written
     static constexpr int kFieldIndex = -1;  // bit k for field k
     static constexpr int kNoMask = -2;      // no bit selects it
 };

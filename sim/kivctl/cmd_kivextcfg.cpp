@@ -43,6 +43,7 @@ bool SetField(const ExtField& f, Bytes& b, const std::string& value) {
         b.push_back(static_cast<uint8_t>(value.size()));
         if (f.kind == ExtField::Text16) b.push_back(static_cast<uint8_t>(value.size() >> 8));
         b.insert(b.end(), value.begin(), value.end());
+        if (f.digest) b = SecretDigestField(b);  // a password is kept as the Kiv keeps it
         return true;
     }
     if (f.kind == ExtField::Raw) {

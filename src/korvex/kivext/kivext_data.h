@@ -307,6 +307,7 @@ inline constexpr unsigned kKivIPSecEntries = 16;
 inline constexpr unsigned kKivIkeEntries = 4;
 
 #include "kivext_ctl.h"
+#include "kivext_vmedia.h"
 
 struct KivExtPrivateData {
     KivExtCache<KivWebServerCfg> webServer;
@@ -335,5 +336,6 @@ struct KivExtPrivateData {
     KivExtDirectoryCaches directory;
     KivExtCertCaches certs;   // the CSR subject and the users' SSH keys
     KivCtlPrivateData ctl;  // controller records and log caches
+    KivVmPrivateData vm;    // console, disable, virtual-media and share records
     uint32_t groupStatus;   // status byte of the last group that reports one; the last u32
 };

@@ -305,7 +305,8 @@ size_t Encode(const KivExtGroupDef& g, const uint8_t* rec, uint16_t mask, uint8_
     tooLong = false;
     for (size_t i = 0; i < g.fieldCount; ++i) {
         const KivExtFieldDef& f = g.fields[i];
-        const bool set = i < 16 && (mask & (1u << i));
+        const uint32_t bit = f.mask != 0 ? f.mask : (i < 16 ? 1u << i : 0u);
+        const bool set = (mask & bit) != 0;
         size_t width = Width(f.kind);
         size_t len = IsText(f.kind) ? ReadLength(rec + m, width) : 0;
         if (set && IsText(f.kind) && len > f.capacity) {
@@ -329,6 +330,10 @@ size_t Encode(const KivExtGroupDef& g, const uint8_t* rec, uint16_t mask, uint8_
 bool IndexOk(const KivExtGroupDef& g, uint8_t index) { return index >= g.minIndex && index <= g.maxIndex; }
 
 }  // namespace
+
+bool KivExtGroupDecode(const KivExtGroupDef& g, const uint8_t* wire, size_t n, uint8_t* record) {
+    return n == 0 || Decode(g, wire, n, record);
+}
 
 uint32_t KivExtGroupRead(KivIpmi* t, const char* name, const KivExtGroupDef& g, uint8_t index, void* out) {
     KivIpmiTraceBanner(TULO_SITE, name);

@@ -12,6 +12,7 @@ struct KivExtFieldDef {
     enum Kind : uint8_t { U8, U16, U32, TEXT8, TEXT16 };
     Kind kind;
     uint16_t capacity;   // texts only
+    uint16_t mask = 0;   // the write's mask bit of the field; 0: bit k for field k
 };
 
 struct KivExtGroupDef {
@@ -31,6 +32,10 @@ struct KivExtGroupDef {
 // before its end. Bytes 0x80 and above are the text's own.
 inline constexpr size_t kKivExtTextMalformed = static_cast<size_t>(-1);
 size_t KivExtTextLength(const uint8_t* text, size_t n);
+
+// A group's reply payload (n bytes) into its record: false when it does not
+// follow the field table. An empty payload leaves the record as it is.
+bool KivExtGroupDecode(const KivExtGroupDef& group, const uint8_t* wire, size_t n, uint8_t* record);
 
 uint32_t KivExtGroupRead(KivIpmi* t, const char* name, const KivExtGroupDef& group, uint8_t index, void* out);
 uint32_t KivExtGroupWrite(KivIpmi* t, const char* name, const KivExtGroupDef& group, uint8_t index,

@@ -17,16 +17,9 @@ using Info = SyscoreGroup<KivInfo, KIVIPMI_SLOT_getKivInfo, KIVIPMI_SLOT_getKivI
 using FwUpdate = SyscoreGroup<KivFwUpdate, KIVIPMI_SLOT_getKivFwUpdate, KIVIPMI_SLOT_setKivFwUpdate>;
 using TimeZone = SyscoreGroup<KivTimeZoneGroup, KIVIPMI_SLOT_getKivTimeZoneGroup, KIVIPMI_SLOT_setKivTimeZoneGroup>;
 
-// The last-crash screen group (token 0x0D) as far as its flag goes: 12
-// bytes, the flag at byte 11 (mask 32).
-#pragma pack(push, 1)
-struct CrCfg {
-    uint8_t bytes[11];
-    uint8_t asrEnabled;
-};
-#pragma pack(pop)
-static_assert(sizeof(CrCfg) == 12);
-using Cr = SyscoreGroup<CrCfg, KIVIPMI_SLOT_getKivCrCfg, KIVIPMI_SLOT_setKivCrCfg>;
+// The last-crash screen flag lives in the console-redirection group
+// (token 0x0D, byte 6, mask 32).
+using Cr = SyscoreGroup<KivCrCfg, KIVIPMI_SLOT_getKivCrCfg, KIVIPMI_SLOT_setKivCrCfg>;
 constexpr uint16_t kAsrMask = 32;
 
 // The session records of slots 166 and 296, as those slots hand them over.
@@ -207,7 +200,7 @@ SyscoreStatus KivAsrEnabled(char* out, uint16_t size)
     if (out == nullptr || size < 2) {
         return SyscoreFail(SYSCORE_SITE, SYSCORE_BAD_ARGUMENT);
     }
-    std::unique_ptr<CrCfg> record;
+    std::unique_ptr<KivCrCfg> record;
     if (SyscoreStatus status = SyscoreGroupRead<Cr>(SYSCORE_SITE, record); status != SYSCORE_OK) {
         return status;
     }
@@ -219,7 +212,7 @@ SyscoreStatus KivAsrEnable(const char* value)
     if (value == nullptr || StrIsBoolean(value) == 0) {
         return SyscoreFail(SYSCORE_SITE, SYSCORE_BAD_ARGUMENT);
     }
-    return SyscoreSetField<Cr, uint8_t>(SYSCORE_SITE, SYSCORE_FIELD(CrCfg, asrEnabled),
+    return SyscoreSetField<Cr, uint8_t>(SYSCORE_SITE, SYSCORE_FIELD(KivCrCfg, asrEnabled),
                                         static_cast<uint8_t>(value[0] == '1' ? 1 : 0), kAsrMask);
 }
 

@@ -53,6 +53,11 @@ constexpr const char* kTuning =
     "cfgKivTuneHttpsPort=443\n"
     "cfgKivTuneTelnetPort=23\n"
     "cfgKivTuneSshPort=22\n"
+    "cfgKivTuneConRedirEnable=1\n"
+    "cfgKivTuneConRedirPort=5900\n"
+    "cfgKivTuneConRedirVideoPort=5901\n"
+    "cfgKivTuneConRedirEncryptEnable=1\n"
+    "cfgKivTuneLocalServerVideo=1\n"
     "cfgKivTuneIpRangeEnable=0\n"
     "cfgKivTuneIpRangeAddr=192.168.1.0\n"
     "cfgKivTuneIpRangeMask=255.255.255.0\n"
@@ -61,7 +66,9 @@ constexpr const char* kTuning =
     "cfgKivTuneIpBlkFailWindow=60\n"
     "cfgKivTuneIpBlkPenaltyTime=300\n"
     "cfgKivTuneTimezoneOffset=0\n"
-    "cfgKivTuneDaylightOffset=0\n";
+    "cfgKivTuneDaylightOffset=0\n"
+    "cfgKivTuneLocalConfigDisable=0\n"
+    "cfgKivTunePluginType=0\n";
 
 class ConfigE2E : public ::testing::Test {
 protected:
@@ -127,7 +134,8 @@ TEST_F(ConfigE2E, DisplaysOfTheServiceGroups)
     r = Korvex({"getconfig", "-g", "CFGSESSIONMANAGEMENT", "-v"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out,
-              "cfgSsnMgtWebserverTimeout=1800\ncfgSsnMgtTelnetIdleTimeout=1800\ncfgSsnMgtSshIdleTimeout=1800\n");
+              "cfgSsnMgtWebserverTimeout=1800\ncfgSsnMgtTelnetIdleTimeout=1800\ncfgSsnMgtSshIdleTimeout=1800\n"
+              "cfgSsnMgtConsRedirMaxSessions=4\n");
     r = Korvex({"getconfig", "-g", "cfgSerial", "-v"});
     EXPECT_EQ(r.out, "cfgSerialTelnetEnable=0 (FALSE)\ncfgSerialSshEnable=1 (TRUE)\n");
     r = Korvex({"getconfig", "-g", "cfgKivTuning", "-o", "cfgKivTuneHttpsPort"});

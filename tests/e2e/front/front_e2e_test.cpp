@@ -249,17 +249,6 @@ TEST_F(FrontE2E, DebugTracesTheDispatch)
     EXPECT_TRUE(Has(r.out, "]: Software Version\n"));
 }
 
-TEST_F(FrontE2E, UnfinishedSubcommandFailsVisibly)
-{
-    for (const char* word : {"VMDISCONNECT", "vmkey"}) {
-        RunResult r = Korvex({word, "-x"});
-        EXPECT_EQ(r.status, 1) << word;
-        EXPECT_TRUE(r.err.starts_with(std::string("ERROR: The subcommand ") + word +
-                                      " is not available in this build.\n"))
-            << r.err;
-    }
-}
-
 TEST_F(FrontE2E, ConnectivityNoteFollowsAFailedSubcommand)
 {
     // The Kiv cannot reach its BMC: every controller request is refused.

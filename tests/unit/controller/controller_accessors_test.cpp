@@ -88,13 +88,13 @@ uint32_t LogRecord(KivIpmi*, uint16_t number, uint8_t* out)
 uint32_t GetCr(KivIpmi*, uint8_t* record12)
 {
     std::memset(record12, 0, 12);
-    record12[11] = g.crFlag;
+    record12[6] = g.crFlag;  // the last-crash screen flag of token 0x0D
     return 0;
 }
 uint32_t SetCr(KivIpmi*, uint16_t mask, const uint8_t* record12)
 {
     g.crMasks.push_back(mask);
-    g.crFlag = record12[11];
+    g.crFlag = record12[6];
     return 0;
 }
 

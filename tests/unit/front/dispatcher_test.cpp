@@ -267,10 +267,10 @@ TEST_F(FrontTest, HelpOfARowRefusedHereAddsTheNote)
 TEST_F(FrontTest, HiddenTableDispatchesButIsNeverListedOrHelped)
 {
     Output o;
-    EXPECT_EQ(Main({"vmkey"}, &o), 1);
-    EXPECT_EQ(o.err, NotBuilt("vmkey"));
+    EXPECT_EQ(Main({"vmkey"}, &o), 2);   // reached: its own syntax error, no action given
+    EXPECT_EQ(o.err, "ERROR: The syntax of the command specified is not correct.\n");
     EXPECT_EQ(Main({"help", "vmkey"}, &o), 0);   // the fixed form
-    EXPECT_EQ(o.err, "ERROR: Help for the subcommand vmkey is not available in this build.\n");
+    EXPECT_EQ(o.out.rfind("ATTENTION: vmkey is a deprecated command!\n", 0), 0u);
     EXPECT_EQ(Main({"-d", "help", "vmkey"}, &o), 1);   // KorvexHelp does not search the hidden table
     EXPECT_NE(o.err.find("ERROR: Invalid subcommand specified.\n"), std::string::npos);
     EXPECT_EQ(Main({"help"}, &o), 0);

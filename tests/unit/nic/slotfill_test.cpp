@@ -40,7 +40,7 @@ TEST_F(SlotFill, EverySlotHoldsItsOperationOrNothing)
         filled += e.fn != nullptr;
     }
     for (uint32_t empty : kKivIpmiEmptySlots) EXPECT_EQ(T()->slot[empty].op, nullptr) << empty;
-    // Operations this program links, and some it does not yet.
+    // Operations this program links.
     auto op = [](const char* name) {
         return std::find_if(std::begin(kExpected), std::end(kExpected),
                             [&](const Expected& e) { return std::string(e.name) == name; })
@@ -50,11 +50,10 @@ TEST_F(SlotFill, EverySlotHoldsItsOperationOrNothing)
                                "setKivSnmpGroup", "getKivNicTeamingGroup", "getLOMStatus", "KcsPtSetDebug",
                                "setKivIPSecGroup", "getKivIkeGroup", "getKivOobSecurity", "getKivAdCfg",
                                "getKivSessionInfo", "kivHardReset", "getKivInfo", "getKivlogRecord", "getKivCsr",
-                               "getKivPKSSH"})
+                               "getKivPKSSH", "getKivVMediaSharingGroup", "getKivVmCfg", "getKivCrCfg",
+                               "KivSetKivLocalConfigDisable"})
         EXPECT_NE(op(linked), nullptr) << linked;
     EXPECT_EQ(T()->slot[KIVIPMI_SLOT_getKivNicLinkSetGroup].op, reinterpret_cast<KivIpmiSlotFn>(&getKivNicLinkSetGroup));
-    for (const char* missing : {"getKivVMediaSharingGroup", "getKivVmCfg"})
-        EXPECT_EQ(op(missing), nullptr) << missing;
     EXPECT_GT(filled, 100u);
 }
 

@@ -1,6 +1,6 @@
-// OEM_QARN_ConsoleRedirection: console redirection. Its accessors come with
-// their own feature; until then every row answers "not supported".
+// OEM_QARN_ConsoleRedirection: console redirection.
 #include "oem_rows.h"
+#include "consred.h"
 
 namespace {
 
@@ -30,24 +30,24 @@ const ClassPropertyEntry oemConsredClassProperties[] = {
 };
 
 const ProviderPropertyEntry meConsredPropertyTable[] = {
-    {"Enabled", ACCESSOR_NOT_BUILT(ConsredEnabled), ACCESSOR_NOT_BUILT(ConsredEnable)},
-    {"MaxSessions", ACCESSOR_NOT_BUILT(ConsredGetMaxConnections),
-     ACCESSOR_NOT_BUILT(ConsredSetMaxConnections)},
-    {"ActiveSessions", ACCESSOR_NOT_BUILT(ConsredGetActiveConnections), nullptr},
-    {"KMPortNumber", ACCESSOR_NOT_BUILT(ConsredGetKMPortNumber),
-     ACCESSOR_NOT_BUILT(ConsredSetKMPortNumber)},
-    {"VideoPortNumber", ACCESSOR_NOT_BUILT(ConsredGetVideoPortNumber),
-     ACCESSOR_NOT_BUILT(ConsredSetVideoPortNumber)},
-    {"EncryptionEnabled", ACCESSOR_NOT_BUILT(ConsredEncryptionEnabled),
-     ACCESSOR_NOT_BUILT(ConsredEncryptionEnable)},
-    {"LocalServerVideo", ACCESSOR_NOT_BUILT(ConsredLocalServerVideoEnabled),
-     ACCESSOR_NOT_BUILT(ConsredLocalServerVideoEnable)},
-    {"IEConsoleRedirectUsesJava", ACCESSOR_NOT_BUILT(ConsredIEConsoleUsesJavaEnabled),
-     ACCESSOR_NOT_BUILT(ConsredIEConsoleUsesJavaEnable)},
-    {"Post_Disable", ACCESSOR_NOT_BUILT(PostConsredDisabled), ACCESSOR_NOT_BUILT(PostConsredDisable)},
-    {"Local_disable", ACCESSOR_NOT_BUILT(LocalConsredDisabled),
-     ACCESSOR_NOT_BUILT(LocalConsredDisable)},
-    {"AccessPrivilege", ACCESSOR_NOT_BUILT(ConsredGetAccessPriv),
-     ACCESSOR_NOT_BUILT(ConsredSetAccessPriv)},
+    {"Enabled", ConsredEnabled, ConsredEnable},
+    {"MaxSessions", ConsredGetMaxConnections,
+     ConsredSetMaxConnections},
+    {"ActiveSessions", ConsredGetActiveConnections, nullptr},
+    {"KMPortNumber", ConsredGetKMPortNumber,
+     ConsredSetKMPortNumber},
+    {"VideoPortNumber", ConsredGetVideoPortNumber,
+     ConsredSetVideoPortNumber},
+    {"EncryptionEnabled", ConsredEncryptionEnabled,
+     ConsredEncryptionEnable},
+    {"LocalServerVideo", ConsredLocalServerVideoEnabled,
+     ConsredLocalServerVideoEnable},
+    {"IEConsoleRedirectUsesJava", ConsredIEConsoleUsesJavaEnabled,
+     ConsredIEConsoleUsesJavaEnable},
+    {"Post_Disable", PostConsredDisabled, PostConsredDisable},
+    {"Local_disable", LocalConsredDisabled,
+     LocalConsredDisable},
+    {"AccessPrivilege", ConsredGetAccessPriv,
+     ConsredSetAccessPriv},
     {nullptr},
 };

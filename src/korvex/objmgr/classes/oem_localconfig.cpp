@@ -1,7 +1,7 @@
 // OEM_QARN_LocalConfig: the two locks on configuration from the managed
-// server. Its accessors come with their own feature; until then every row
-// answers "not supported".
+// server.
 #include "oem_rows.h"
+#include "consred.h"
 
 const ClassPropertyEntry oemLocalConfigClassProperties[] = {
     OEM_PROPERTY("bbb_conf_Disable", CIM_TYPE_BOOLEAN, nullptr),
@@ -10,7 +10,7 @@ const ClassPropertyEntry oemLocalConfigClassProperties[] = {
 };
 
 const ProviderPropertyEntry oemLocalConfigPropertyTable[] = {
-    {"bbb_conf_Disable", ACCESSOR_NOT_BUILT(BbbCfgDisabled), ACCESSOR_NOT_BUILT(BbbCfgDisable)},
-    {"local_cfg_disable", ACCESSOR_NOT_BUILT(LocalCfgDisabled), ACCESSOR_NOT_BUILT(LocalCfgDisable)},
+    {"bbb_conf_Disable", BbbCfgDisabled, BbbCfgDisable},
+    {"local_cfg_disable", LocalCfgDisabled, LocalCfgDisable},
     {nullptr},
 };

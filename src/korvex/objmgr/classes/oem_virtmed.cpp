@@ -1,6 +1,6 @@
-// OEM_QARN_VirtualMedia: virtual media. Its accessors come with their own
-// feature; until then every row answers "not supported".
+// OEM_QARN_VirtualMedia: virtual media.
 #include "oem_rows.h"
+#include "vm.h"
 
 namespace {
 
@@ -34,25 +34,25 @@ const ClassPropertyEntry oemVirtMedClassProperties[] = {
 };
 
 const ProviderPropertyEntry oemVirtMedPropertyTable[] = {
-    {"Attached", ACCESSOR_NOT_BUILT(VirtMedAttached), ACCESSOR_NOT_BUILT(VirtMedAttach)},
-    {"MaxSessions", ACCESSOR_NOT_BUILT(VirtMedGetMaxConnections),
-     ACCESSOR_NOT_BUILT(VirtMedSetMaxConnections)},
-    {"ActiveSessions", ACCESSOR_NOT_BUILT(VirtMedGetActiveConnections), nullptr},
-    {"PortNumber", ACCESSOR_NOT_BUILT(VirtMedGetPortNumber), ACCESSOR_NOT_BUILT(VirtMedSetPortNumber)},
-    {"SslPortNumber", ACCESSOR_NOT_BUILT(VirtMediaGetSslPortNumber),
-     ACCESSOR_NOT_BUILT(VirtMediaSetSslPortNumber)},
-    {"EncryptionEnabled", ACCESSOR_NOT_BUILT(VirtMedEncryptionEnabled),
-     ACCESSOR_NOT_BUILT(VirtMedEncryptionEnable)},
-    {"KeyEnabled", ACCESSOR_NOT_BUILT(VirtMedKeyEnabled), ACCESSOR_NOT_BUILT(VirtMedKeyEnable)},
-    {"ImagePath", ACCESSOR_NOT_BUILT(VirtMedGetImagePath), ACCESSOR_NOT_BUILT(VirtMedSetImagePath)},
-    {"ImageFileName", ACCESSOR_NOT_BUILT(VirtMedGetImageFileName),
-     ACCESSOR_NOT_BUILT(VirtMedSetImageFileName)},
-    {"ImageType", ACCESSOR_NOT_BUILT(VirtMedGetImageType), ACCESSOR_NOT_BUILT(VirtMedSetImageType)},
-    {"BootOnceEnabled", ACCESSOR_NOT_BUILT(VirtMedBootOnceEnabled),
-     ACCESSOR_NOT_BUILT(VirtMedBootOnceEnable)},
-    {"FloppyEmulation", ACCESSOR_NOT_BUILT(VirtMedFloppyEmulEnabled),
-     ACCESSOR_NOT_BUILT(VirtMedFloppyEmulEnable)},
-    {"SDCardReadWriteStatus", ACCESSOR_NOT_BUILT(VirtMedSDCardRWStatus), nullptr},
-    {"LCdriveEnable", ACCESSOR_NOT_BUILT(LCDriveEnabled), ACCESSOR_NOT_BUILT(LCDriveEnable)},
+    {"Attached", VirtMedAttached, VirtMedAttach},
+    {"MaxSessions", VirtMedGetMaxConnections,
+     VirtMedSetMaxConnections},
+    {"ActiveSessions", VirtMedGetActiveConnections, nullptr},
+    {"PortNumber", VirtMedGetPortNumber, VirtMedSetPortNumber},
+    {"SslPortNumber", VirtMediaGetSslPortNumber,
+     VirtMediaSetSslPortNumber},
+    {"EncryptionEnabled", VirtMedEncryptionEnabled,
+     VirtMedEncryptionEnable},
+    {"KeyEnabled", VirtMedKeyEnabled, VirtMedKeyEnable},
+    {"ImagePath", VirtMedGetImagePath, VirtMedSetImagePath},
+    {"ImageFileName", VirtMedGetImageFileName,
+     VirtMedSetImageFileName},
+    {"ImageType", VirtMedGetImageType, VirtMedSetImageType},
+    {"BootOnceEnabled", VirtMedBootOnceEnabled,
+     VirtMedBootOnceEnable},
+    {"FloppyEmulation", VirtMedFloppyEmulEnabled,
+     VirtMedFloppyEmulEnable},
+    {"SDCardReadWriteStatus", VirtMedSDCardRWStatus, nullptr},
+    {"LCdriveEnable", LCDriveEnabled, LCDriveEnable},
     {nullptr},
 };

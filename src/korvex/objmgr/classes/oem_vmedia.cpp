@@ -1,7 +1,8 @@
 // OEM_QARN_RemoteImage: sharing of a remote image. The password is write
-// only: a "Write" qualifier and no getter. Its accessors come with their
-// own feature; until then every row answers "not supported".
+// only: a "Write" qualifier and no getter (VMediaSharingGetPassword, which
+// answers an empty text, is no row of the table).
 #include "oem_rows.h"
+#include "vmshare.h"
 
 namespace {
 
@@ -25,11 +26,11 @@ const ClassPropertyEntry oemRemoteShrClassProperties[] = {
 };
 
 const ProviderPropertyEntry oemVMediaSharingPropertyTable[] = {
-    {"Enabled", ACCESSOR_NOT_BUILT(VMediaSharingGetEnable), ACCESSOR_NOT_BUILT(VMediaSharingSetEnable)},
-    {"UserName", ACCESSOR_NOT_BUILT(VMediaSharingGetUserName),
-     ACCESSOR_NOT_BUILT(VMediaSharingSetUserName)},
-    {"Password", nullptr, ACCESSOR_NOT_BUILT(VMediaSharingSetPassword)},
-    {"ShareName", ACCESSOR_NOT_BUILT(VMediaSharingGetShareName),
-     ACCESSOR_NOT_BUILT(VMediaSharingSetShareName)},
+    {"Enabled", VMediaSharingGetEnable, VMediaSharingSetEnable},
+    {"UserName", VMediaSharingGetUserName,
+     VMediaSharingSetUserName},
+    {"Password", nullptr, VMediaSharingSetPassword},
+    {"ShareName", VMediaSharingGetShareName,
+     VMediaSharingSetShareName},
     {nullptr},
 };

@@ -10,19 +10,13 @@
 #include <string_view>
 
 #include "base_provider.h"
+#include "consred.h"
 #include "fwupdate.h"
 #include "kiv.h"
 #include "objpath.h"
 #include "strlib.h"
 #include "system.h"
 #include "tracelog.h"
-
-// The console-redirection accessors come with their own feature; until
-// they are linked the two methods answer "not supported" (1).
-extern "C++" {
-uint32_t PostConsredDisable(const char* value) __attribute__((weak));
-uint32_t LocalConsredDisable(const char* value) __attribute__((weak));
-}
 
 namespace {
 
@@ -461,12 +455,12 @@ CIM_STATUS MeInvokeMethod(ProviderRecord* record, const char*, const char* metho
 
 uint32_t Post_vKVM_disable(const char* value)
 {
-    return PostConsredDisable != nullptr ? PostConsredDisable(value) : static_cast<uint32_t>(SYSCORE_NOT_SUPPORTED);
+    return PostConsredDisable(value);
 }
 
 uint32_t Local_vKVM_disable(const char* value)
 {
-    return LocalConsredDisable != nullptr ? LocalConsredDisable(value) : static_cast<uint32_t>(SYSCORE_NOT_SUPPORTED);
+    return LocalConsredDisable(value);
 }
 
 CIM_STATUS MeKivGetProperty(ProviderRecord* record, const char* path, const char* propertyName, uint16_t size,

@@ -16,6 +16,7 @@
 #include "oem_catalogue.h"
 #include "tracelog.h"
 #include "validators.h"
+#include "virtmed.h"
 
 #define NOT_BUILT(operation) nullptr
 
@@ -145,7 +146,7 @@ constexpr ProviderRecord meProviderRecords[] = {
            MeUserSetProperty, MeInvokeMethod),
     Record("OEM_QARN_VirtualMedia", oemVirtMedPropertyTable, MeCommonPropertyValidate,
            MeGetInstance, nullptr, nullptr, MeModifyInstance, nullptr, nullptr, MeGetProperty,
-           MeVirtMedSetProperty, NOT_BUILT(MeVirtMedInvokeMethod)),
+           MeVirtMedSetProperty, MeVirtMedInvokeMethod),
     Record("OEM_QARN_Watchdog", oemWatchdogPropertyTable, nullptr, MeGetInstance, nullptr, nullptr,
            MeModifyInstance, MeEnumerateInstances, MeEnumerateInstanceNames, MeGetProperty,
            MeSetProperty, MeInvokeMethod),
