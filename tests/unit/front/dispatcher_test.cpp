@@ -108,11 +108,6 @@ constexpr const char* kVersionBlock =
     "Copyright (c) the korvex authors. All rights reserved.\n"
     "Use of this software is subject to its license terms.\n";
 
-std::string NotBuilt(const std::string& word)
-{
-    return "ERROR: The subcommand " + word + " is not available in this build.\n";
-}
-
 int Rows(const KorvexCommandEntry* table)
 {
     int n = 0;
