@@ -11,7 +11,7 @@
 // store as one eight-field line, every other command as the TCP face answers
 // it), POST /cgi/tftp_process (file packets over the file store), GET
 // /cgi/logout_rkorvex. Fault rules of op legacy.xml (args page, and command
-// or opcode): http=N, rc=HEX, state=HEX, reply=HEX (the command output),
+// (hex of the command text) or opcode): http=N, rc=HEX, state=HEX, reply=HEX (the command output),
 // badsum, errpkt=HEX, drop. Requests go to the request log (face legacy, op
 // xml.PAGE); the password and the sid show as ***.
 #include <arpa/inet.h>
@@ -447,7 +447,10 @@ void Serve(int fd) {
         for (const char* h : {"content-length", "content-type", "connection"})
             if (auto it = req.headers.find(h); it != req.headers.end()) log.emplace_back(h, it->second);
         kiv::Args match{{"page", page}};
-        if (page == "bin") match.emplace_back("command", Unescape(Between(req.body, "<CMDINPUT>", "</CMDINPUT>")));
+        if (page == "bin") {
+            std::string c = Unescape(Between(req.body, "<CMDINPUT>", "</CMDINPUT>"));
+            match.emplace_back("command", kivsim::HexBytes(c.data(), c.size()));
+        }
         if (page == "tftp" && req.body.size() >= 2) match.emplace_back("opcode", std::to_string(uint8_t(req.body[0])));
         std::optional<kiv::Fault> f;
         {

@@ -16,7 +16,8 @@
 namespace {
 
 constexpr size_t kMaxFileName = 159;
-constexpr int kMoreTries = 5;
+constexpr int kMoreTries = 5;    // an upload and its install request, after the first
+constexpr int kFetchTries = 5;   // a certificate fetch, in all
 constexpr int kRetryPauseSec = 3;
 constexpr int kCsrPolls = 12;
 constexpr int kCsrPollPauseSec = 20;
@@ -107,14 +108,14 @@ unsigned CsrNumber(const std::string& answer)
     return static_cast<unsigned>(v);
 }
 
-// A file transfer tried again up to 5 more times, 3 seconds apart; an upload
+// A file transfer tried again up to `more` times, 3 seconds apart; an upload
 // only while nothing of it reached the Kiv. Each failed try has printed its
 // error; the last one is printed once more.
 template <class Transfer>
-int WithRetries(bool acts, Transfer transfer)
+int WithRetries(int more, bool acts, Transfer transfer)
 {
     int rc = transfer();
-    for (int more = 0; rc != 0 && more < kMoreTries && !(acts && libkivLastRequestSent()); ++more) {
+    for (int tries = 0; rc != 0 && tries < more && !(acts && libkivLastRequestSent()); ++tries) {
         vaviz_delay(kRetryPauseSec);
         rc = transfer();
     }
@@ -138,7 +139,7 @@ int vaviz_cmd_sslcertupload(int argc, char** argv)
         vaviz_msgf(VAVIZ_MSG_ERR, "%s ERROR: cannot open ssl certificate file \"%s\"\n", g_hdr, o.file.c_str());
         return 255;
     }
-    if (int rc = WithRetries(true, [&] { return vaviz_putfile(o.file.c_str(), "sslcert"); }); rc != 0) return rc;
+    if (int rc = WithRetries(kMoreTries, true, [&] { return vaviz_putfile(o.file.c_str(), "sslcert"); }); rc != 0) return rc;
 
     std::string command = "sslcertdownload " + o.typeOption;
     Reply r = Send(command);
@@ -173,7 +174,7 @@ int vaviz_cmd_sslcertdownload(int argc, char** argv)
         return 1;
     }
     if (r.status != 0) return vaviz_tp_err_msg(r.status);
-    if (int rc = WithRetries(false, [&] { return vaviz_getfile(o.file.c_str(), "sslcert"); }); rc != 0) return rc;
+    if (int rc = WithRetries(kFetchTries - 1, false, [&] { return vaviz_getfile(o.file.c_str(), "sslcert"); }); rc != 0) return rc;
     vaviz_msg(VAVIZ_MSG_OUT, "SSL certificate successfully downloaded from the KIV\n");
     return 0;
 }
