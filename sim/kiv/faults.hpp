@@ -30,6 +30,12 @@
 //   chapcode=N      the login answers code N (decimal) in place of 3 or 4
 //   chapid          the login's success packet carries another identifier
 //   challenge=HEX   these bytes as the challenge packet
+// Kinds of the XML generation's pages (op legacy.xml; also drop, reply=HEX):
+//   http=N          that HTTP status (decimal), with a small HTML body
+//   nolength=N      the same without Content-Length, the connection kept open
+//   rc=HEX, state=HEX   that <RC> / <STATE> in the answer
+//   errpkt=HEX      a file packet answered by an error packet of that code
+//   badsum          a file packet answer whose checksum byte is off
 #pragma once
 
 #include <optional>

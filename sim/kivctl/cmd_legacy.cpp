@@ -12,6 +12,13 @@
 //                                      stored value, a password's digest, or
 //                                      the factory value)
 //   legacy cfg set GROUP OBJECT INDEX VALUE
+//   legacy file put|get|list|del ...   the file store (cmd_legacyfiles.cpp)
+//   legacy seq MATCH STATUS [REPLY]    the next answer to the certificate command
+//                                      MATCH ("sslcertdownload ", "sslcertget -t 2",
+//                                      "sslcsrgen -g", "sslcsrgen -s"); answers of
+//                                      one command are taken in turn, then the
+//                                      model answers
+//   legacy seqs --clear
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -21,17 +28,21 @@
 #include "kivmodel.hpp"
 #include "legacy.hpp"
 #include "legacy_cfg.hpp"
+#include "legacy_certs.hpp"
 
 using namespace kivsim::kiv;
 
 int LegacyLogCmd(const std::vector<std::string>& args);   // cmd_legacylogs.cpp
+int LegacyFileCmd(const std::vector<std::string>& args);  // cmd_legacyfiles.cpp
 
 namespace {
 
 int Usage() {
     std::fprintf(stderr, "usage: kivctl legacy user add NAME PASSWORD|- | user del NAME |\n"
                          "       obj set G O I VALUE | obj get G O I | cmd MATCH REPLY [STATUS] | cmds --clear |\n"
-                         "       cfg get GROUP OBJECT [INDEX] | cfg set GROUP OBJECT INDEX VALUE\n");
+                         "       cfg get GROUP OBJECT [INDEX] | cfg set GROUP OBJECT INDEX VALUE |\n"
+                         "       file put NAME PATH|- | file get NAME [PATH] | file list | file del NAME |\n"
+                         "       seq MATCH STATUS [REPLY] | seqs --clear\n");
     return 2;
 }
 
@@ -80,9 +91,27 @@ int LegacyCfgCmd(const std::vector<std::string>& args) {
     return 0;
 }
 
+// legacy seq / seqs: reply sequences of the certificate commands; -1 when
+// the words are not theirs.
+int LegacySeqCmd(const std::vector<std::string>& args) {
+    if (args.size() == 2 && args[0] == "seqs" && args[1] == "--clear") {
+        Txn t;
+        LegacyClearSequences(t);
+        return 0;
+    }
+    if ((args.size() != 3 && args.size() != 4) || args[0] != "seq") return -1;
+    auto status = ParseNumber(args[2], 255);
+    if (!status) return -1;
+    Txn t;
+    LegacyAddSequence(t, args[1], static_cast<uint8_t>(*status), args.size() == 4 ? Unescape(args[3]) : "");
+    return 0;
+}
+
 int LegacyCmd(const std::vector<std::string>& args) {
     if (args.size() >= 4 && args[0] == "cfg") return LegacyCfgCmd(args);
     if (int rc = LegacyLogCmd(args); rc >= 0) return rc;
+    if (int rc = LegacyFileCmd(args); rc >= 0) return rc;
+    if (int rc = LegacySeqCmd(args); rc >= 0) return rc;
     if (args.size() >= 3 && args[0] == "user") {
         if (args[1] == "add" && args.size() == 4) {
             std::string password = args[3];

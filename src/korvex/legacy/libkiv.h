@@ -60,6 +60,9 @@ int libkivSetTransport(unsigned type);
 // The transport chosen last and the reference count (for tests).
 unsigned libkivTransportType();
 unsigned libkivInitializeCount();
+// Whether the last request (a command, an object write, a file transfer)
+// may have put any byte on the wire: one that acts goes again only when not.
+bool libkivLastRequestSent();
 // Wipes the password of every session copy the network transports keep;
 // the front end calls it when its run ends.
 void libkivForgetSessionSecrets();
@@ -85,11 +88,17 @@ struct LibkivTransport {
     bool (*frameSent)();
 };
 
-// Transports that come later (pending.cpp): XML over HTTPS and the
-// file transfers of the pipe and TCP transports.
+// When non-zero, the network transports write progress text to standard
+// output (libkivSetOutputEnable).
+extern int libkivOutputEnable;
+
+// XML over HTTPS (xmltcp.h).
 extern const LibkivTransport xmlTcpTransport;
 int xmlTcpSetSessionInfo(const _TAMB_TRANSPORT_INFO* session);
 void xmlTcpForgetSession();
+
+// Transfers that come later (libkivpending.cpp): the file transfers of the
+// pipe and TCP transports.
 int tambSpcmpGetFile(int kind, const char* localPath, const char* remoteName);
 int tambSpcmpPutFile(int kind, const char* localPath, const char* remoteName);
 int spcmpTcpGetFile(int kind, const char* localPath, const char* remoteName);
