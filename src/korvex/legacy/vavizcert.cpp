@@ -16,7 +16,7 @@
 namespace {
 
 constexpr size_t kMaxFileName = 159;
-constexpr int kMoreTries = 5;    // an upload and its install request, after the first
+constexpr int kMoreTries = 5;    // an upload, after the first
 constexpr int kFetchTries = 5;   // a certificate fetch, in all
 constexpr int kRetryPauseSec = 3;
 constexpr int kCsrPolls = 12;
@@ -142,13 +142,9 @@ int vaviz_cmd_sslcertupload(int argc, char** argv)
     if (int rc = WithRetries(kMoreTries, true, [&] { return vaviz_putfile(o.file.c_str(), "sslcert"); }); rc != 0) return rc;
 
     std::string command = "sslcertdownload " + o.typeOption;
+    // The install acts on the Kiv: once it went out, a refusal is reported
+    // and never sent again. A transport failure is reported at once.
     Reply r = Send(command);
-    // A refusal is the firmware's answer (nothing was done): asked again up
-    // to 5 more times. A transport failure is reported at once.
-    for (int more = 0; r.rc == 0 && r.status != 0 && more < kMoreTries; ++more) {
-        vaviz_delay(kRetryPauseSec);
-        r = Send(command);
-    }
     if (r.rc != 0) return vaviz_tp_err_msg(r.rc);
     if (r.status == 0) {
         vaviz_msg(VAVIZ_MSG_OUT, "SSL certificate successfully uploaded to KIV\n");

@@ -253,8 +253,12 @@ TEST(LegacyXmlCert, UploadSendsBlocksAndInstalls)
     EXPECT_EQ(bad.status, 255);
     EXPECT_EQ(AfterLogin(bad.out), "korvex sslcertupload: ERROR: invalid certificate type\n");
 
-    // Type 0x2 is taken; a refusal of the install is asked again after 3 s.
+    // Type 0x2 is taken; a refused install is reported, never sent again,
+    // and the user's second upload installs it.
     kiv.Ctl({"legacy", "seq", "sslcertdownload  -t 0x2", "5", "busy"});
+    auto refused = kiv.K({"sslcertupload", "-t", "0x2", "-f", "c.pem"}, "pw", {}, dir.path());
+    EXPECT_EQ(refused.status, 5) << refused.out;
+    EXPECT_NE(refused.out.find("busy"), std::string::npos) << refused.out;
     auto ca = kiv.K({"sslcertupload", "-t", "0x2", "-f", "c.pem"}, "pw", {}, dir.path());
     EXPECT_EQ(ca.status, 0) << ca.out;
     kiv.Ctl({"legacy", "file", "get", "cert.2", dir.file("ca")});
@@ -266,10 +270,10 @@ TEST(LegacyXmlCert, UploadSendsBlocksAndInstalls)
     auto dropped = kiv.K({"sslcertupload", "-f", "c.pem"}, "pw", {}, dir.path());
     EXPECT_NE(dropped.status, 0);
     for (const auto& l : kiv.Log("tftp")) writes += Arg(l, "opcode") == "2";
-    EXPECT_EQ(writes, 2u + 1u);   // the two uploads above, then this one once
-    // Card-type reads and installs: 2 + 1 + 3 above, then a card-type read and
-    // no install after the failure.
-    EXPECT_EQ(kiv.Log("bin").size(), 6u + 1u);
+    EXPECT_EQ(writes, 3u + 1u);   // the three uploads above, then this one once
+    // Card-type reads and installs: 2 + 1 + 2 + 2 above, then a card-type read
+    // and no install after the failure.
+    EXPECT_EQ(kiv.Log("bin").size(), 7u + 1u);
 
     // As a user chains them: what was uploaded downloads back the same, and
     // uploads again.
