@@ -1,5 +1,5 @@
-// PENDING: the access library's transports that are not in this build yet:
-// XML over HTTPS and the file transfers of the pipe and TCP transports.
+// PENDING: the access library's transport that is not in this build yet:
+// XML over HTTPS.
 #include "libkiv.h"
 
 namespace libkiv {
@@ -23,11 +23,5 @@ const LibkivTransport xmlTcpTransport{XmlInit,        XmlUninit, XmlObjectName, 
 
 int xmlTcpSetSessionInfo(const _TAMB_TRANSPORT_INFO* session) { return session ? 0 : LIBKIV_BAD_PARAMETER; }
 void xmlTcpForgetSession() {}
-
-// File transfers: nothing is sent.
-int tambSpcmpGetFile(int, const char*, const char*) { return LIBKIV_UNKNOWN_FAILURE; }
-int tambSpcmpPutFile(int, const char*, const char*) { return LIBKIV_UNKNOWN_FAILURE; }
-int spcmpTcpGetFile(int, const char*, const char*) { return LIBKIV_UNKNOWN_FAILURE; }
-int spcmpTcpPutFile(int, const char*, const char*) { return LIBKIV_UNKNOWN_FAILURE; }
 
 }  // namespace libkiv

@@ -13,7 +13,6 @@ int NotAvailable(const char* name)
 
 }  // namespace
 
-int vaviz_cmd_fwupdate(int, char**) { return NotAvailable("fwupdate"); }
 int vaviz_cmd_sslcertupload(int, char**) { return NotAvailable("sslcertupload"); }
 int vaviz_cmd_sslcertdownload(int, char**) { return NotAvailable("sslcertdownload"); }
 int vaviz_cmd_sslcsrgen(int, char**) { return NotAvailable("sslcsrgen"); }
