@@ -12,6 +12,7 @@
 //                                      stored value, a password's digest, or
 //                                      the factory value)
 //   legacy cfg set GROUP OBJECT INDEX VALUE
+//   legacy file put|get|list|del ...   the file store (cmd_legacyfiles.cpp)
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -25,13 +26,15 @@
 using namespace kivsim::kiv;
 
 int LegacyLogCmd(const std::vector<std::string>& args);   // cmd_legacylogs.cpp
+int LegacyFileCmd(const std::vector<std::string>& args);  // cmd_legacyfiles.cpp
 
 namespace {
 
 int Usage() {
     std::fprintf(stderr, "usage: kivctl legacy user add NAME PASSWORD|- | user del NAME |\n"
                          "       obj set G O I VALUE | obj get G O I | cmd MATCH REPLY [STATUS] | cmds --clear |\n"
-                         "       cfg get GROUP OBJECT [INDEX] | cfg set GROUP OBJECT INDEX VALUE\n");
+                         "       cfg get GROUP OBJECT [INDEX] | cfg set GROUP OBJECT INDEX VALUE |\n"
+                         "       file put NAME PATH|- | file get NAME [PATH] | file list | file del NAME\n");
     return 2;
 }
 
@@ -83,6 +86,7 @@ int LegacyCfgCmd(const std::vector<std::string>& args) {
 int LegacyCmd(const std::vector<std::string>& args) {
     if (args.size() >= 4 && args[0] == "cfg") return LegacyCfgCmd(args);
     if (int rc = LegacyLogCmd(args); rc >= 0) return rc;
+    if (int rc = LegacyFileCmd(args); rc >= 0) return rc;
     if (args.size() >= 3 && args[0] == "user") {
         if (args[1] == "add" && args.size() == 4) {
             std::string password = args[3];
