@@ -96,10 +96,28 @@ std::optional<Fault> ParseLegacyFaultKind(std::string_view text) {
     return std::nullopt;
 }
 
+// Kinds of the older generations' file transfers (ops legacy.ftp, legacy.tftp).
+std::optional<Fault> ParseLegacyFileFaultKind(std::string_view text) {
+    Fault f;
+    if (text == "thirdparty" || text == "repeat") {
+        f.kind = std::string(text);
+        return f;
+    }
+    if (text.starts_with("ack=")) {
+        auto n = ParseNumber(text.substr(4), 65535);
+        if (!n || text.substr(4).starts_with("0x")) return std::nullopt;
+        f.kind = "ack";
+        f.value = *n;
+        return f;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<Fault> ParseFaultKind(std::string_view text) {
     if (auto legacy = ParseLegacyFaultKind(text)) return legacy;
+    if (auto files = ParseLegacyFileFaultKind(text)) return files;
     Fault f;
     size_t eq = text.find('=');
     f.kind = std::string(text.substr(0, eq));
