@@ -290,7 +290,8 @@ Bytes PipeMessage(uint32_t type, const Bytes& data) {
 // is acknowledged as block 0, each data block with its number; the file is
 // stored with its short last block, or when the connection ends. A block
 // sent again is acknowledged twice, as a controller that saw both sendings.
-// Rules (op legacy.tftp; args op = read|write|data|ack, block, name):
+// Logged as op tftp. Rules (op legacy.tftp; args packet = read|write|data|ack,
+// block, name, length, id):
 //   silent   no answer (the connection stays)
 //   repeat   an acknowledgement answered with the same block again
 //   ack=N    a data block acknowledged as block N
@@ -348,7 +349,7 @@ std::vector<Bytes> TftpAnswer(TftpSession& s, const Frame& f, kiv::Args& args) {
     unsigned op = p[0] | (p[1] << 8);
     unsigned block = p.size() >= 4 ? (p[2] | (p[3] << 8)) : 0;
     static const char* const kOps[] = {"?", "read", "write", "data", "ack"};
-    args.emplace_back("op", op < 5 ? kOps[op] : "?");
+    args.emplace_back("packet", op < 5 ? kOps[op] : "?");
     if (op == 1 || op == 2) {
         auto nul = std::find(p.begin() + 2, p.end(), 0);
         s.name.assign(p.begin() + 2, nul);
