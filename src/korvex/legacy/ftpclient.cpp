@@ -17,7 +17,7 @@
 #include <cstring>
 #include <string>
 
-#include "fetchfile.h"
+#include "localfile.h"
 #include "libkiv.h"
 #include "oscommon.h"
 #include "spcmptftp.h"
@@ -469,7 +469,7 @@ int tambOsTcpGetFile(int kind, const char*, const char*, const char*, const char
     errno = 0;
     Context ctx;
     if (ftpPrep(kind, nullptr, &ctx.c) != 0) return LIBKIV_FTP_GET_FAILED;
-    FetchFile file;
+    LegacyLocalFile file;
     if (!file.Open(localPath)) {
         FTP_TRACE(step, "open() error, errno=%d", errno);
         return LIBKIV_FTP_GET_FAILED;

@@ -16,6 +16,9 @@
 #include "strlib.h"
 
 namespace libkiv {
+
+int libkivOutputEnable = 1;
+
 namespace {
 
 constexpr const char* kTag = "Libkiv";
@@ -33,7 +36,6 @@ const LibkivTransport* transport = nullptr;
 uint32_t u32TransportType = 0;
 uint32_t u32InitializeCount = 0;
 OSCommonCriticalSection refCountLock;
-int libkivOutputEnable = 1;
 
 // A request that only reads is tried up to three times. One that acts
 // (a command line, an object write) is tried again only when the transport

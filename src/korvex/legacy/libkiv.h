@@ -85,11 +85,17 @@ struct LibkivTransport {
     bool (*frameSent)();
 };
 
-// Transports that come later (pending.cpp): XML over HTTPS and the
-// file transfers of the pipe and TCP transports.
+// When non-zero, the network transports write progress text to standard
+// output (libkivSetOutputEnable).
+extern int libkivOutputEnable;
+
+// XML over HTTPS (xmltcp.h).
 extern const LibkivTransport xmlTcpTransport;
 int xmlTcpSetSessionInfo(const _TAMB_TRANSPORT_INFO* session);
 void xmlTcpForgetSession();
+
+// The file transfers of the pipe (spcmptftp.h) and of SPCMP over TCP, by
+// FTP (ftpclient.h).
 int tambSpcmpGetFile(int kind, const char* localPath, const char* remoteName);
 int tambSpcmpPutFile(int kind, const char* localPath, const char* remoteName);
 int spcmpTcpGetFile(int kind, const char* localPath, const char* remoteName);

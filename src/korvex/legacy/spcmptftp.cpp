@@ -14,7 +14,7 @@
 #include <new>
 #include <vector>
 
-#include "fetchfile.h"
+#include "localfile.h"
 #include "kivclient.h"
 #include "libkiv.h"
 #include "oscommon.h"
@@ -189,7 +189,7 @@ int tftpSpcmpSerialTransaction(KivClientConnection* connection, const void* pack
 namespace {
 
 // lastLength: the data length of block 1.
-int tftpReadFileRequest(KivClientConnection& c, const char* remoteName, FetchFile& file, int* total, uint8_t id,
+int tftpReadFileRequest(KivClientConnection& c, const char* remoteName, LegacyLocalFile& file, int* total, uint8_t id,
                         size_t* lastLength)
 {
     std::vector<uint8_t> request;
@@ -220,7 +220,7 @@ int tftpReadFileRequest(KivClientConnection& c, const char* remoteName, FetchFil
     return LIBKIV_OK;
 }
 
-int tftpReadTransfer(KivClientConnection& c, FetchFile& file, int* total, uint8_t id, size_t lastLength)
+int tftpReadTransfer(KivClientConnection& c, LegacyLocalFile& file, int* total, uint8_t id, size_t lastLength)
 {
     unsigned current = 1;
     int repeats = 0, reacks = 0;
@@ -278,7 +278,7 @@ int tambSpcmpGetFile(int /*kind*/, const char* localPath, const char* remoteName
     if (!localPath || !remoteName) return LIBKIV_INVALID_PARAMETER;
     NextId next{g_fetchId};
     uint8_t id = g_fetchId;
-    FetchFile file;
+    LegacyLocalFile file;
     if (!file.Open(localPath)) {
         LIBKIV_TRACE_ERROR(TRACE_COMP_UNKNOWN, kTag, "vrlGetFile: open() returned errno = %d", errno);
         return LIBKIV_OPEN_FAILED;
