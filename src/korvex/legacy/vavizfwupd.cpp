@@ -94,21 +94,6 @@ int Start(const std::string& command, bool clear)
 // The firmware's -1 (the Kiv went away to reset), also as an SPCMP status byte.
 bool IsResetStatus(int status) { return status == -1 || status == 0xFF; }
 
-// The hexadecimal state in front of the answer's first blank; false when
-// the answer has no blank or no number there.
-bool State(const std::string& answer, bool* blank, unsigned long* state)
-{
-    *blank = answer.find(' ') != std::string::npos;
-    if (!*blank) return false;
-    const char* text = answer.c_str();
-    char* end = nullptr;
-    errno = 0;
-    unsigned long v = std::strtoul(text, &end, 16);
-    if (end == text || errno == ERANGE) return false;
-    *state = v;
-    return true;
-}
-
 int Final(const char* text, int result)
 {
     ClearLine();
@@ -139,14 +124,13 @@ int Poll(bool tftp, bool update)
             ClearLine();
             return vaviz_cmd_exit_msg(status, answer.c_str());
         }
-        bool blank = false;
         unsigned long state = 0;
-        bool known = State(answer, &blank, &state);
-        if (!blank) {
+        VavizFwupdAnswer kind = vavizFwupdParseState(answer.c_str(), &state);
+        if (kind == VavizFwupdAnswer::NoBlank) {
             if (tftp) continue;
             return Unknown(answer);
         }
-        if (!known) return Unknown(answer);
+        if (kind == VavizFwupdAnswer::NoState) return Unknown(answer);
         lastState = state;
         if (!tftp) {
             if (state == kStateDone) return Final("Firmware was updated successfully\n", 0);
@@ -254,6 +238,17 @@ int Upload(const Options& o)
 }
 
 }  // namespace
+
+VavizFwupdAnswer vavizFwupdParseState(const char* answer, unsigned long* state)
+{
+    if (!answer || !std::strchr(answer, ' ')) return VavizFwupdAnswer::NoBlank;
+    char* end = nullptr;
+    errno = 0;
+    unsigned long v = std::strtoul(answer, &end, 16);
+    if (end == answer || errno == ERANGE) return VavizFwupdAnswer::NoState;
+    if (state) *state = v;
+    return VavizFwupdAnswer::State;
+}
 
 void vavizFwupdSetPause(VavizFwupdPause pause) { g_pause = pause ? pause : RealPause; }
 

@@ -8,6 +8,11 @@ int verifyFwupdFilename(const char* path);
 // -S: not on this OS; 255 after a message.
 int fwupdStatusPoll();
 
+// A "d_fwupdate -s" answer: the hexadecimal state in front of its first
+// blank. NoBlank and NoState carry no state.
+enum class VavizFwupdAnswer { NoBlank, NoState, State };
+VavizFwupdAnswer vavizFwupdParseState(const char* answer, unsigned long* state);
+
 // The pause before each status poll (seconds); tests replace it. NULL
 // restores the real one.
 using VavizFwupdPause = void (*)(int seconds);
