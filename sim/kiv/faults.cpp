@@ -113,11 +113,30 @@ std::optional<Fault> ParseLegacyFileFaultKind(std::string_view text) {
     return std::nullopt;
 }
 
+// Kinds of the XML generation's pages (op legacy.xml): http=N (decimal),
+// rc=HEX, state=HEX, errpkt=HEX, badsum.
+std::optional<Fault> ParseXmlFaultKind(std::string_view text) {
+    Fault f;
+    size_t eq = text.find('=');
+    f.kind = std::string(text.substr(0, eq));
+    if (f.kind == "badsum") return eq == std::string_view::npos ? std::optional<Fault>(f) : std::nullopt;
+    if (eq == std::string_view::npos) return std::nullopt;
+    std::string value(text.substr(eq + 1));
+    std::optional<uint32_t> n;
+    if (f.kind == "http") n = value.starts_with("0x") ? std::nullopt : ParseNumber(value, 999);
+    else if (f.kind == "rc" || f.kind == "state" || f.kind == "errpkt") n = ParseNumber("0x" + value, f.kind == "errpkt" ? 0xFFFF : 0xFFFFFFFFu);
+    else return std::nullopt;
+    if (!n) return std::nullopt;
+    f.value = *n;
+    return f;
+}
+
 }  // namespace
 
 std::optional<Fault> ParseFaultKind(std::string_view text) {
     if (auto legacy = ParseLegacyFaultKind(text)) return legacy;
     if (auto files = ParseLegacyFileFaultKind(text)) return files;
+    if (auto xml = ParseXmlFaultKind(text)) return xml;
     Fault f;
     size_t eq = text.find('=');
     f.kind = std::string(text.substr(0, eq));

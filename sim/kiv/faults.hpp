@@ -34,6 +34,11 @@
 //   thirdparty      (legacy.ftp) a third party connects to the data port first
 //   repeat          (legacy.tftp) an acknowledgement answered with the same block again
 //   ack=N           (legacy.tftp) a data block acknowledged as block N (decimal)
+// Kinds of the XML generation's pages (op legacy.xml; also drop, reply=HEX):
+//   http=N          that HTTP status (decimal), with a small HTML body
+//   rc=HEX, state=HEX   that <RC> / <STATE> in the answer
+//   errpkt=HEX      a file packet answered by an error packet of that code
+//   badsum          a file packet answer whose checksum byte is off
 #pragma once
 
 #include <optional>

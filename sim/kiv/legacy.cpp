@@ -2,6 +2,7 @@
 #include "legacylogs.hpp"
 
 #include "legacy_cfg.hpp"
+#include "legacy_certs.hpp"
 
 #include <openssl/evp.h>
 
@@ -165,6 +166,7 @@ LegacyReply LegacyRunCommand(Txn& txn, std::string_view command) {
         if (hit) return {a.GetOr(Key("cmd", n) + ".status", {0})[0], a.GetText(Key("cmd", n) + ".reply")};
     }
     if (auto logs = LegacyLogCommand(txn, command)) return *logs;
+    if (auto certs = LegacyCertCommand(txn, command)) return *certs;
     auto words = Words(command);
     if (!words) return {kInvalidArgument, ""};
     if (auto cfg = LegacyCfgCommand(txn, *words)) return *cfg;

@@ -16,6 +16,8 @@
 //                                      the factory value)
 //   legacy cfg set GROUP OBJECT INDEX VALUE
 //   legacy file put|get|list|del ...   the file store (cmd_legacyfiles.cpp)
+//   legacy seq MATCH STATUS [REPLY] | seqs --clear   reply sequences of the
+//                                      certificate commands (cmd_legacycerts.cpp)
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -30,6 +32,7 @@ using namespace kivsim::kiv;
 
 int LegacyLogCmd(const std::vector<std::string>& args);   // cmd_legacylogs.cpp
 int LegacyFileCmd(const std::vector<std::string>& args);  // cmd_legacyfiles.cpp
+int LegacySeqCmd(const std::vector<std::string>& args);   // cmd_legacycerts.cpp
 
 namespace {
 
@@ -38,7 +41,8 @@ int Usage() {
                          "       obj set G O I VALUE | obj get G O I | cmd MATCH REPLY [STATUS] | cmds --clear |\n"
                          "       seq MATCH REPLY [STATUS] |\n"
                          "       cfg get GROUP OBJECT [INDEX] | cfg set GROUP OBJECT INDEX VALUE |\n"
-                         "       file put NAME PATH|- | file get NAME [PATH] | file list | file del NAME\n");
+                         "       file put NAME PATH|- | file get NAME [PATH] | file list | file del NAME |\n"
+                         "       seq MATCH STATUS [REPLY] | seqs --clear\n");
     return 2;
 }
 
@@ -91,6 +95,7 @@ int LegacyCmd(const std::vector<std::string>& args) {
     if (args.size() >= 4 && args[0] == "cfg") return LegacyCfgCmd(args);
     if (int rc = LegacyLogCmd(args); rc >= 0) return rc;
     if (int rc = LegacyFileCmd(args); rc >= 0) return rc;
+    if (int rc = LegacySeqCmd(args); rc >= 0) return rc;
     if (args.size() >= 3 && args[0] == "user") {
         if (args[1] == "add" && args.size() == 4) {
             std::string password = args[3];

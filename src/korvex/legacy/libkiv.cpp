@@ -72,6 +72,7 @@ int libkivSetTransport(unsigned type)
 }
 
 unsigned libkivTransportType() { return u32TransportType; }
+bool libkivLastRequestSent() { return transport && transport->frameSent(); }
 unsigned libkivInitializeCount() { return u32InitializeCount; }
 
 namespace {

@@ -60,6 +60,9 @@ int libkivSetTransport(unsigned type);
 // The transport chosen last and the reference count (for tests).
 unsigned libkivTransportType();
 unsigned libkivInitializeCount();
+// Whether the last request (a command, an object write, a file transfer)
+// may have put any byte on the wire: one that acts goes again only when not.
+bool libkivLastRequestSent();
 // Wipes the password of every session copy the network transports keep;
 // the front end calls it when its run ends.
 void libkivForgetSessionSecrets();

@@ -121,6 +121,7 @@ bool XmlFileParsePacket(const uint8_t* packet, size_t length, XmlFilePacket* out
 
 int xmlTcpGetFile(int kind, const char* localPath, const char* remoteName)
 {
+    xmlTcpMarkRequest();
     if (!localPath || !remoteName) {
         LIBKIV_TRACE_ERROR(TRACE_COMP_XMLSOCKET, kTag, "Invalid parameters");
         return XMLTCP_INVALID_PARAMETER;
@@ -208,6 +209,7 @@ int xmlTcpGetFile(int kind, const char* localPath, const char* remoteName)
 
 int xmlTcpPutFile(int kind, const char* localPath, const char* remoteName)
 {
+    xmlTcpMarkRequest();
     if (!localPath || !remoteName) {
         LIBKIV_TRACE_ERROR(TRACE_COMP_XMLSOCKET, kTag, "Invalid parameters");
         return XMLTCP_INVALID_PARAMETER;

@@ -37,7 +37,8 @@ CSSLSocket sslSocket;
 char szLocalSid[XMLTCP_SID_SIZE] = {};
 bool bSidValid = false;
 bool bLoggedOn = false;
-bool g_requestSent = false;
+bool g_requestSent = false;     // by the exchange under way
+bool g_sentSinceMark = false;   // by any exchange since xmlTcpMarkRequest
 XmlTcpHooks g_hooks;
 
 int Sleep(int ms) { return g_hooks.sleep ? g_hooks.sleep(ms) : OSCommonSleep(ms); }
@@ -133,7 +134,7 @@ int SendOnce(const char* method, const char* uri, const char* sid, const void* b
         LIBKIV_TRACE_ERROR(TRACE_COMP_XMLSOCKET, kTag, "Failed to set HTTP Request Info");
         return XMLTCP_HTTP_FRAMING;
     }
-    g_requestSent = true;
+    g_requestSent = g_sentSinceMark = true;
     if (sslSocket.Write(body, static_cast<unsigned>(bodyLength)) != bodyLength) {
         LIBKIV_TRACE_ERROR(TRACE_COMP_XMLSOCKET, kTag, "Unable to write to TAMB");
         return XMLTCP_WRITE_FAILED;
@@ -149,7 +150,8 @@ int SendOnce(const char* method, const char* uri, const char* sid, const void* b
         Drop();
         return XMLTCP_PROXY_REFUSED;
     }
-    std::memset(reply, 0, static_cast<size_t>(*replySize));
+    const int capacity = *replySize;
+    std::memset(reply, 0, static_cast<size_t>(capacity));
     *replySize = 0;
     if (status != 200) {
         // Only a 200 answer delivers a body. Another one's is read and
@@ -175,7 +177,7 @@ int SendOnce(const char* method, const char* uri, const char* sid, const void* b
         Drop();
         return XMLTCP_READ_FAILED;
     }
-    if (length > static_cast<unsigned long>(*replySize)) {
+    if (length > static_cast<unsigned long>(capacity)) {
         LIBKIV_TRACE_ERROR(TRACE_COMP_XMLSOCKET, kTag, "Output buffer too small!!");
         return XMLTCP_HTTP_FRAMING;
     }
@@ -236,7 +238,9 @@ int xmlTcpSendMessage(int, const char* method, const char* uri, const char* sid,
     return rc;
 }
 
-bool xmlTcpFrameSent() { return g_requestSent; }
+bool xmlTcpFrameSent() { return g_sentSinceMark; }
+
+void xmlTcpMarkRequest() { g_sentSinceMark = false; }
 
 const char* xmlTcpSessionId() { return szLocalSid; }
 
@@ -513,6 +517,7 @@ int xmlTcpUninit()
 
 int xmlTcpObjectName(int kind, const char* command, char* out, int outSize, int* status)
 {
+    xmlTcpMarkRequest();
     if (status) *status = kNoStatus;
     if (out && outSize > 0) std::memset(out, 0, static_cast<size_t>(outSize));
     if (!command || !out || outSize <= 0 || !status) return XMLTCP_INVALID_PARAMETER;

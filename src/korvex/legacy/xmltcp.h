@@ -77,8 +77,10 @@ int xmlTcpObjectIdSet(int kind, int group, int object, int index, const char* va
 int xmlTcpSetSessionInfo(const _TAMB_TRANSPORT_INFO* session);
 // Wipes the password of the session copy.
 void xmlTcpForgetSession();
-// Whether the last exchange may have put any byte of its request on the wire.
+// Whether any exchange since the last mark (the start of a command, object
+// request or file transfer) may have put a byte of its request on the wire.
 bool xmlTcpFrameSent();
+void xmlTcpMarkRequest();
 // The session id kept for the requests ("" when none).
 const char* xmlTcpSessionId();
 
