@@ -4,6 +4,8 @@
 // of command lines and platforms; certificates fetched by FTP.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <regex>
 #include <string>
 #include <vector>
@@ -168,6 +170,84 @@ TEST_F(LegacyFiles, UnknownStateIs255)
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, "Loading file from TFTP server. Please wait..." + kClear + "7 something else\n");
     EXPECT_EQ(Commands()[0], "d_fwupdate  -g  -d \"\"");
+}
+
+// ---- certificates by FTP ----------------------------------------------------------------
+
+TEST_F(LegacyFiles, CertificateFetchedByFtp)
+{
+    Ctl({"legacy", "cmd", "sslcertget *", ""});
+    Ctl({"legacy", "file", "put", "sslcert", "-"}, "-----BEGIN CERTIFICATE-----\nabc\n");
+    std::string x = dir.file("x");
+    auto r = K({"sslcertdownload", "-f", x});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "SSL certificate successfully downloaded from the KIV\n");
+    EXPECT_EQ(testsupport::ReadFile(x), "-----BEGIN CERTIFICATE-----\nabc\n");
+    struct stat st {};
+    ASSERT_EQ(stat(x.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(LegacyFiles, CertificateFetchWithout226KeepsTheFile)
+{
+    Ctl({"legacy", "cmd", "sslcertget *", ""});
+    Ctl({"legacy", "file", "put", "sslcert", "-"}, "new");
+    Ctl({"fault", "add", "legacy.ftp", "reply=" + Hex("451 Transfer aborted\r\n"), "5", "cmd=END"});
+    std::string x = dir.file("x");
+    testsupport::WriteFile(x, "old");
+    auto r = K({"sslcertdownload", "-f", x});
+    EXPECT_EQ(r.status, 41);   // 553
+    EXPECT_TRUE(Has(r.out, "korvex sslcertdownload: ERROR - FTP Get operation failed\n")) << r.out;
+    EXPECT_EQ(testsupport::ReadFile(x), "old");
+    EXPECT_EQ(testsupport::Run({"/bin/sh", "-c", "ls " + dir.path()}).out, "x\n");
+}
+
+TEST_F(LegacyFiles, CertificateFetchFromBase254MakesNoConnection)
+{
+    Ctl({"legacy", "cmd", "sslcertget *", ""});
+    Obj("16", "2", "0", "127.0.0.254");
+    auto r = K({"sslcertdownload", "-f", dir.file("x")});
+    EXPECT_EQ(r.status, 41);
+    EXPECT_TRUE(sim->Log("ftp").empty());
+}
+
+// ---- the XML generation ---------------------------------------------------------------------
+
+TEST_F(LegacyFiles, FwupdateOverXmlSendsThePlatformsImage)
+{
+    // KX: an XML-generation Kiv on 127.0.0.3, its certificate accepted explicitly.
+    testsupport::TempDir tls;
+    auto made = testsupport::Run({"/usr/bin/openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
+                                  "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", tls.file("key"), "-out",
+                                  tls.file("cert"), "-days", "2", "-subj", "/CN=kiv"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    KivSim xml(std::vector<std::string>{"--legacy-xml-probe", "127.0.0.3", "--legacy-xml", "127.0.0.3:4443",
+                                        "--legacy-xml-cert", tls.file("cert"), "--legacy-xml-key", tls.file("key")});
+    xml.Ctl({"legacy", "user", "add", "root", "-"}, "pw\n");
+    xml.Ctl({"legacy", "obj", "set", "1", "2", "0", "5"});
+    xml.Ctl({"legacy", "obj", "set", "17", "7", "0", "4"});
+    xml.Ctl({"legacy", "cmd", "d_fwupdate *", ""});
+    xml.Ctl({"legacy", "seq", "d_fwupdate -s", "4 Firmware update in progress"});
+    std::string image(3000, 'c');
+    testsupport::WriteFile(dir.file("firmimg.cm1"), image);
+    testsupport::WriteFile(dir.file("firmimg.dm1"), "not this one");
+    std::vector<std::string> argv{testsupport::BinPath("korvex"), "-r", "127.0.0.3:4443", "-u", "root", "-p", "pw",
+                                  "fwupdate", "-p", "-u", "-d", dir.path()};
+    testsupport::RunOptions o;
+    o.env["KIV_ACCEPT_UNVERIFIED_CERT"] = "1";
+    o.timeout = std::chrono::milliseconds(90000);
+    auto r = testsupport::Run(argv, o);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(r.out.ends_with("Updating firmware, please wait..." + kClear + kResetNotice)) << r.out;
+    auto stored = xml.Kivctl({"legacy", "file", "get", "firmimg.bin"});
+    EXPECT_EQ(stored.out, image);
+    std::vector<std::string> commands;
+    std::regex command("\"command\":\"([^\"]*)\"");
+    for (const auto& l : xml.Log("xml.bin")) {
+        std::smatch m;
+        if (std::regex_search(l, m, command) && m[1].str().starts_with("d_fwupdate")) commands.push_back(m[1]);
+    }
+    EXPECT_EQ(commands, (Lines{"d_fwupdate  -u  -i korvex_LINUX", "d_fwupdate -s"}));
 }
 
 }  // namespace
