@@ -187,11 +187,20 @@ std::string ThirdParty(const sockaddr_in& to) {
     return outcome;
 }
 
-// The data connection for STOR and RETR: -1 when it could not be made.
-int OpenData(Session& s, kiv::Args& args) {
-    if (!s.port) return -1;
-    if (auto f = TakeFault("DATA"); f && f->kind == "thirdparty") args.emplace_back("thirdparty", ThirdParty(*s.port));
-    return Connect(s.local, *s.port);
+// The data connection for STOR and RETR; -1 (after the 425 reply) when it
+// could not be made.
+int OpenData(Session& s, kiv::Args& args, bool* go) {
+    int fd = -1;
+    if (s.port) {
+        if (auto f = TakeFault("DATA"); f && f->kind == "thirdparty")
+            args.emplace_back("thirdparty", ThirdParty(*s.port));
+        fd = Connect(s.local, *s.port);
+    }
+    if (fd < 0) {
+        args.emplace_back("result", "no connection");
+        *go = Reply(s, args, "END", "425 Can't open data connection\r\n");
+    }
+    return fd;
 }
 
 bool Store(Session& s, const std::string& name, kiv::Args& args) {
@@ -199,11 +208,9 @@ bool Store(Session& s, const std::string& name, kiv::Args& args) {
     if (!Reply(s, args, "STOR", "150 Opening BINARY mode data connection\r\n", &overridden)) return false;
     if (overridden) return true;
     kiv::Args data{{"cmd", "DATA"}, {"arg", name}};
-    int fd = OpenData(s, data);
-    if (fd < 0) {
-        data.emplace_back("result", "no connection");
-        return Reply(s, data, "END", "425 Can't open data connection\r\n");
-    }
+    bool go = true;
+    int fd = OpenData(s, data, &go);
+    if (fd < 0) return go;
     Bytes bytes;
     bool ok = true;
     for (char b[4096];;) {
@@ -239,11 +246,9 @@ bool Retrieve(Session& s, const std::string& name, kiv::Args& args) {
     if (!Reply(s, args, "RETR", "150 Opening BINARY mode data connection\r\n", &overridden)) return false;
     if (overridden) return true;
     kiv::Args data{{"cmd", "DATA"}, {"arg", name}};
-    int fd = OpenData(s, data);
-    if (fd < 0) {
-        data.emplace_back("result", "no connection");
-        return Reply(s, data, "END", "425 Can't open data connection\r\n");
-    }
+    bool go = true;
+    int fd = OpenData(s, data, &go);
+    if (fd < 0) return go;
     bool ok = SendText(fd, std::string(file->begin(), file->end()));
     shutdown(fd, SHUT_WR);
     close(fd);

@@ -49,17 +49,23 @@ struct FileCloser {
 };
 using File = std::unique_ptr<FILE, FileCloser>;
 
-// A request packet: opcode, the name, 0, "octet", 0.
-bool RequestPacket(uint16_t opcode, const char* name, std::vector<uint8_t>& out)
+// A read or write request (opcode, the name, 0, "octet", 0) and its answer,
+// with 6 retries.
+int Request(KivClientConnection& c, uint16_t opcode, const char* name, uint8_t* answer, unsigned* length, uint8_t id)
 {
     static constexpr char kMode[] = "octet";
     size_t n = std::strlen(name);
-    if (n + 9 > TFTP_MAX_PACKET) return false;
-    out.assign(n + 9, 0);
-    PutU16(out.data(), opcode);
-    std::memcpy(out.data() + 2, name, n);
-    std::memcpy(out.data() + 3 + n, kMode, sizeof kMode);
-    return true;
+    if (n + 9 > TFTP_MAX_PACKET) {
+        LIBKIV_TRACE_ERROR(TRACE_COMP_UNKNOWN, kTag, "TFTP buffer length [%d] too large, max = %d bytes",
+                           static_cast<int>(n + 9), static_cast<int>(TFTP_MAX_PACKET));
+        return LIBKIV_UNKNOWN_FAILURE;
+    }
+    uint8_t packet[TFTP_MAX_PACKET] = {};
+    PutU16(packet, opcode);
+    std::memcpy(packet + 2, name, n);
+    std::memcpy(packet + 3 + n, kMode, sizeof kMode);
+    *length = TFTP_MAX_PACKET;
+    return tftpSpcmpSerialTransaction(&c, packet, static_cast<unsigned>(n + 9), answer, length, id, TFTP_RETRIES);
 }
 
 int Ack(KivClientConnection& c, unsigned block, uint8_t* answer, unsigned* length, uint8_t id, int retries)
@@ -192,16 +198,9 @@ namespace {
 int tftpReadFileRequest(KivClientConnection& c, const char* remoteName, LegacyLocalFile& file, int* total, uint8_t id,
                         size_t* lastLength)
 {
-    std::vector<uint8_t> request;
-    if (!RequestPacket(TFTP_OP_READ, remoteName, request)) {
-        LIBKIV_TRACE_ERROR(TRACE_COMP_UNKNOWN, kTag, "TFTP buffer length [%d] too large, max = %d bytes",
-                           static_cast<int>(std::strlen(remoteName) + 9), static_cast<int>(TFTP_MAX_PACKET));
-        return LIBKIV_UNKNOWN_FAILURE;
-    }
     uint8_t answer[TFTP_MAX_PACKET];
-    unsigned length = sizeof answer;
-    int rc = tftpSpcmpSerialTransaction(&c, request.data(), static_cast<unsigned>(request.size()), answer, &length, id,
-                                        TFTP_RETRIES);
+    unsigned length = 0;
+    int rc = Request(c, TFTP_OP_READ, remoteName, answer, &length, id);
     if (rc != LIBKIV_OK) {
         LIBKIV_TRACE_ERROR(TRACE_COMP_UNKNOWN, kTag, "Unable to initiate read transfer");
         return rc;
@@ -315,16 +314,9 @@ struct ResendEntry {
 
 int tftpWriteFileRequest(KivClientConnection& c, const char* remoteName, uint8_t id)
 {
-    std::vector<uint8_t> request;
-    if (!RequestPacket(TFTP_OP_WRITE, remoteName, request)) {
-        LIBKIV_TRACE_ERROR(TRACE_COMP_UNKNOWN, kTag, "TFTP buffer length [%d] too large, max = %d bytes",
-                           static_cast<int>(std::strlen(remoteName) + 9), static_cast<int>(TFTP_MAX_PACKET));
-        return LIBKIV_UNKNOWN_FAILURE;
-    }
     uint8_t answer[TFTP_MAX_PACKET];
-    unsigned length = sizeof answer;
-    int rc = tftpSpcmpSerialTransaction(&c, request.data(), static_cast<unsigned>(request.size()), answer, &length, id,
-                                        TFTP_RETRIES);
+    unsigned length = 0;
+    int rc = Request(c, TFTP_OP_WRITE, remoteName, answer, &length, id);
     if (rc != LIBKIV_OK) return rc;
     uint16_t op = 0, block = 0;
     if (!TftpPacketHead(answer, length, &op, &block) || op != TFTP_OP_ACK || block != 0) {
