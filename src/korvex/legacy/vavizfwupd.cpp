@@ -5,6 +5,7 @@
 #include "vavizfwupd.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -108,12 +109,14 @@ int Unknown(const std::string& answer)
     return 255;
 }
 
-// Polls "d_fwupdate -s" until the update ends or the budget is spent.
+// Polls "d_fwupdate -s" until the update ends or the budget is spent: 61
+// polls, and at most 30 minutes however slowly the Kiv answers.
 int Poll(bool tftp, bool update)
 {
     bool updating = false;
     unsigned long lastState = ~0ul;
-    for (int poll = 1; poll <= VAVIZ_FWUPD_POLLS; ++poll) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(VAVIZ_FWUPD_MAX_MINUTES);
+    for (int poll = 1; poll <= VAVIZ_FWUPD_POLLS && std::chrono::steady_clock::now() < deadline; ++poll) {
         g_pause(VAVIZ_FWUPD_POLL_SECONDS);
         std::string answer;
         int status = 0;

@@ -21,3 +21,4 @@ void vavizFwupdSetPause(VavizFwupdPause pause);
 constexpr int VAVIZ_FWUPD_POLLS = 61;
 constexpr int VAVIZ_FWUPD_POLL_SECONDS = 5;
 constexpr int VAVIZ_FWUPD_RESET_SECONDS = 90;   // counted as 18 polls
+constexpr int VAVIZ_FWUPD_MAX_MINUTES = 30;
