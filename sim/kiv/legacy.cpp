@@ -6,7 +6,6 @@
 
 #include <openssl/evp.h>
 
-#include <algorithm>
 #include <vector>
 
 namespace kivsim::kiv {
@@ -115,49 +114,11 @@ void LegacyAddCommand(Txn& txn, std::string_view match, std::string_view reply, 
 void LegacyClearCommands(Txn& txn) {
     Area& a = txn.area(AreaId::Legacy);
     for (const auto& k : a.Keys("cmd.")) a.Erase(k);
-    for (const auto& k : a.Keys("seq.")) a.Erase(k);
-}
-
-namespace {
-
-bool Matches(std::string_view match, std::string_view command) {
-    return !match.empty() && match.back() == '*' ? command.substr(0, match.size() - 1) == match.substr(0, match.size() - 1)
-                                                 : command == match;
-}
-
-std::optional<LegacyReply> SequenceReply(Area& a, std::string_view command) {
-    for (unsigned n = 0; a.Has(Key("seq", n) + ".match"); ++n) {
-        if (!Matches(a.GetText(Key("seq", n) + ".match"), command)) continue;
-        unsigned count = ParseNumber(a.GetText(Key("seq", n) + ".count")).value_or(0);
-        unsigned next = ParseNumber(a.GetText(Key("seq", n) + ".next")).value_or(0);
-        if (count == 0) continue;
-        unsigned k = std::min(next, count - 1);
-        if (next + 1 < count) a.SetText(Key("seq", n) + ".next", std::to_string(next + 1));
-        else a.SetText(Key("seq", n) + ".next", std::to_string(count - 1));
-        std::string base = Key("seq", n) + "." + std::to_string(k);
-        return LegacyReply{a.GetOr(base + ".status", {0})[0], a.GetText(base + ".reply")};
-    }
-    return std::nullopt;
-}
-
-}  // namespace
-
-void LegacyAddSequenceReply(Txn& txn, std::string_view match, std::string_view reply, uint8_t status) {
-    Area& a = txn.area(AreaId::Legacy);
-    unsigned n = 0;
-    while (a.Has(Key("seq", n) + ".match") && a.GetText(Key("seq", n) + ".match") != match) ++n;
-    unsigned count = ParseNumber(a.GetText(Key("seq", n) + ".count")).value_or(0);
-    a.SetText(Key("seq", n) + ".match", match);
-    a.SetText(Key("seq", n) + ".count", std::to_string(count + 1));
-    if (count == 0) a.SetText(Key("seq", n) + ".next", "0");
-    std::string base = Key("seq", n) + "." + std::to_string(count);
-    a.SetText(base + ".reply", reply);
-    a.Set(base + ".status", {status});
 }
 
 LegacyReply LegacyRunCommand(Txn& txn, std::string_view command) {
     Area& a = txn.area(AreaId::Legacy);
-    if (auto r = SequenceReply(a, command)) return *r;
+    if (auto r = LegacyTakeSequence(txn, command)) return *r;
     for (unsigned n = 0; a.Has(Key("cmd", n) + ".match"); ++n) {
         std::string match = a.GetText(Key("cmd", n) + ".match");
         bool hit = !match.empty() && match.back() == '*'

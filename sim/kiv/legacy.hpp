@@ -7,7 +7,7 @@
 //   obj.G.O.I                   value text of group G, object O, index I
 //   cmd.N.match|reply|status    scripted replies; a MATCH ending in '*' matches
 //                               every command beginning with what precedes it
-//   seq.N...                    reply sequences (below)
+//   seq.N...                    reply sequences (legacy_certs.hpp)
 #pragma once
 
 #include <array>
@@ -32,10 +32,7 @@ std::optional<std::string> LegacyGetObject(Txn& txn, unsigned group, unsigned ob
 
 void LegacyAddCommand(Txn& txn, std::string_view match, std::string_view reply, uint8_t status);
 void LegacyClearCommands(Txn& txn);
-// Reply sequences, checked before the scripted replies: each command that
-// MATCH matches takes the next reply of its sequence; the last one stays.
-//   seq.N.match, seq.N.count, seq.N.next, seq.N.K.reply|status
-void LegacyAddSequenceReply(Txn& txn, std::string_view match, std::string_view reply, uint8_t status);
+
 
 struct LegacyReply {
     uint8_t status = 0;

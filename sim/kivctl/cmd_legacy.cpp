@@ -6,18 +6,15 @@
 //   legacy obj set G O I VALUE | get G O I    an object of the SPCMP store
 //   legacy cmd MATCH REPLY [STATUS]     a scripted text command ('*' at the end of
 //                                      MATCH: every command beginning so)
-//   legacy cmds --clear                drop the scripted commands (and sequences)
-//   legacy seq MATCH REPLY [STATUS]    one more reply of MATCH's sequence: the
-//                                      matching commands take them in turn, the
-//                                      last one stays
+//   legacy cmds --clear                drop the scripted commands
 //   legacy log set|slice ...           the logs (cmd_legacylogs.cpp)
 //   legacy cfg get GROUP OBJECT [INDEX]   a configuration object by name (the
 //                                      stored value, a password's digest, or
 //                                      the factory value)
 //   legacy cfg set GROUP OBJECT INDEX VALUE
 //   legacy file put|get|list|del ...   the file store (cmd_legacyfiles.cpp)
-//   legacy seq MATCH STATUS [REPLY] | seqs --clear   reply sequences of the
-//                                      certificate commands (cmd_legacycerts.cpp)
+//   legacy seq MATCH STATUS [REPLY] | seqs --clear   reply sequences of text
+//                                      commands (cmd_legacycerts.cpp)
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -39,7 +36,6 @@ namespace {
 int Usage() {
     std::fprintf(stderr, "usage: kivctl legacy user add NAME PASSWORD|- | user del NAME |\n"
                          "       obj set G O I VALUE | obj get G O I | cmd MATCH REPLY [STATUS] | cmds --clear |\n"
-                         "       seq MATCH REPLY [STATUS] |\n"
                          "       cfg get GROUP OBJECT [INDEX] | cfg set GROUP OBJECT INDEX VALUE |\n"
                          "       file put NAME PATH|- | file get NAME [PATH] | file list | file del NAME |\n"
                          "       seq MATCH STATUS [REPLY] | seqs --clear\n");
@@ -131,13 +127,6 @@ int LegacyCmd(const std::vector<std::string>& args) {
         if (!status) return Usage();
         Txn t;
         LegacyAddCommand(t, args[1], Unescape(args[2]), static_cast<uint8_t>(*status));
-        return 0;
-    }
-    if (args.size() >= 3 && args.size() <= 4 && args[0] == "seq") {
-        auto status = args.size() == 4 ? ParseNumber(args[3], 255) : std::optional<uint32_t>(0);
-        if (!status) return Usage();
-        Txn t;
-        LegacyAddSequenceReply(t, args[1], Unescape(args[2]), static_cast<uint8_t>(*status));
         return 0;
     }
     if (args.size() == 2 && args[0] == "cmds" && args[1] == "--clear") {

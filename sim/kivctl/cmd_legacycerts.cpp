@@ -1,7 +1,8 @@
-// kivctl legacy seq: reply sequences of the certificate commands.
+// kivctl legacy seq: reply sequences of text commands.
 //   legacy seq MATCH STATUS [REPLY]   the next answer to the command MATCH
 //                                     ("sslcertdownload ", "sslcertget -t 2",
-//                                     "sslcsrgen -g", "sslcsrgen -s"); answers
+//                                     "sslcsrgen -g", "sslcsrgen -s",
+//                                     "d_fwupdate -s"); answers
 //                                     of one command are taken in turn, then
 //                                     the model answers. \r, \n, \t in REPLY.
 //   legacy seqs --clear

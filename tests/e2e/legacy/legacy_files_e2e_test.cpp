@@ -48,7 +48,7 @@ protected:
     }
     void Status(const std::string& reply, const std::string& status = "0") const
     {
-        Ctl({"legacy", "seq", "d_fwupdate -s", reply, status});
+        Ctl({"legacy", "seq", "d_fwupdate -s", status, reply});
     }
     RunResult K(const std::vector<std::string>& args) const
     {
@@ -227,7 +227,7 @@ TEST_F(LegacyFiles, FwupdateOverXmlSendsThePlatformsImage)
     xml.Ctl({"legacy", "obj", "set", "1", "2", "0", "5"});
     xml.Ctl({"legacy", "obj", "set", "17", "7", "0", "4"});
     xml.Ctl({"legacy", "cmd", "d_fwupdate *", ""});
-    xml.Ctl({"legacy", "seq", "d_fwupdate -s", "4 Firmware update in progress"});
+    xml.Ctl({"legacy", "seq", "d_fwupdate -s", "0", "4 Firmware update in progress"});
     std::string image(3000, 'c');
     testsupport::WriteFile(dir.file("firmimg.cm1"), image);
     testsupport::WriteFile(dir.file("firmimg.dm1"), "not this one");
