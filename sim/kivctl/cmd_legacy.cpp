@@ -13,8 +13,12 @@
 //                                      the factory value)
 //   legacy cfg set GROUP OBJECT INDEX VALUE
 //   legacy file put|get|list|del ...   the file store (cmd_legacyfiles.cpp)
-//   legacy seq MATCH STATUS [REPLY] | seqs --clear   reply sequences of text
-//                                      commands (cmd_legacycerts.cpp)
+//   legacy seq MATCH STATUS [REPLY]    the next answer to the text command MATCH
+//                                      ("sslcertdownload ", "sslcertget -t 2",
+//                                      "sslcsrgen -g", "sslcsrgen -s", "d_fwupdate -s");
+//                                      answers of one command are taken in turn,
+//                                      then the model answers
+//   legacy seqs --clear
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -24,12 +28,12 @@
 #include "kivmodel.hpp"
 #include "legacy.hpp"
 #include "legacy_cfg.hpp"
+#include "legacy_certs.hpp"
 
 using namespace kivsim::kiv;
 
 int LegacyLogCmd(const std::vector<std::string>& args);   // cmd_legacylogs.cpp
 int LegacyFileCmd(const std::vector<std::string>& args);  // cmd_legacyfiles.cpp
-int LegacySeqCmd(const std::vector<std::string>& args);   // cmd_legacycerts.cpp
 
 namespace {
 
@@ -84,6 +88,22 @@ int LegacyCfgCmd(const std::vector<std::string>& args) {
     auto v = LegacyCfgValue(t, g->id, c->id, *index);
     if (!v) return 1;
     std::printf("%s\n", v->c_str());
+    return 0;
+}
+
+// legacy seq / seqs: reply sequences of text commands; -1 when
+// the words are not theirs.
+int LegacySeqCmd(const std::vector<std::string>& args) {
+    if (args.size() == 2 && args[0] == "seqs" && args[1] == "--clear") {
+        Txn t;
+        LegacyClearSequences(t);
+        return 0;
+    }
+    if ((args.size() != 3 && args.size() != 4) || args[0] != "seq") return -1;
+    auto status = ParseNumber(args[2], 255);
+    if (!status) return -1;
+    Txn t;
+    LegacyAddSequence(t, args[1], static_cast<uint8_t>(*status), args.size() == 4 ? Unescape(args[3]) : "");
     return 0;
 }
 

@@ -34,13 +34,24 @@ int Answer(int, const char*, const char*, const char*, const void*, int, void* r
     return 0;
 }
 
+std::string g_dir;
+
+void RemoveDir()
+{
+    for (const char* f : {"/x", "/up"}) unlink((g_dir + f).c_str());
+    rmdir(g_dir.c_str());
+}
+
+// A directory of this run's own, removed at exit.
 const std::string& Dir()
 {
-    static std::string dir = [] {
+    if (g_dir.empty()) {
         char name[] = "/tmp/fuzz_xmlfile.XXXXXX";
-        return std::string(mkdtemp(name) ? name : "/tmp");
-    }();
-    return dir;
+        if (!mkdtemp(name)) std::abort();
+        g_dir = name;
+        std::atexit(RemoveDir);
+    }
+    return g_dir;
 }
 
 std::string Read(const std::string& path)

@@ -191,6 +191,19 @@ TEST(LegacyXml, FirmwareAndHttpFailures)
     EXPECT_EQ(next.status, 0) << next.out;
     EXPECT_EQ(AfterLogin(next.out), "NIC=on & <up>\n");
 
+    // A command whose connection drops once it went out is not sent again;
+    // a read (the card-type probe) is.
+    size_t before = kiv.Log("bin").size();
+    kiv.Fault({"drop", "1", "page=bin", "command=" + legacytest::Hex("getniccfg ")});
+    auto dropped = kiv.K({"getniccfg"});
+    EXPECT_NE(dropped.status, 0);
+    EXPECT_EQ(kiv.Log("bin").size(), before + 2);
+    EXPECT_EQ(kiv.Log("logout").size(), 4u);   // on a new connection
+    kiv.Fault({"drop", "2", "page=bin", "command=" + legacytest::Hex("getoid -G1 -O2")});
+    auto probed = kiv.K({"getniccfg"});
+    EXPECT_EQ(probed.status, 0) << probed.out;
+    EXPECT_EQ(kiv.Log("bin").size(), before + 2 + 4);
+
     // A card-type answer of too few fields is no value.
     kiv.Fault({"reply=" + legacytest::Hex("1 2 3 4"), "3", "page=bin", "command=" + legacytest::Hex("getoid -G1 -O2")});
     auto fields = kiv.K({"getniccfg"});
@@ -239,6 +252,17 @@ TEST(LegacyXmlCert, UploadSendsBlocksAndInstalls)
     EXPECT_EQ(ca.status, 0) << ca.out;
     kiv.Ctl({"legacy", "file", "get", "cert.2", dir.file("ca")});
     EXPECT_EQ(testsupport::ReadFile(dir.file("ca")), cert);
+
+    // An upload whose write request went out is not tried again.
+    size_t writes = 0;
+    kiv.Fault({"drop", "1", "page=tftp", "opcode=2"});
+    auto dropped = kiv.K({"sslcertupload", "-f", "c.pem"}, "pw", {}, dir.path());
+    EXPECT_NE(dropped.status, 0);
+    for (const auto& l : kiv.Log("tftp")) writes += Arg(l, "opcode") == "2";
+    EXPECT_EQ(writes, 2u + 1u);   // the two uploads above, then this one once
+    // Card-type reads and installs: 2 + 1 + 3 above, then a card-type read and
+    // no install after the failure.
+    EXPECT_EQ(kiv.Log("bin").size(), 6u + 1u);
 
     auto none = kiv.K({"sslcertupload", "-f", "absent.pem"}, "pw", {}, dir.path());
     EXPECT_EQ(none.status, 255);
@@ -306,6 +330,12 @@ TEST(LegacyXmlCert, CsrGenerationAndFetch)
     auto busy = kiv.K({"sslcsrgen", "-u", "-f", "y"}, "pw", {}, dir.path());
     EXPECT_EQ(busy.status, 255);
     EXPECT_EQ(AfterLogin(busy.out), "korvex sslcsrgen: ERROR: ssl CSR generation in progress, rc = 40040006\n");
+
+    // An answer under two characters holds no number.
+    kiv.Ctl({"legacy", "seq", "sslcsrgen -s", "0", "0"});
+    auto shortAnswer = kiv.K({"sslcsrgen", "-u"}, "pw", {}, dir.path());
+    EXPECT_EQ(shortAnswer.status, 255);
+    EXPECT_EQ(AfterLogin(shortAnswer.out), "korvex sslcsrgen: ERROR: ssl CSR download failed, rc = ffffffff\n");
 
     kiv.Ctl({"legacy", "seq", "sslcsrgen -s", "0", "0\\r\\n"});
     auto status = kiv.K({"sslcsrgen", "-s"}, "pw", {}, dir.path());
