@@ -36,6 +36,7 @@
 //   ack=N           (legacy.tftp) a data block acknowledged as block N (decimal)
 // Kinds of the XML generation's pages (op legacy.xml; also drop, reply=HEX):
 //   http=N          that HTTP status (decimal), with a small HTML body
+//   nolength=N      the same without Content-Length, the connection kept open
 //   rc=HEX, state=HEX   that <RC> / <STATE> in the answer
 //   errpkt=HEX      a file packet answered by an error packet of that code
 //   badsum          a file packet answer whose checksum byte is off

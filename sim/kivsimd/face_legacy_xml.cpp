@@ -137,9 +137,10 @@ bool ReadRequest(SSL* ssl, std::string& pending, Request& req) {
     return true;
 }
 
-bool SendAnswer(SSL* ssl, int status, const std::string& body, bool close) {
+bool SendAnswer(SSL* ssl, int status, const std::string& body, bool close, bool noLength) {
     std::string head = "HTTP/1.1 " + std::to_string(status) + (status == 200 ? " OK" : " Status") + "\r\n";
-    head += "Server: kivsimd\r\nContent-Type: text/xml\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
+    head += "Server: kivsimd\r\nContent-Type: text/xml\r\n";
+    if (!noLength) head += "Content-Length: " + std::to_string(body.size()) + "\r\n";
     head += close ? "Connection: close\r\n\r\n" : "Connection: Keep-Alive\r\n\r\n";
     return WriteAll(ssl, head + body);
 }
@@ -211,12 +212,18 @@ struct Answer {
     std::string body;
     bool close = false;
     bool drop = false;
+    bool noLength = false;   // a body without Content-Length, the connection kept
 };
 
 void ApplyHttp(const std::optional<kiv::Fault>& f, Answer& a) {
     if (f && f->kind == "http") {
         a.status = static_cast<int>(f->value);
         a.body = "<html><body>" + std::to_string(f->value) + "</body></html>";
+    }
+    if (f && f->kind == "nolength") {
+        a.status = static_cast<int>(f->value);
+        a.body = "<html><body>" + std::to_string(f->value) + "</body></html>";
+        a.noLength = true;
     }
     if (f && f->kind == "drop") a.drop = true;
 }
@@ -471,7 +478,7 @@ void Serve(int fd) {
         ApplyHttp(f, a);
         if (Lower(req.headers["connection"]) == "close") a.close = true;
         kivsim::LogRequest("legacy", "xml." + page, log, a.status);
-        if (a.drop || !SendAnswer(ssl, a.status, a.body, a.close) || a.close) break;
+        if (a.drop || !SendAnswer(ssl, a.status, a.body, a.close, a.noLength) || a.close) break;
     }
     SSL_shutdown(ssl);
     SSL_free(ssl);

@@ -16,6 +16,7 @@
 #include "libkiv.h"
 #include "lsocket.h"
 #include "oscommon.h"
+#include "spcmp.h"
 #include "strlib.h"
 #include "xmlfile.h"
 
@@ -568,9 +569,21 @@ int xmlTcpObjectIdGet(int kind, int group, int object, int index, char* out, int
 int xmlTcpObjectIdSet(int kind, int group, int object, int index, const char* value, int* status)
 {
     if (!value || !status) return XMLTCP_INVALID_PARAMETER;
-    std::vector<char> command(std::strlen(value) + 64);
-    if (index == 0) StrFormatBounded(command.data(), command.size(), "setoid -G%d -O%d \"%s\"", group, object, value);
-    else StrFormatBounded(command.data(), command.size(), "setoid -G%d -O%d -i%d \"%s\"", group, object, index, value);
+    // The value travels quoted inside the command line: its quotes and
+    // backslashes are escaped as the firmware's parser reads them, so that
+    // it can never end the quote early; a line end is refused.
+    std::vector<char> escaped;
+    if (!SpcmpEscapeValue(value, escaped)) {
+        LIBKIV_TRACE_ERROR(TRACE_COMP_XMLSOCKET, kTag, "Invalid parameters");
+        return XMLTCP_INVALID_PARAMETER;
+    }
+    escaped.push_back('\0');
+    std::vector<char> command(escaped.size() + 64);
+    if (index == 0)
+        StrFormatBounded(command.data(), command.size(), "setoid -G%d -O%d \"%s\"", group, object, escaped.data());
+    else
+        StrFormatBounded(command.data(), command.size(), "setoid -G%d -O%d -i%d \"%s\"", group, object, index,
+                         escaped.data());
     char answer[kSetoidAnswer];
     return xmlTcpObjectName(kind, command.data(), answer, sizeof answer, status);
 }

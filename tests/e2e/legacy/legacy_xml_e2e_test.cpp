@@ -191,6 +191,13 @@ TEST(LegacyXml, FirmwareAndHttpFailures)
     EXPECT_EQ(next.status, 0) << next.out;
     EXPECT_EQ(AfterLogin(next.out), "NIC=on & <up>\n");
 
+    // A 404 of unknown length: the connection is closed, the next read
+    // connects again and reads right.
+    kiv.Fault({"nolength=404", "1", "page=bin", "command=" + legacytest::Hex("getoid -G1 -O2")});
+    auto unknown = kiv.K({"getniccfg"});
+    EXPECT_EQ(unknown.status, 0) << unknown.out;
+    EXPECT_EQ(AfterLogin(unknown.out), "NIC=on & <up>\n");
+
     // A command whose connection drops once it went out is not sent again;
     // a read (the card-type probe) is.
     size_t before = kiv.Log("bin").size();
@@ -198,7 +205,7 @@ TEST(LegacyXml, FirmwareAndHttpFailures)
     auto dropped = kiv.K({"getniccfg"});
     EXPECT_NE(dropped.status, 0);
     EXPECT_EQ(kiv.Log("bin").size(), before + 2);
-    EXPECT_EQ(kiv.Log("logout").size(), 4u);   // on a new connection
+    EXPECT_EQ(kiv.Log("logout").size(), 5u);   // on a new connection
     kiv.Fault({"drop", "2", "page=bin", "command=" + legacytest::Hex("getoid -G1 -O2")});
     auto probed = kiv.K({"getniccfg"});
     EXPECT_EQ(probed.status, 0) << probed.out;
@@ -263,6 +270,16 @@ TEST(LegacyXmlCert, UploadSendsBlocksAndInstalls)
     // Card-type reads and installs: 2 + 1 + 3 above, then a card-type read and
     // no install after the failure.
     EXPECT_EQ(kiv.Log("bin").size(), 6u + 1u);
+
+    // As a user chains them: what was uploaded downloads back the same, and
+    // uploads again.
+    auto back = kiv.K({"sslcertdownload", "-t", "2", "-f", "back.pem"}, "pw", {}, dir.path());
+    ASSERT_EQ(back.status, 0) << back.out;
+    EXPECT_EQ(testsupport::ReadFile(dir.file("back.pem")), cert);
+    auto again = kiv.K({"sslcertupload", "-f", "back.pem"}, "pw", {}, dir.path());
+    EXPECT_EQ(again.status, 0) << again.out;
+    kiv.Ctl({"legacy", "file", "get", "cert.1", dir.file("installed")});
+    EXPECT_EQ(testsupport::ReadFile(dir.file("installed")), cert);
 
     auto none = kiv.K({"sslcertupload", "-f", "absent.pem"}, "pw", {}, dir.path());
     EXPECT_EQ(none.status, 255);

@@ -334,6 +334,13 @@ TEST_F(XmlTcp, ObjectReadsAndWrites)
     script.answers = {"<RC>0</RC>"};
     EXPECT_EQ(xmlTcpObjectIdSet(3, 2, 3, 1, "a b", &status), 0);
     EXPECT_NE(script.sent.back().body.find("setoid -G2 -O3 -i1 &quot;a b&quot;"), std::string::npos);
+    // A value cannot end its quote early, nor end the line.
+    EXPECT_EQ(xmlTcpObjectIdSet(3, 2, 3, 0, "x\" -O9 \"y", &status), 0);
+    EXPECT_NE(script.sent.back().body.find("setoid -G2 -O3 &quot;x\\&quot; -O9 \\&quot;y&quot;"), std::string::npos)
+        << script.sent.back().body;
+    size_t sent = script.sent.size();
+    EXPECT_EQ(xmlTcpObjectIdSet(3, 2, 3, 0, "a\nsetoid", &status), 514);
+    EXPECT_EQ(script.sent.size(), sent);
 }
 
 // ---- file packets ---------------------------------------------------------------
