@@ -96,6 +96,23 @@ std::optional<Fault> ParseLegacyFaultKind(std::string_view text) {
     return std::nullopt;
 }
 
+// Kinds of the older generations' file transfers (ops legacy.ftp, legacy.tftp).
+std::optional<Fault> ParseLegacyFileFaultKind(std::string_view text) {
+    Fault f;
+    if (text == "thirdparty" || text == "repeat") {
+        f.kind = std::string(text);
+        return f;
+    }
+    if (text.starts_with("ack=")) {
+        auto n = ParseNumber(text.substr(4), 65535);
+        if (!n || text.substr(4).starts_with("0x")) return std::nullopt;
+        f.kind = "ack";
+        f.value = *n;
+        return f;
+    }
+    return std::nullopt;
+}
+
 // Kinds of the XML generation's pages (op legacy.xml): http=N, nolength=N
 // (decimal), rc=HEX, state=HEX, errpkt=HEX, badsum.
 std::optional<Fault> ParseXmlFaultKind(std::string_view text) {
@@ -118,6 +135,7 @@ std::optional<Fault> ParseXmlFaultKind(std::string_view text) {
 
 std::optional<Fault> ParseFaultKind(std::string_view text) {
     if (auto legacy = ParseLegacyFaultKind(text)) return legacy;
+    if (auto files = ParseLegacyFileFaultKind(text)) return files;
     if (auto xml = ParseXmlFaultKind(text)) return xml;
     Fault f;
     size_t eq = text.find('=');

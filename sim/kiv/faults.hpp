@@ -30,6 +30,10 @@
 //   chapcode=N      the login answers code N (decimal) in place of 3 or 4
 //   chapid          the login's success packet carries another identifier
 //   challenge=HEX   these bytes as the challenge packet
+// Kinds of the file transfers (ops legacy.ftp, legacy.tftp; see the faces):
+//   thirdparty      (legacy.ftp) a third party connects to the data port first
+//   repeat          (legacy.tftp) an acknowledgement answered with the same block again
+//   ack=N           (legacy.tftp) a data block acknowledged as block N (decimal)
 // Kinds of the XML generation's pages (op legacy.xml; also drop, reply=HEX):
 //   http=N          that HTTP status (decimal), with a small HTML body
 //   nolength=N      the same without Content-Length, the connection kept open

@@ -118,6 +118,7 @@ void LegacyClearCommands(Txn& txn) {
 
 LegacyReply LegacyRunCommand(Txn& txn, std::string_view command) {
     Area& a = txn.area(AreaId::Legacy);
+    if (auto r = LegacyTakeSequence(txn, command)) return *r;
     for (unsigned n = 0; a.Has(Key("cmd", n) + ".match"); ++n) {
         std::string match = a.GetText(Key("cmd", n) + ".match");
         bool hit = !match.empty() && match.back() == '*'

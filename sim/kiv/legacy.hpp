@@ -7,6 +7,7 @@
 //   obj.G.O.I                   value text of group G, object O, index I
 //   cmd.N.match|reply|status    scripted replies; a MATCH ending in '*' matches
 //                               every command beginning with what precedes it
+//   seq.N...                    reply sequences (legacy_certs.hpp)
 #pragma once
 
 #include <array>
@@ -31,6 +32,7 @@ std::optional<std::string> LegacyGetObject(Txn& txn, unsigned group, unsigned ob
 
 void LegacyAddCommand(Txn& txn, std::string_view match, std::string_view reply, uint8_t status);
 void LegacyClearCommands(Txn& txn);
+
 
 struct LegacyReply {
     uint8_t status = 0;

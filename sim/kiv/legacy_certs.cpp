@@ -43,8 +43,7 @@ void LegacyClearSequences(Txn& txn) {
     for (const auto& k : a.Keys("seq.")) a.Erase(k);
 }
 
-std::optional<LegacyReply> LegacyCertCommand(Txn& txn, std::string_view command) {
-    if (!IsCertCommand(command)) return std::nullopt;
+std::optional<LegacyReply> LegacyTakeSequence(Txn& txn, std::string_view command) {
     Area& a = txn.area(AreaId::Legacy);
     for (unsigned n = 0; a.Has(Key("seq", n) + ".match"); ++n) {
         std::string base = Key("seq", n);
@@ -52,6 +51,11 @@ std::optional<LegacyReply> LegacyCertCommand(Txn& txn, std::string_view command)
         a.Set(base + ".used", {1});
         return LegacyReply{a.GetOr(base + ".status", {0})[0], a.GetText(base + ".reply")};
     }
+    return std::nullopt;
+}
+
+std::optional<LegacyReply> LegacyCertCommand(Txn& txn, std::string_view command) {
+    if (!IsCertCommand(command)) return std::nullopt;
     if (command.starts_with("sslcertdownload")) {
         unsigned type = CertType(command);
         auto file = LegacyReadFile(txn, "sslcert");

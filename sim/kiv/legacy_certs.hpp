@@ -8,7 +8,9 @@
 //   sslcsrgen -g             generate a CSR into file "sslcsr"
 //   sslcsrgen -s             the generation's status, "0\r\n" when done
 //
-// Reply sequences, taken in turn, answer these commands ahead of the model:
+// Reply sequences, taken in turn, answer any text command (these, and
+// "d_fwupdate -s" of the firmware update) ahead of the scripted replies and
+// the model:
 //   seq.N.match|status|reply|used     (kivctl legacy seq MATCH STATUS [REPLY])
 #pragma once
 
@@ -22,6 +24,8 @@ namespace kivsim::kiv {
 
 void LegacyAddSequence(Txn& txn, std::string_view match, uint8_t status, std::string_view reply);
 void LegacyClearSequences(Txn& txn);
+// The next unused reply of the sequence for exactly this command.
+std::optional<LegacyReply> LegacyTakeSequence(Txn& txn, std::string_view command);
 
 // The answer to a certificate command; nullopt for any other command.
 std::optional<LegacyReply> LegacyCertCommand(Txn& txn, std::string_view command);

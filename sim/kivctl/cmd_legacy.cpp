@@ -13,11 +13,11 @@
 //                                      the factory value)
 //   legacy cfg set GROUP OBJECT INDEX VALUE
 //   legacy file put|get|list|del ...   the file store (cmd_legacyfiles.cpp)
-//   legacy seq MATCH STATUS [REPLY]    the next answer to the certificate command
-//                                      MATCH ("sslcertdownload ", "sslcertget -t 2",
-//                                      "sslcsrgen -g", "sslcsrgen -s"); answers of
-//                                      one command are taken in turn, then the
-//                                      model answers
+//   legacy seq MATCH STATUS [REPLY]    the next answer to the text command MATCH
+//                                      ("sslcertdownload ", "sslcertget -t 2",
+//                                      "sslcsrgen -g", "sslcsrgen -s", "d_fwupdate -s");
+//                                      answers of one command are taken in turn,
+//                                      then the model answers
 //   legacy seqs --clear
 #include <cstdio>
 #include <iostream>
@@ -91,7 +91,7 @@ int LegacyCfgCmd(const std::vector<std::string>& args) {
     return 0;
 }
 
-// legacy seq / seqs: reply sequences of the certificate commands; -1 when
+// legacy seq / seqs: reply sequences of text commands; -1 when
 // the words are not theirs.
 int LegacySeqCmd(const std::vector<std::string>& args) {
     if (args.size() == 2 && args[0] == "seqs" && args[1] == "--clear") {

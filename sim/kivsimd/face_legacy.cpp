@@ -39,6 +39,7 @@
 #include "faults.hpp"
 #include "legacy.hpp"
 #include "legacy_cfg.hpp"
+#include "legacy_files.hpp"
 #include "simstate.hpp"
 
 namespace {
@@ -280,7 +281,146 @@ Bytes PipeMessage(uint32_t type, const Bytes& data) {
     return m;
 }
 
+// ---- type-7 file transfers on the local service --------------------------------
+//
+// One transfer per connection, TFTP-style: a read request answers data
+// block 1 of the stored file, each acknowledgement the next block; the
+// acknowledgement of the last block (the first shorter than 2048 bytes) is
+// answered with an acknowledgement, which ends the fetch. A write request
+// is acknowledged as block 0, each data block with its number; the file is
+// stored with its short last block, or when the connection ends. A block
+// sent again is acknowledged twice, as a controller that saw both sendings.
+// Logged as op tftp. Rules (op legacy.tftp; args packet = read|write|data|ack,
+// block, name, length, id):
+//   silent   no answer (the connection stays)
+//   repeat   an acknowledgement answered with the same block again
+//   ack=N    a data block acknowledged as block N
+
+constexpr size_t kTftpBlock = 2048;
+
+struct TftpSession {
+    bool reading = false, writing = false;
+    std::string name;
+    Bytes file;                            // the file being fetched
+    std::vector<Bytes> blocks;             // the blocks received, by number - 1
+    unsigned highest = 0;
+    bool stored = false;
+
+    void StoreWritten() {
+        if (!writing || stored) return;
+        Bytes all;
+        for (const Bytes& b : blocks) all.insert(all.end(), b.begin(), b.end());
+        kiv::Txn t;
+        kiv::LegacyStoreFile(t, name, all);
+        stored = true;
+    }
+    ~TftpSession() { StoreWritten(); }
+};
+
+Bytes TftpPacket(uint16_t op, unsigned block, const uint8_t* data = nullptr, size_t n = 0) {
+    Bytes p{static_cast<uint8_t>(op & 0xFF), static_cast<uint8_t>(op >> 8), static_cast<uint8_t>(block & 0xFF),
+            static_cast<uint8_t>((block >> 8) & 0xFF)};
+    if (n) p.insert(p.end(), data, data + n);
+    return p;
+}
+
+Bytes TftpBlock(const TftpSession& s, unsigned block) {
+    size_t from = std::min(s.file.size(), static_cast<size_t>(block - 1) * kTftpBlock);
+    size_t n = std::min(kTftpBlock, s.file.size() - from);
+    return TftpPacket(3, block, s.file.data() + from, n);
+}
+
+// A type-7 frame: the packet with the request's id, no status byte.
+Bytes TftpFrame(uint8_t id, const Bytes& packet) {
+    Bytes a(5 + packet.size());
+    a[0] = 0x70;
+    a[1] = static_cast<uint8_t>(a.size() & 0xFF);
+    a[2] = static_cast<uint8_t>(a.size() >> 8);
+    a[3] = id;
+    std::copy(packet.begin(), packet.end(), a.begin() + 4);
+    a.back() = Checksum(a.data(), a.size() - 1);
+    return a;
+}
+
+// The answers to one type-7 frame (none, one, or an acknowledgement twice).
+std::vector<Bytes> TftpAnswer(TftpSession& s, const Frame& f, kiv::Args& args) {
+    const Bytes& p = f.payload;
+    if (p.size() < 2) return {TftpPacket(5, 4)};
+    unsigned op = p[0] | (p[1] << 8);
+    unsigned block = p.size() >= 4 ? (p[2] | (p[3] << 8)) : 0;
+    static const char* const kOps[] = {"?", "read", "write", "data", "ack"};
+    args.emplace_back("packet", op < 5 ? kOps[op] : "?");
+    if (op == 1 || op == 2) {
+        auto nul = std::find(p.begin() + 2, p.end(), 0);
+        s.name.assign(p.begin() + 2, nul);
+        args.emplace_back("name", s.name);
+    } else {
+        args.emplace_back("block", std::to_string(block));
+    }
+    if (op == 3) args.emplace_back("length", std::to_string(p.size() - 4));
+    auto fault = TakeFault("legacy.tftp", args);
+    if (fault) args.emplace_back("fault", fault->kind);
+    if (fault && fault->kind == "silent") return {};
+    if (op == 1) {
+        kiv::Txn t;
+        auto file = kiv::LegacyReadFile(t, s.name);
+        if (!file) return {TftpPacket(5, 1)};
+        s.reading = true;
+        s.file = *file;
+        return {TftpBlock(s, 1)};
+    }
+    if (op == 2) {
+        s.writing = true;
+        s.blocks.clear();
+        s.highest = 0;
+        s.stored = false;
+        return {TftpPacket(4, 0)};
+    }
+    if (op == 4 && s.reading) {
+        if (fault && fault->kind == "repeat") return {TftpBlock(s, block)};
+        bool last = static_cast<size_t>(block) * kTftpBlock > s.file.size();
+        if (last || block >= 0xFFFF) return {TftpPacket(4, block)};
+        return {TftpBlock(s, block + 1)};
+    }
+    if (op == 3 && s.writing && block >= 1) {
+        if (s.blocks.size() < block) s.blocks.resize(block);
+        s.blocks[block - 1].assign(p.begin() + 4, p.end());
+        bool again = block <= s.highest;
+        s.highest = std::max(s.highest, block);
+        if (p.size() - 4 < kTftpBlock) {
+            s.blocks.resize(block);
+            s.StoreWritten();
+        }
+        unsigned acked = fault && fault->kind == "ack" ? fault->value : block;
+        if (again) return {TftpPacket(4, acked), TftpPacket(4, acked)};
+        return {TftpPacket(4, acked)};
+    }
+    return {TftpPacket(5, 4)};
+}
+
+// Serves one type-7 frame; false when the connection is gone.
+bool ServeTftp(int fd, const Frame& f, TftpSession& s) {
+    kiv::Args args{{"id", std::to_string(f.id)}};
+    if (!f.lengthOk) args.emplace_back("bad", "length");
+    else if (!f.checksumOk) args.emplace_back("bad", "checksum");
+    std::vector<Bytes> answers = TftpAnswer(s, f, args);
+    std::string sent;
+    for (const Bytes& a : answers) {
+        unsigned op = a[0] | (a[1] << 8), block = a[2] | (a[3] << 8);
+        sent += (sent.empty() ? "" : " ") + std::string(op == 3 ? "data " : op == 4 ? "ack " : "error ") +
+                std::to_string(block);
+    }
+    args.emplace_back("answer", answers.empty() ? "none" : sent);
+    kivsim::LogRequest("legacy", "tftp", args, !f.lengthOk || !f.checksumOk);
+    for (const Bytes& a : answers) {
+        Bytes m = PipeMessage(2, TftpFrame(f.id, a));
+        if (!WriteAll(fd, m.data(), m.size())) return false;
+    }
+    return true;
+}
+
 void ServePipe(int fd) {
+    TftpSession tftp;
     for (;;) {
         uint8_t head[12];
         if (!ReadExact(fd, head, sizeof head)) return;
@@ -300,6 +440,10 @@ void ServePipe(int fd) {
         Bytes raw(length);
         if (length && !ReadExact(fd, raw.data(), length)) return;
         Frame f = DecodeFrame(raw);
+        if (f.type == 7) {
+            if (!ServeTftp(fd, f, tftp)) return;
+            continue;
+        }
         kiv::Args args = FrameArgs(raw, f);
         args.emplace_back("head", kivsim::HexBytes(head, sizeof head));
         auto fault = TakeFault("legacy.pipe", args);

@@ -97,8 +97,8 @@ extern const LibkivTransport xmlTcpTransport;
 int xmlTcpSetSessionInfo(const _TAMB_TRANSPORT_INFO* session);
 void xmlTcpForgetSession();
 
-// Transfers that come later (libkivpending.cpp): the file transfers of the
-// pipe and TCP transports.
+// The file transfers of the pipe (spcmptftp.h) and of SPCMP over TCP, by
+// FTP (ftpclient.h).
 int tambSpcmpGetFile(int kind, const char* localPath, const char* remoteName);
 int tambSpcmpPutFile(int kind, const char* localPath, const char* remoteName);
 int spcmpTcpGetFile(int kind, const char* localPath, const char* remoteName);

@@ -114,7 +114,7 @@ int vaviz_sendcommand(int argc, char** argv);
 // 1 when the text would exceed 255 characters (out is then empty).
 int vaviz_cmdcat(int argc, char** argv, char* out);
 
-// Handlers of rows whose commands come later (pending.cpp).
+// Handlers of the command table's own rows.
 int vaviz_cmd_en_dis_rem(int argc, char** argv);
 int vaviz_cmd_clearasrscreen(int argc, char** argv);
 int vaviz_cmd_clrkivlog(int argc, char** argv);

@@ -183,7 +183,7 @@ TEST(LegacyGating, Tamb4RowsPublicCommandsAndPlaceholders)
         {{""}, 255, "ERROR: the command that was entered is not valid\n"},
         {{"memmap"}, 0, "memory map\n"},
         {{"map"}, 255, "ERROR: the command that was entered is not valid\n"},
-        {{"fwupdate"}, 1, "The subcommand fwupdate is not available in this build.\n"},
+        {{"fwupdate"}, 255, "korvex fwupdate: ERROR: invalid command line, no options/arguments entered.\n"},
     };
     for (const Case& c : cases) {
         auto r = kiv.K(c.words);
