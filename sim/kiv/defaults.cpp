@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "ipmi.hpp"
+#include "power.hpp"
 
 namespace kivsim::kiv {
 
@@ -148,6 +149,7 @@ void IpmiDefaults(Area& a) {
     a.Set("oem.lom.1", {0x01});
     a.Set("oem.lom.2", {0x00});
     a.Set("oem.nicsel", {0x01});
+    PowerDefaults(a);
 }
 
 // A record in wire form, built field by field (integers little-endian,
