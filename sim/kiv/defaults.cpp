@@ -319,6 +319,8 @@ constexpr MwObject kMwObjects[] = {
     // installs and configuration loads.
     {"peltaInfo", 0, "peltaType", "11"},
     {"peltaInfo", 0, "peltaVersionInfo", "1.50"},
+    // The PCIe power allocation of a modular server, in watts.
+    {"cfgServerPower", 0, "cfgServerPowerPCIeAllocation", "0"},
 };
 
 void MiddlewareDefaults(Area& a) {

@@ -69,7 +69,7 @@ bool SetPowerField(Area& a, const PowerRecordSpec& spec, unsigned instance, std:
     return true;
 }
 
-// A factory-fresh server: a cap of 400 W in a range of 200 to 500 W,
+// A factory-fresh server: a cap of 350 W in a range of 200 to 500 W,
 // capping off, a present draw of 250 W on instance 1, its totals and
 // history, and two AC supplies of 750 W.
 void PowerDefaults(Area& a) {
@@ -80,7 +80,7 @@ void PowerDefaults(Area& a) {
         const char* value;
     };
     constexpr Seed kSeeds[] = {
-        {"cap", 0, "cap", "400"},        {"cap", 0, "max", "500"},          {"cap", 0, "min", "200"},
+        {"cap", 0, "cap", "350"},        {"cap", 0, "max", "500"},          {"cap", 0, "min", "200"},
         {"enable", 0, "on", "0"},        {"headroom", 0, "inst", "250"},    {"headroom", 0, "peak", "180"},
         {"avg", 0, "minute", "250"},     {"avg", 0, "hour", "248"},         {"avg", 0, "day", "245"},
         {"avg", 0, "week", "240"},       {"max", 0, "hour", "320"},         {"max", 0, "day", "330"},

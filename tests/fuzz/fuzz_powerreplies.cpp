@@ -62,6 +62,7 @@ void CheckText(SyscoreStatus status, const char* out, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TuloTable tulo{};
     tulo.HBRIDGECommand = Command;
+    tulo.HBRIDGEIFreeGeneric = [](void*) {};   // the readiness reading is a static buffer
     fuzzkiv::Ready(tulo);
     auto priv = std::make_unique<KivIpmiPrivateData>();
     priv->pTulo = &tulo;

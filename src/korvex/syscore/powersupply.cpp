@@ -68,19 +68,20 @@ SyscoreStatus PowerSupplyGetIndex(uint8_t index, char* out, uint16_t size) {
     return Put(out, size, std::to_string(index));
 }
 
-SyscoreStatus PowerSupplyGetMaxInPow(uint8_t index, char* out, uint16_t size) {
-    if (!Valid(index, out)) return SUPPLY_FAIL(SYSCORE_BAD_ARGUMENT);
-    uint16_t watts = 0;
-    SyscoreStatus rc = SUPPLY_READ(getKivPowerSupplyMaxInPower, index, &watts);
-    return rc != SYSCORE_OK ? rc : PutPower(out, size, watts);
-}
+// A numeric field of the supply's record in its text form.
+#define SUPPLY_VALUE_GETTER(accessor, op, T, put)                                  \
+    SyscoreStatus accessor(uint8_t index, char* out, uint16_t size) {              \
+        if (!Valid(index, out)) return SUPPLY_FAIL(SYSCORE_BAD_ARGUMENT);          \
+        T value = 0;                                                               \
+        SyscoreStatus rc = SUPPLY_READ(op, index, &value);                         \
+        return rc != SYSCORE_OK ? rc : put(out, size, value);                      \
+    }
 
-SyscoreStatus PowerSupplyGetMaxOpPow(uint8_t index, char* out, uint16_t size) {
-    if (!Valid(index, out)) return SUPPLY_FAIL(SYSCORE_BAD_ARGUMENT);
-    uint16_t watts = 0;
-    SyscoreStatus rc = SUPPLY_READ(getKivPowerSupplyMaxOpPower, index, &watts);
-    return rc != SYSCORE_OK ? rc : PutPower(out, size, watts);
-}
+SUPPLY_VALUE_GETTER(PowerSupplyGetMaxInPow, getKivPowerSupplyMaxInPower, uint16_t, PutPower)
+SUPPLY_VALUE_GETTER(PowerSupplyGetMaxOpPow, getKivPowerSupplyMaxOpPower, uint16_t, PutPower)
+SUPPLY_VALUE_GETTER(PowerSupplyGetCurrentDraw, getKivPowerSupplyCurrDraw, uint16_t, PowerPutAmperes)
+
+#undef SUPPLY_VALUE_GETTER
 
 SyscoreStatus PowerSupplyGetPowStatus(uint8_t index, char* out, uint16_t size) {
     if (!Valid(index, out)) return SUPPLY_FAIL(SYSCORE_BAD_ARGUMENT);
@@ -105,13 +106,6 @@ SyscoreStatus PowerSupplyGetFwVer(uint8_t index, char* out, uint16_t size) {
     if (rc != SYSCORE_OK) return rc;
     const char* text = reinterpret_cast<const char*>(version);
     return Put(out, size, std::string_view(text, strnlen(text, sizeof version)));
-}
-
-SyscoreStatus PowerSupplyGetCurrentDraw(uint8_t index, char* out, uint16_t size) {
-    if (!Valid(index, out)) return SUPPLY_FAIL(SYSCORE_BAD_ARGUMENT);
-    uint16_t tenths = 0;
-    SyscoreStatus rc = SUPPLY_READ(getKivPowerSupplyCurrDraw, index, &tenths);
-    return rc != SYSCORE_OK ? rc : PowerPutAmperes(out, size, tenths);
 }
 
 SyscoreStatus PowerSupplyGetType(uint8_t index, char* out, uint16_t size) {
