@@ -2,6 +2,7 @@
 
 #include <openssl/rand.h>
 
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,30 @@
 namespace kivsim::kiv {
 
 namespace {
+
+// Event filters of a factory-fresh Kiv: severity (bit per level: 0x08
+// warning, 0x10 critical, 0x02 informational), sensor type, event/reading
+// type of the trigger (bit 7: deassertion), and the low offset mask byte.
+struct FactoryPefFilter {
+    uint8_t severity, sensorType, trigger, offsets;
+};
+constexpr FactoryPefFilter kFactoryPefFilters[] = {
+    {0x08, 0x04, 0x01, 0xFF}, {0x10, 0x04, 0x01, 0xFF},  // fan
+    {0x08, 0x29, 0x6F, 0xFF}, {0x10, 0x29, 0x6F, 0xFF},  // battery
+    {0x10, 0x02, 0x01, 0xFF},                            // voltage
+    {0x08, 0x01, 0x01, 0xFF}, {0x10, 0x01, 0x01, 0xFF},  // temperature
+    {0x10, 0x05, 0x6F, 0xFF},                            // intrusion
+    {0x08, 0x04, 0x0B, 0x01}, {0x10, 0x04, 0x0B, 0x02},  // redundancy degraded, lost
+    {0x08, 0x08, 0x6F, 0xFF}, {0x10, 0x08, 0x6F, 0xFF},  // power supply
+    {0x10, 0x08, 0xEF, 0xFF},                            // power supply absent
+    {0x08, 0x07, 0x6F, 0xFF}, {0x10, 0x07, 0x6F, 0xFF},  // processor
+    {0x10, 0x07, 0xEF, 0xFF},                            // processor absent
+    {0x10, 0x10, 0x6F, 0xFF},                            // event logging
+    {0x08, 0x23, 0x6F, 0xFF},                            // watchdog
+    {0x10, 0x03, 0x6F, 0xFF},                            // system power
+    {0x08, 0x0C, 0x6F, 0xFF}, {0x10, 0x0C, 0x6F, 0xFF},  // memory
+    {0x02, 0x15, 0xF0, 0xFF},                            // module absent
+};
 
 Bytes Padded(std::string_view text, size_t len) {
     Bytes b(len, 0);
@@ -92,6 +117,16 @@ void IpmiDefaults(Area& a) {
         e[2] = 0x01;  // alert
         e[3] = 0x01;  // alert policy 1
         e[5] = e[6] = e[8] = e[9] = e[10] = e[11] = 0xFF;
+        // The factory's alerting filters come first, one per sensor type
+        // and severity; the rest are catch-all entries users do not see.
+        if (f <= std::size(kFactoryPefFilters)) {
+            const FactoryPefFilter& row = kFactoryPefFilters[f - 1];
+            e[4] = row.severity;
+            e[7] = row.sensorType;
+            e[8] = 0x01;  // any sensor of the type
+            e[9] = row.trigger;
+            e[10] = row.offsets;
+        }
         a.Set(Key("pef", 6, f), e);
     }
     for (unsigned p = 1; p <= kPefPolicies; ++p)

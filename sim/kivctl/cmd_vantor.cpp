@@ -2,9 +2,10 @@
 // seeds vantor_snmp (libsetupeng; also as "vantor-snmp"), "vantor dm" the
 // data manager's model vantor_dm (libmiscore, libhwprobe, libinstlayer),
 // "vantor net" libplatsvc's network area vantor_net, "vantor vanda" the
-// conversion library's area vantor_vanda.
+// area vantor_vanda of libvanda (its conversions and its data accessor).
 #include <arpa/inet.h>
 
+#include <cctype>
 #include <charconv>
 #include <fstream>
 #include <optional>
@@ -235,19 +236,46 @@ int NetCmd(const Args& args) {
     return 0;
 }
 
+const char kVandaUsage[] =
+    "usage: kivctl vantor vanda vary [on|off]      every conversion gives other XML\n"
+    "       kivctl vantor vanda set KEY VALUE      an element of the data accessor's answers\n"
+    "       kivctl vantor vanda                    the area's keys\n";
+
+// An element name, and a text that stands in an element as it is.
+bool VandaKey(const std::string& k) {
+    if (k.empty() || k.size() > 64 || k == "vary") return false;
+    for (const char c : k)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-' && c != '.') return false;
+    return true;
+}
+
+bool VandaValue(const std::string& v) {
+    if (v.size() > 255 || (!v.empty() && (v.front() == ' ' || v.back() == ' '))) return false;
+    for (const char c : v)
+        if (static_cast<unsigned char>(c) < 0x20 || c == '<' || c == '>' || c == '&') return false;
+    return true;
+}
+
 int VandaCmd(const Args& args) {
     const vantorsim::AreaDef& def = vantorsim::VandaArea();
     kivsim::StateLock lock;
     vantorsim::AreaValues values = vantorsim::LoadArea(def);
+    if (args.empty()) {
+        for (const auto& [k, v] : values) std::printf("%s = %s\n", k.c_str(), v.c_str());
+        return 0;
+    }
     if (args.size() == 1 && args[0] == "vary") {
         std::printf("%s\n", vantorsim::Flag(values, "vary") ? "on" : "off");
         return 0;
     }
-    if (args.size() != 2 || args[0] != "vary" || (args[1] != "on" && args[1] != "off")) {
-        std::fprintf(stderr, "usage: kivctl vantor vanda vary [on|off]   every conversion gives other XML\n");
+    if (args.size() == 2 && args[0] == "vary" && (args[1] == "on" || args[1] == "off")) {
+        values["vary"] = args[1] == "on" ? "1" : "0";
+    } else if (args.size() == 3 && args[0] == "set" && VandaKey(args[1]) && VandaValue(args[2])) {
+        values[args[1]] = args[2];
+    } else {
+        std::fputs(kVandaUsage, stderr);
         return 2;
     }
-    values["vary"] = args[1] == "on" ? "1" : "0";
     if (!vantorsim::SaveArea(def, values)) {
         std::fprintf(stderr, "kivctl: cannot write the state\n");
         return 1;
@@ -262,13 +290,13 @@ int VantorCmd(const Args& args) {
     if (!args.empty() && args[0] == "net") return NetCmd(rest);
     if (!args.empty() && args[0] == "vanda") return VandaCmd(rest);
     std::fprintf(stderr, "usage: kivctl vantor snmp [KEY=0|1...] | vantor dm ... | vantor net [KEY=VALUE...] | "
-                         "vantor vanda vary on|off\n");
+                         "vantor vanda vary on|off | vantor vanda set KEY VALUE\n");
     return 2;
 }
 
 const KivctlCommand kVantor{"vantor",
                             "vantor snmp [installed|snmp|sets|print=0|1...] | vantor dm add|del|load|ready|asks|event|dump|dimm ... | "
-                            "vantor net [hostname|dnssuffix|addrs=...] | vantor vanda vary on|off   "
+                            "vantor net [hostname|dnssuffix|addrs=...] | vantor vanda vary on|off | vantor vanda set KEY VALUE   "
                             "the Vantor stand-ins' areas",
                             VantorCmd};
 // The earlier name of "vantor snmp".

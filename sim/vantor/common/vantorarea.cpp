@@ -34,7 +34,13 @@ const AreaDef& NetArea() {
 }
 
 const AreaDef& VandaArea() {
-    static const AreaDef def{"vanda", {{"vary", "0", "1 every conversion gives different XML"}}};
+    static const AreaDef def{"vanda",
+                             {{"vary", "0", "1 every conversion gives different XML"},
+                              {"machineID", "0x0145", "element machineID of every get answer"},
+                              {"systemIDExt", "0x0000", "element systemIDExt (read when machineID is 254)"},
+                              {"ObjCount", "1", "element ObjCount"},
+                              {"SMStatus", "0", "element SMStatus; non-zero: set requests fail and keep nothing"}},
+                             true};
     return def;
 }
 
@@ -52,7 +58,7 @@ AreaValues LoadArea(const AreaDef& def) {
         const size_t eq = line.find('=');
         if (eq == std::string_view::npos) continue;
         const std::string key(Trim(line.substr(0, eq)));
-        if (values.count(key)) values[key] = std::string(Trim(line.substr(eq + 1)));
+        if (!key.empty() && (def.openKeys || values.count(key))) values[key] = std::string(Trim(line.substr(eq + 1)));
     }
     return values;
 }

@@ -22,6 +22,7 @@ struct AreaKey {
 struct AreaDef {
     const char* name;  // e.g. "snmp": file vantor_snmp.state
     std::vector<AreaKey> keys;
+    bool openKeys = false;  // keys besides the listed ones are kept too
 };
 
 // Area vantor_snmp of libsetupeng: the Vantor's SNMP component.
@@ -30,7 +31,9 @@ const AreaDef& SnmpArea();
 // Area vantor_net of libplatsvc's network calls: host name, DNS suffix,
 // addresses.
 const AreaDef& NetArea();
-// Area vantor_vanda of the conversion library libvanda.
+// Area vantor_vanda of libvanda: the conversion's "vary" flag, and the
+// elements its data-accessor entry point answers with (any further key is
+// an element too; set requests keep theirs).
 const AreaDef& VandaArea();
 
 using AreaValues = std::map<std::string, std::string, std::less<>>;

@@ -352,4 +352,26 @@ s32 SMWriteINIPathFileValue(const astring* pSection, const astring* pKey, u32 in
     return Save(path, doc);
 }
 
+astring* SMReadINISectionKeyUTF8Value(const astring* pSection, const astring* pKey, const astring* pDefault,
+                                      const astring* pPathFileName, booln lockFile) {
+    if (pSection == nullptr || pKey == nullptr || pPathFileName == nullptr) return nullptr;
+    std::string value;
+    u32 size = 0;
+    s32 st = SMReadINIPathFileValue(pSection, pKey, SM_INI_TYPE_ASTRING, nullptr, &size, nullptr, 0, pPathFileName,
+                                    lockFile);
+    if (st == SM_STATUS_DATA_OVERRUN && size != 0) {
+        std::vector<char> buf(size);
+        st = SMReadINIPathFileValue(pSection, pKey, SM_INI_TYPE_ASTRING, buf.data(), &size, nullptr, 0,
+                                    pPathFileName, lockFile);
+        if (st == SM_STATUS_SUCCESS) value.assign(buf.data(), strnlen(buf.data(), buf.size()));
+    }
+    if (st != SM_STATUS_SUCCESS) {
+        if (pDefault == nullptr) return nullptr;
+        value = pDefault;
+    }
+    auto* copy = static_cast<astring*>(SMAllocMem(value.size() + 1));
+    if (copy != nullptr) std::memcpy(copy, value.c_str(), value.size() + 1);
+    return copy;
+}
+
 }  // extern "C"

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "faults.hpp"
@@ -170,6 +172,16 @@ s32 SMAppendToXMLLog(const astring* pLogName, u32 category, u32 logType, u32 oid
 s32 SMOSShutdown(booln forceIt, booln restartAfterShutdown) {
     return platsvc::SimCallAnswer("platsvc", "SMOSShutdown",
                                   {{"forceit", forceIt ? "1" : "0"}, {"restart", restartAfterShutdown ? "1" : "0"}}, 1);
+}
+
+astring* SMEnvDup(const astring* pName) {
+    if (pName == nullptr || *pName == '\0') return nullptr;
+    const char* v = std::getenv(pName);
+    if (v == nullptr) return nullptr;
+    const size_t len = std::strlen(v);
+    auto* copy = static_cast<astring*>(SMAllocMem(len + 1));
+    if (copy != nullptr) std::memcpy(copy, v, len + 1);
+    return copy;
 }
 
 }  // extern "C"

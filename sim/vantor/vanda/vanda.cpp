@@ -4,11 +4,18 @@
 // (kivctl vantor vanda vary on): then every call carries its own number.
 // Name spaces exist for the OIDs of the data manager's model. Calls are
 // logged (face vanda) and a rule's status=HEX answers first.
+//
+// As the data accessor "vanda", vanda_sendCmd answers a get request with one
+// element per key of the area (machineID, systemIDExt, ObjCount, SMStatus
+// and whatever was set), in key order; a request whose luacmd begins with
+// "set" keeps its other name=value words as elements and answers with
+// SMStatus alone. A rule on vanda_sendCmd answers with no XML.
 #pragma GCC visibility push(default)
 #include "vanda.h"
 #pragma GCC visibility pop
 
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -99,9 +106,107 @@ s32 ToSdo(u32 len, void* pOut, u32* pOutSize) {
     return 0;
 }
 
+
+// ---- the data accessor ----
+
+bool ElementName(std::string_view n) {
+    if (n.empty() || n.size() > 64) return false;
+    for (const char c : n)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+              c == '.'))
+            return false;
+    return true;
+}
+
+bool ElementText(std::string_view v) {
+    if (v.size() > 255) return false;
+    for (const char c : v)
+        if (static_cast<unsigned char>(c) < 0x20 || c == '<' || c == '>' || c == '&') return false;
+    return true;
+}
+
+bool IsWord(std::string_view word, std::string_view name) {
+    if (word.size() <= name.size() || word[name.size()] != '=') return false;
+    for (size_t i = 0; i < name.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(word[i])) != name[i]) return false;
+    return true;
+}
+
+// The words a set request keeps: all but the request's own.
+bool RequestWord(std::string_view w) {
+    return IsWord(w, "luausrinfo") || IsWord(w, "luausrmask") || IsWord(w, "luacmd") || IsWord(w, "ons");
+}
+
+std::string Answer(s32 count, astring** words, s32* pStatus) {
+    std::string cmd;
+    for (s32 i = 0; i < count; ++i)
+        if (words[i] != nullptr && IsWord(words[i], "luacmd")) cmd = words[i] + 7;
+    const bool set = cmd.size() >= 3 && (cmd.compare(0, 3, "set") == 0 || cmd.compare(0, 3, "Set") == 0);
+    const vantorsim::AreaDef& def = vantorsim::VandaArea();
+    vantorsim::AreaValues values = vantorsim::LoadArea(def);
+    const std::string status = values["SMStatus"];
+    if (!set) {
+        std::string xml;
+        for (const auto& [k, v] : values)
+            if (k != "vary") xml += "<" + k + ">" + v + "</" + k + ">";
+        return xml;
+    }
+    if (status != "0") {
+        *pStatus = 1;
+        return "<SMStatus>" + status + "</SMStatus>";
+    }
+    vantorsim::AreaValues kept = values;
+    for (s32 i = 0; i < count; ++i) {
+        const std::string_view w = words[i] != nullptr ? words[i] : "";
+        if (RequestWord(w)) continue;
+        const size_t eq = w.find('=');
+        const std::string_view name = w.substr(0, eq);
+        const std::string_view value = eq == std::string_view::npos ? "" : w.substr(eq + 1);
+        if (eq == std::string_view::npos || !ElementName(name) || name == "vary" || !ElementText(value)) {
+            *pStatus = SM_STATUS_BAD_PARAMETER;
+            return "<SMStatus>271</SMStatus>";
+        }
+        kept[std::string(name)] = std::string(value);
+    }
+    if (!vantorsim::SaveArea(def, kept)) {
+        *pStatus = SM_STATUS_FILE_IO_ERROR;
+        return "<SMStatus>9</SMStatus>";
+    }
+    return "<SMStatus>0</SMStatus>";
+}
+
 }  // namespace
 
 extern "C" {
+
+astring* vanda_sendCmd(s32 numNVPair, astring** ppNVPair) {
+    constexpr s32 kMaxWords = 64;
+    if (numNVPair < 0 || numNVPair > kMaxWords || (numNVPair > 0 && ppNVPair == nullptr)) return nullptr;
+    std::vector<std::pair<std::string, std::string>> logged;
+    for (s32 i = 0; i < numNVPair; ++i)
+        logged.emplace_back("word" + std::to_string(i), ppNVPair[i] != nullptr ? ppNVPair[i] : "");
+    std::string xml;
+    s32 status = 0;
+    bool answered = true;
+    {
+        kivsim::StateLock lock;
+        if (const auto fault = vantorsim::TakeFaultStatus("vanda_sendCmd", logged)) {
+            status = *fault;
+            answered = false;
+        } else {
+            xml = Answer(numNVPair, ppNVPair, &status);
+        }
+    }
+    kivsim::LogRequest("vanda", "vanda_sendCmd", logged, status);
+    if (!answered) return nullptr;
+    auto* text = static_cast<astring*>(std::malloc(xml.size() + 1));
+    if (text != nullptr) std::memcpy(text, xml.c_str(), xml.size() + 1);
+    return text;
+}
+
+void vanda_freeData(astring* pData) { std::free(pData); }
+
+
 
 s32 NDXchangeCObjToSDO(const void* pData, u32 dataLen, const astring* pName, const NDXMapRecord* pMap, void* pOut,
                        u32* pOutSize) {

@@ -61,8 +61,14 @@ KivRawResult KivExtRawRequest(KivIpmiPrivateData* priv, uint8_t netfn, uint8_t c
 
 // ---- Extended configuration --------------------------------------------------------
 
-// The Kiv maker's enterprise number, least significant byte first.
-inline constexpr uint8_t IPMI_KIV_IANA[3] = {0x4B, 0x56, 0x00};
+// The Kiv maker's IANA enterprise number: the extended-configuration
+// requests carry it, and the SEL decoder adds the maker's detail texts only
+// for its records.
+inline constexpr uint32_t IPMI_KIV_ENTERPRISE_NUMBER = 0x00564B;
+// The same, least significant byte first, as the requests carry it.
+inline constexpr uint8_t IPMI_KIV_IANA[3] = {static_cast<uint8_t>(IPMI_KIV_ENTERPRISE_NUMBER & 0xFF),
+                                             static_cast<uint8_t>((IPMI_KIV_ENTERPRISE_NUMBER >> 8) & 0xFF),
+                                             static_cast<uint8_t>((IPMI_KIV_ENTERPRISE_NUMBER >> 16) & 0xFF)};
 
 inline constexpr uint8_t kKivExtNetFn = 0xB8;          // OEM/group network function 0x2E, LUN 0
 inline constexpr uint16_t kKivExtFrameHeader = 5;       // u16 total length, header byte, u16 field mask

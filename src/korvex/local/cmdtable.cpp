@@ -9,7 +9,7 @@ constexpr uint32_t kAll = KORVEX_SUPPORT_ALL;
 
 // Local rows.
 constexpr KorvexCommandEntry kHelp{"help", KorvexHelp, KORVEX_HELP_DESCRIPTION, KorvexShowHelp, kAll};
-constexpr KorvexCommandEntry kArp{"arp", KorvexArp, "display the networking ARP table", KorvexArpHelp, 0x3000003A};
+constexpr KorvexCommandEntry kArp{"arp", KorvexArp, KORVEX_ARP_DESCRIPTION, KorvexArpHelp, 0x3000003A};
 constexpr KorvexCommandEntry kClearasrscreen{"clearasrscreen", KorvexClearasrscreen,
                                              "clear the last ASR (crash) screen", KorvexClearasrscreenHelp, kAll};
 constexpr KorvexCommandEntry kClosessn{"closessn", KorvexCloseSsn, "close a session", KorvexCloseSsnHelp, kAll};
@@ -36,13 +36,13 @@ constexpr KorvexCommandEntry kGetsel{"getsel", KorvexGetsel, "display records fr
                                      KorvexGetselHelp, kAll};
 constexpr KorvexCommandEntry kGetssninfo{"getssninfo", KorvexGetssninfo, "display session information",
                                          KorvexGetssninfoHelp, kAll};
-constexpr KorvexCommandEntry kGetsvctag{"getsvctag", KorvexGetsvctag, "display service tag information",
+constexpr KorvexCommandEntry kGetsvctag{"getsvctag", KorvexGetsvctag, KORVEX_GETSVCTAG_DESCRIPTION,
                                         KorvexGetsvctagHelp, kAll};
-constexpr KorvexCommandEntry kGetsysinfo{"getsysinfo", KorvexGetsysinfo, "display general KIV and system information",
+constexpr KorvexCommandEntry kGetsysinfo{"getsysinfo", KorvexGetsysinfo, KORVEX_GETSYSINFO_DESCRIPTION,
                                          KorvexGetsysinfoHelp, kAll};
 constexpr KorvexCommandEntry kGettracelog{"gettracelog", KorvexGettracelog, "display the KIV diagnostic trace log",
                                           KorvexGettracelogHelp, kAll};
-constexpr KorvexCommandEntry kIfconfig{"ifconfig", KorvexIfconfig, "display network interface information",
+constexpr KorvexCommandEntry kIfconfig{"ifconfig", KorvexIfconfig, KORVEX_IFCONFIG_DESCRIPTION,
                                        KorvexIfconfigHelp, 0x3000003A};
 constexpr KorvexCommandEntry kKrbkeytabupload{"krbkeytabupload", KorvexKrbkeytabupload,
                                               "upload kerberose keytab file to the KIV", KorvexKrbkeytabuploadHelp,
@@ -50,11 +50,11 @@ constexpr KorvexCommandEntry kKrbkeytabupload{"krbkeytabupload", KorvexKrbkeytab
 constexpr KorvexCommandEntry kLocalconredirdisable{"localconredirdisable", KorvexLocalConRedirDisable,
                                                    "disable the Virtual Console from a local Console",
                                                    KorvexVkvmConReLocalDisHelp, 0x30000001};
-constexpr KorvexCommandEntry kNetstat{"netstat", KorvexNetstat, "display routing table and network statistics",
+constexpr KorvexCommandEntry kNetstat{"netstat", KorvexNetstat, KORVEX_NETSTAT_DESCRIPTION,
                                       KorvexNetstatHelp, 0x3000003A};
-constexpr KorvexCommandEntry kPing{"ping", KorvexPing, "send ICMP echo packets on the network", KorvexPingHelp,
+constexpr KorvexCommandEntry kPing{"ping", KorvexPing, KORVEX_PING_DESCRIPTION, KorvexPingHelp,
                                    0x3000003A};
-constexpr KorvexCommandEntry kKivdump{"kivdump", KorvexKivdump, "display KIV diagnostic information",
+constexpr KorvexCommandEntry kKivdump{"kivdump", KorvexKivdump, KORVEX_KIVDUMP_DESCRIPTION,
                                       KorvexKivdumpHelp, 0x3000003A};
 constexpr KorvexCommandEntry kKivreset{"kivreset", KorvexKivreset, "perform a KIV reset operation", KorvexKivresetHelp,
                                        kAll};
@@ -84,9 +84,9 @@ constexpr KorvexCommandEntry kSslcsrgen{"sslcsrgen", KorvexSslcsrgen, kSslcsrgen
 constexpr const char* kSslkeyuploadText = "upload an SSL key to the KIV";
 constexpr KorvexCommandEntry kSslkeyupload{"sslkeyupload", KorvexSslkeyupload, kSslkeyuploadText,
                                            KorvexSslkeyuploadHelp, 0x20000003};
-constexpr KorvexCommandEntry kTestemail{"testemail", KorvexTestemail, "test KIV e-mail notifications",
+constexpr KorvexCommandEntry kTestemail{"testemail", KorvexTestemail, KORVEX_TESTEMAIL_DESCRIPTION,
                                         KorvexTestemailHelp, kAll};
-constexpr KorvexCommandEntry kTesttrap{"testtrap", KorvexTesttrap, "test KIV SNMP trap notifications",
+constexpr KorvexCommandEntry kTesttrap{"testtrap", KorvexTesttrap, KORVEX_TESTTRAP_DESCRIPTION,
                                        KorvexTesttrapHelp, kAll};
 constexpr KorvexCommandEntry kUsercertupload{"usercertupload", KorvexUsercertupload,
                                              "upload an user certificate to the TAMB", KorvexUsercertuploadHelp,

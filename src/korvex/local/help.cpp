@@ -52,13 +52,14 @@ int KorvexHelp(KorvexExecutionContext* context, int argc, char** argv)
         KorvexError("Invalid subcommand specified.");
         return KORVEX_FAILURE;
     }
-    found->help(context);
+    // A help text the middleware could not give ends with its status.
+    const int helped = found->help(context);
     if ((found->supportMask & context->interfaceId) == 0) {
         KorvexPrint("%s", "");
         KorvexPrint("%s", KORVEX_NOT_SUPPORTED_NOTE);
         KorvexPrint("%s", "");
     }
-    return KORVEX_FAILURE;
+    return helped > KORVEX_FAILURE ? helped : KORVEX_FAILURE;
 }
 
 int KorvexShowHelp(KorvexExecutionContext* /*context*/)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 struct KivIpmi;
 
@@ -80,6 +81,11 @@ uint32_t KivMwSetDebug();
 // The middleware command shape of the accessors: the command line and the
 // reply live in 512-byte buffers.
 constexpr uint32_t SYSCORE_MW_BUFFER_SIZE = 512;
+
+// A value that can stay one plain argument of a middleware command line:
+// no double quote, backslash or control character, and a leading '-' only
+// in a whole decimal number (a time-zone offset such as "-300").
+bool SyscoreMwPlainArgument(std::string_view value);
 
 // Setter: sends command, a blank and the value (in double quotes when
 // quoted). A value that could not stay one plain argument (a double quote,

@@ -53,8 +53,9 @@ std::string TraceText(std::string_view text)
     return out;
 }
 
-// A value must stay one plain argument of the command line.
-bool PlainArgument(std::string_view value)
+}  // namespace
+
+bool SyscoreMwPlainArgument(std::string_view value)
 {
     // A leading '-' only in a whole decimal number (a time-zone offset).
     if (!value.empty() && value.front() == '-' &&
@@ -69,11 +70,9 @@ bool PlainArgument(std::string_view value)
     return true;
 }
 
-}  // namespace
-
 SyscoreStatus SyscoreMwSetValue(const char* command, const char* value, bool quoted)
 {
-    if (command == nullptr || value == nullptr || !PlainArgument(value)) {
+    if (command == nullptr || value == nullptr || !SyscoreMwPlainArgument(value)) {
         TRACE_ASSERT_FAILED();
         return SYSCORE_BAD_ARGUMENT;
     }

@@ -166,6 +166,17 @@ s32 SMWriteINIPathFileValue(const astring* pSection, const astring* pKey, u32 in
                             const void* pValue, u32 valueSize, const astring* pPathFileName,
                             booln lockFile);
 
+/* One value as text: a copy of the key's value (free with SMFreeGeneric), or
+ * of pDefault when the file, the section or the key is missing; none when
+ * there is neither. */
+astring* SMReadINISectionKeyUTF8Value(const astring* pSection, const astring* pKey, const astring* pDefault,
+                                      const astring* pPathFileName, booln lockFile);
+
+/* ---- environment ----
+ * A copy of an environment variable's value (free with SMFreeGeneric); none
+ * when it is not set. */
+astring* SMEnvDup(const astring* pName);
+
 /* ---- paths ---- */
 s32 SMGetPathByProductIDandType(s32 productID, u32 pathType, astring* pPath, u32* pPathSize);
 /* folder of the product and type, "/" sub-path, "/" file name (either may be

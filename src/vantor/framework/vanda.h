@@ -2,6 +2,7 @@
  * Conversion calls of libvanda, as vantest calls them. The library is
  * loaded at run time by name ("libvanda.so"); these are the functions it
  * exports. XML goes into the support library's XML buffers (platsvc.h).
+ * It is also the data-accessor plug-in "vanda" (below).
  */
 #ifndef VANDA_H
 #define VANDA_H
@@ -41,6 +42,17 @@ void NDXNamespaceFree(NDXNamespace* pNamespace);
 /* The name space of an OID; none when it has none. */
 NDXNamespace* NDXchangeOIDToONS(u32 oid);
 s32 NDXchangeONSToOID(const astring* pNamespace, u32* pOID);
+
+/* The entry points of a data-accessor plug-in, named by its lower-case
+ * name ("%s_sendCmd", "%s_freeData", "%s_destroy"): a request of name=value
+ * words answered with a NUL-terminated XML text (none on failure), freed
+ * with the plug-in's free-data function. libvanda is the Vantor's own
+ * data accessor, "vanda". */
+typedef astring* (*DASendCmdFN)(s32 numNVPair, astring** ppNVPair);
+typedef void (*DAFreeDataFN)(astring* pData);
+typedef void (*DADestroyFN)(void);
+astring* vanda_sendCmd(s32 numNVPair, astring** ppNVPair);
+void vanda_freeData(astring* pData);
 
 #ifdef __cplusplus
 }

@@ -1,6 +1,6 @@
 // Services shared by vantest's commands: the preamble and typed
 // parameters, the step-line printer, the readiness waits, object and list
-// reading, and the commands that are placeholders.
+// reading, and the command that is a placeholder.
 #include <cstring>
 #include <string>
 
@@ -256,13 +256,6 @@ std::string HexDumpText(const void* pData, u32 length, u32 lineRoom) {
 }  // namespace vantest
 
 // ---- placeholders ----
-
-s32 CMDNotInBuild(VNCmdControl* pCtl, s32 numNVPair, astring** ppNVPair) {
-    (void)numNVPair;
-    (void)ppNVPair;
-    VNCmdErrf(pCtl, "The command %s is not available in this build.\n", pCtl->command);
-    return VNCMD_STATUS_FAILURE;
-}
 
 s32 CMDDirList(VNCmdControl* pCtl, s32 numNVPair, astring** ppNVPair) {
     static const VNCmdParamRow kRows[] = {{"startdir", SM_VT_ASTRING, "start list from absolute path DIR"}};

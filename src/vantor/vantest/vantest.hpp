@@ -88,6 +88,24 @@ constexpr const char NDX_LIBRARY_NAME[] = "libvanda.so";
 NDXFunctionTable* NDXLibraryAlloc(void);
 void NDXLibraryFree(NDXFunctionTable* pTable);
 
+// ---- data-accessor plug-ins ----
+// One bound plug-in: its library, its lower-case name, and its entry
+// points with the names they were linked by (destroy may be none).
+struct DAPluginImports {
+    void* hLib;
+    astring* pDAName;
+    DASendCmdFN fpSendCmd;
+    astring* pSendCmdName;
+    DAFreeDataFN fpFreeData;
+    astring* pFreeDataName;
+    DADestroyFN fpDestroy;
+    astring* pDestroyName;
+};
+// 1 when bound (lib<name>.so, under pLibPath when given), else 0 with the
+// imports left empty.
+s32 DAPluginImportsAlloc(DAPluginImports* pImports, const astring* pLibPath, const astring* pDAName);
+void DAPluginImportsFree(DAPluginImports* pImports);
+
 namespace vantest {
 
 // The handler preamble: false when the handler must return *pStatus (0
@@ -193,9 +211,11 @@ VANTEST_COMMAND(CMDSuptGetPathTest);
 VANTEST_COMMAND(CMDDataTypeInfo);
 VANTEST_COMMAND(CMDSysDebugSet);
 VANTEST_COMMAND(CMDSMOSShutdown);
-// The support-library side's commands still missing (library loading and
-// the data-accessor tests).
-VANTEST_COMMAND(CMDNotInBuild);
+VANTEST_COMMAND(CMDDATest);
+VANTEST_COMMAND(CMDDAConfTest);
+VANTEST_COMMAND(CMDSuptLibTest);
+VANTEST_COMMAND(CMDSuptFLibTest);
+VANTEST_COMMAND(CMDSvcLibTest);
 #undef VANTEST_COMMAND
 
 // steventlistener's callback, and the text it prints for one event of

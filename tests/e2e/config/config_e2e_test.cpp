@@ -218,8 +218,8 @@ TEST_F(ConfigE2E, ASavedFileRestoresAChangedConfiguration)
     std::string saved = ReadFile(path);
     EXPECT_TRUE(Has(saved, std::string("[cfgKivTuning]\n") + kTuning + "\n")) << saved;
     EXPECT_TRUE(Has(saved, "[cfgSerial]\ncfgSerialTelnetEnable=0\ncfgSerialSshEnable=1\n\n"));
-    // Secrets are placeholders, never values.
-    EXPECT_TRUE(Has(saved, "[cfgIpmiLan]\n# cfgIpmiEncryptionKey=******** (Write-Only)\n"));
+    // The channel key is saved, as getconfig shows it (the file is 0600).
+    EXPECT_TRUE(Has(saved, "cfgIpmiEncryptionKey=" + std::string(40, '0') + "\n"));
     // Each group of the Kiv was read once, whatever number of its objects.
     std::string log = Kivctl({"log"});
     EXPECT_EQ(Count(log, "\"token\":\"0c\",\"index\":\"00\",\"offset\":\"0000\""), 1u);
@@ -248,7 +248,7 @@ TEST_F(ConfigE2E, ASavedFileRestoresAChangedConfiguration)
 TEST_F(ConfigE2E, FileLoadRefusalsAndPasswordRemoval)
 {
     std::string path = files.file("in.cfg");
-    WriteFile(path, "[cfgIpmiPef]\ncfgIpmiPefIndex=3\ncfgIpmiPefEnable=1\n");
+    WriteFile(path, "[cfgIpmiPef]\ncfgIpmiPefIndex=30\ncfgIpmiPefEnable=1\n");
     RunResult r = Korvex({"config", "-f", path});
     EXPECT_EQ(r.status, 13);
     EXPECT_EQ(r.err, "ERROR: No indexes are available to configure additional groups.\n");

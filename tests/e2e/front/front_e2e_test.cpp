@@ -183,7 +183,8 @@ TEST_F(FrontE2E, HelpForOneSubcommandInBothTables)
     }
     // getled is a row of the pass-through table only.
     RunResult r = Korvex({"help", "getled"});
-    EXPECT_TRUE(r.err.starts_with("ERROR: Help for the subcommand getled is not available in this build.\n")) << r.err;
+    // Its help text is the firmware's, which does not know it here.
+    EXPECT_TRUE(r.err.starts_with("ERROR: The current firmware version does not support this sub command.\n")) << r.err;
     Kivctl({"mw", "off"});
     r = Korvex({"help", "getled"});
     EXPECT_TRUE(r.err.starts_with("ERROR: Invalid subcommand specified.\n")) << r.err;
@@ -250,7 +251,7 @@ TEST_F(FrontE2E, DebugTracesTheDispatch)
 
 TEST_F(FrontE2E, UnfinishedSubcommandFailsVisibly)
 {
-    for (const char* word : {"getsysinfo", "VMDISCONNECT", "vmkey"}) {
+    for (const char* word : {"VMDISCONNECT", "vmkey"}) {
         RunResult r = Korvex({word, "-x"});
         EXPECT_EQ(r.status, 1) << word;
         EXPECT_TRUE(r.err.starts_with(std::string("ERROR: The subcommand ") + word +
@@ -263,15 +264,16 @@ TEST_F(FrontE2E, ConnectivityNoteFollowsAFailedSubcommand)
 {
     // The Kiv cannot reach its BMC: every controller request is refused.
     // The note follows the subcommand's error, the exit code stays.
+    // (testtrap cannot read its destination and says so.)
     Kivctl({"fault", "add", "*", "cc=C1", "1000"});
-    RunResult r = Korvex({"getsysinfo"});
+    RunResult r = Korvex({"testtrap", "-i", "1"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(r.err.starts_with("ERROR: The subcommand getsysinfo is not available in this build.\n")) << r.err;
+    EXPECT_TRUE(r.err.starts_with("ERROR: Unable to perform requested operation. \n")) << r.err;
     EXPECT_TRUE(r.out.starts_with(kBmcNote)) << r.out;
 
     // A Kiv without a BMC by design: no probe, no note.
     testsupport::WriteFile(vartmp.file("kiv_standalone"), "");
-    r = Korvex({"getsysinfo"});
+    r = Korvex({"testtrap", "-i", "1"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
 }
@@ -279,7 +281,8 @@ TEST_F(FrontE2E, ConnectivityNoteFollowsAFailedSubcommand)
 // The probe reads the server's power state; a Kiv that answers gives no note.
 TEST_F(FrontE2E, NoNoteWhileTheBmcAnswers)
 {
-    RunResult r = Korvex({"getsysinfo"});
+    // A factory-fresh trap destination has no address: testtrap fails.
+    RunResult r = Korvex({"testtrap", "-i", "1"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
 }

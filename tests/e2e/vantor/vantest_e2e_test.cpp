@@ -75,11 +75,6 @@ TEST_F(Vantest, CommandListAndPlaceholders) {
     const RunResult d = Run({"command=dirlist", "startdir=/var"});
     EXPECT_EQ(d.err, "CMDDirList: not implemented yet\n");
     EXPECT_EQ(d.status, 255);
-    for (const char* name : {"datest", "daconftest", "suptlibtest", "suptflibtest", "svclibtest"}) {
-        const RunResult p = Run({std::string("command=") + name});
-        EXPECT_EQ(p.err, std::string("The command ") + name + " is not available in this build.\n");
-        EXPECT_EQ(p.status, 255);
-    }
 }
 
 // ---- data-manager requests ----

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cslf.h"
+#include "kivext.h"
 #include "strlib.h"
 #include "sdr_fixture.h"
 
@@ -84,8 +85,8 @@ protected:
         CSLFDecodingMethod defaults{};
         defaults.bytes[1] = 0x20;
         defaults.bytes[kDecodingPlatformCode] = 2;
-        defaults.bytes[kDecodingManufacturerId] = kCslfMakerEnterpriseId & 0xFF;
-        defaults.bytes[kDecodingManufacturerId + 1] = kCslfMakerEnterpriseId >> 8;
+        defaults.bytes[kDecodingManufacturerId] = IPMI_KIV_ENTERPRISE_NUMBER & 0xFF;
+        defaults.bytes[kDecodingManufacturerId + 1] = (IPMI_KIV_ENTERPRISE_NUMBER >> 8) & 0xFF;
         defaults.bytes[kDecodingTimeByteOrder] = 1;
         defaults.bytes[10] = 1;
         CSLFSetDecodingMethod(&defaults);
@@ -424,7 +425,7 @@ TEST_F(Decoder, DecodingMethod) {
     EXPECT_EQ(m.bytes[1], 0x20);
     EXPECT_EQ(m.bytes[kDecodingPlatformCode], 2);
     EXPECT_EQ(m.bytes[kDecodingManufacturerId] | (m.bytes[kDecodingManufacturerId + 1] << 8),
-              kCslfMakerEnterpriseId);
+              IPMI_KIV_ENTERPRISE_NUMBER);
     EXPECT_EQ(m.bytes[kDecodingTimeByteOrder], 1);
     EXPECT_EQ(m.bytes[10], 1);
     for (size_t i : {0, 2, 3, 4, 6, 11, 12, 13, 14, 15}) EXPECT_EQ(m.bytes[i], 0) << i;

@@ -214,9 +214,9 @@ TEST_F(FrontTest, DebugHelpReachesTheHelpRowAndExitsOne)
 TEST_F(FrontTest, LookupIgnoresCaseButHelpDoesNot)
 {
     Output o;
-    EXPECT_EQ(Main({"GETSYSINFO"}, &o), 1);
-    EXPECT_EQ(o.err, NotBuilt("GETSYSINFO"));
-    EXPECT_EQ(Main({"help", "GETSYSINFO"}, &o), 1);
+    EXPECT_EQ(Main({"GETSVCTAG", "x"}, &o), 2);
+    EXPECT_EQ(o.err, "ERROR: Invalid syntax. The specified subcommand does not require any options.\n");
+    EXPECT_EQ(Main({"help", "GETSVCTAG"}, &o), 1);
     EXPECT_EQ(o.err, "ERROR: Invalid subcommand specified.\n");
     EXPECT_EQ(Main({"nosuchthing"}, &o), 2);
     EXPECT_EQ(o.err, "ERROR: Invalid subcommand specified.\n");
@@ -252,8 +252,8 @@ TEST_F(FrontTest, HelpOfARowRefusedHereAddsTheNote)
 {
     Output o;
     EXPECT_EQ(Main({"help", "arp"}, &o), 1);
-    EXPECT_EQ(o.err, "ERROR: Help for the subcommand arp is not available in this build.\n");
-    EXPECT_EQ(o.out, std::string("\n") + kNote + "\n");
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.out, std::string("arp -- display the networking ARP table\n\nUsage:\n\nkorvex arp\n\n\n") + kNote + "\n");
     // A row the Kiv type refuses is not found at all.
     fake.kivType = 1;
     EXPECT_EQ(Main({"help", "sslkeyupload"}, &o), 1);
@@ -290,6 +290,8 @@ TEST_F(FrontTest, VersionRowPrintsTheBlockAndSucceeds)
     EXPECT_EQ(fake.mwDebug, 0);
 }
 
+// The failed subcommand of these tests is help of a name no table has: it
+// asks nothing of the object layer, so the reads are the probe's own.
 TEST_F(FrontTest, ProbeAfterAFailedSubcommandKeepsItsExitCode)
 {
     struct Case {
@@ -308,9 +310,9 @@ TEST_F(FrontTest, ProbeAfterAFailedSubcommandKeepsItsExitCode)
         fake.powerStatus = c.power;
         if (c.marker) testsupport::WriteFile(marker, "");
         Output o;
-        EXPECT_EQ(Main({"getsysinfo"}, &o), 1);
+        EXPECT_EQ(Main({"help", "nosuch"}, &o), 1);
         EXPECT_EQ(o.out, c.out);
-        EXPECT_EQ(o.err, NotBuilt("getsysinfo") + c.err);
+        EXPECT_EQ(o.err, std::string("ERROR: Invalid subcommand specified.\n") + c.err);
         EXPECT_EQ(fake.reads.size(), c.reads);
     }
 }
@@ -318,7 +320,7 @@ TEST_F(FrontTest, ProbeAfterAFailedSubcommandKeepsItsExitCode)
 TEST_F(FrontTest, ProbeBindsTheLocalAuthorityNeverANullOne)
 {
     Output o;
-    EXPECT_EQ(Main({"getsysinfo"}, &o), 1);
+    EXPECT_EQ(Main({"help", "nosuch"}, &o), 1);
     // Bound once by the dispatcher, once by the probe; neither null.
     ASSERT_EQ(fake.bound.size(), 2u);
     EXPECT_EQ(fake.bound[0], &kLocal);
@@ -331,7 +333,7 @@ TEST_F(FrontTest, ProbeBindsTheLocalAuthorityNeverANullOne)
     AuthContext host{AUTH_READ, 7, 0};
     KorvexSetAuthContext(&host);
     fake.bound.clear();
-    EXPECT_EQ(Main({"getsysinfo"}, &o), 1);
+    EXPECT_EQ(Main({"help", "nosuch"}, &o), 1);
     ASSERT_EQ(fake.bound.size(), 2u);
     EXPECT_EQ(fake.bound[1], &host);
 
@@ -350,19 +352,19 @@ TEST_F(FrontTest, NullAuthorityIsRefusedBeforeAnythingStarts)
 TEST_F(FrontTest, ContextIsConnectedOnceAndReleased)
 {
     Output o;
-    EXPECT_EQ(Main({"getsysinfo"}, &o), 1);
+    EXPECT_EQ(Main({"help", "nosuch"}, &o), 1);
     EXPECT_EQ(fake.connects, 1);
     EXPECT_EQ(fake.disconnects, 1);
 
     fake.connectGivesHandle = false;
-    EXPECT_EQ(Main({"getsysinfo"}, &o), 1);
+    EXPECT_EQ(Main({"help", "nosuch"}, &o), 1);
     EXPECT_EQ(o.err,
               "ERROR: Unable to perform operation.  Please make sure KIV controller and \n"
               "appropriate IPMI drivers are installed.\n");
     EXPECT_EQ(fake.disconnects, 1);   // no handle, nothing to disconnect
 
     fake.haveClientTable = false;
-    EXPECT_EQ(Main({"getsysinfo"}, &o), 1);
+    EXPECT_EQ(Main({"help", "nosuch"}, &o), 1);
     EXPECT_EQ(o.err, "");
 }
 

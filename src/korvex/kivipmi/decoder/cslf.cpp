@@ -1,6 +1,7 @@
 // SEL record decoder.
 #include "cslf.h"
 
+#include "kivext.h"
 #include "strlib.h"
 
 #include <array>
@@ -34,6 +35,9 @@ constexpr uint8_t kSensorTypeFatalIo = 0xC3;
 constexpr uint8_t kSensorTypeChassisGroup = 0xC6;
 constexpr uint8_t kEntityProcessor = 0x03;
 constexpr uint8_t kPlatformCodeDefault = 2;
+// The decoding method holds the maker's number in 16 bits.
+static_assert(IPMI_KIV_ENTERPRISE_NUMBER <= 0xFFFF);
+constexpr uint16_t kMakerId = static_cast<uint16_t>(IPMI_KIV_ENTERPRISE_NUMBER);
 
 // Time stamps up to this value count from the boot, not from 1970.
 constexpr int32_t kSelTimeBootLimit = 0x20000000;
@@ -47,8 +51,8 @@ CSLFDecodingMethod DefaultDecodingMethod() {
     CSLFDecodingMethod m{};
     m.bytes[1] = 0x20;
     m.bytes[kDecodingPlatformCode] = kPlatformCodeDefault;
-    m.bytes[kDecodingManufacturerId] = kCslfMakerEnterpriseId & 0xFF;
-    m.bytes[kDecodingManufacturerId + 1] = kCslfMakerEnterpriseId >> 8;
+    m.bytes[kDecodingManufacturerId] = kMakerId & 0xFF;
+    m.bytes[kDecodingManufacturerId + 1] = kMakerId >> 8;
     m.bytes[kDecodingTimeByteOrder] = 1;
     m.bytes[10] = 1;
     return m;
@@ -449,7 +453,7 @@ std::string ProcessorText(const TemplateChoice& c, uint8_t ed1, uint8_t ed2, std
 }
 
 std::string OemDetailText(const SelEventRecord& rec, const TemplateChoice& c, const SensorNames& names) {
-    if (ManufacturerId() != kCslfMakerEnterpriseId) return {};
+    if (ManufacturerId() != kMakerId) return {};
     const uint8_t ed1 = rec.eventData1;
     const uint8_t ed2 = rec.eventData2;
     const uint8_t ed3 = rec.eventData3;

@@ -49,8 +49,9 @@ struct CSLFDecodingMethod {
 constexpr size_t kDecodingPlatformCode = 5;
 constexpr size_t kDecodingManufacturerId = 7;
 constexpr size_t kDecodingTimeByteOrder = 9;
-// The maker's IANA enterprise number: OEM detail texts only for its records.
-constexpr uint16_t kCslfMakerEnterpriseId = 0x0D1B;
+// The manufacturer id of the default decoding method is the Kiv maker's
+// enterprise number (IPMI_KIV_ENTERPRISE_NUMBER, kivext.h): OEM detail
+// texts only while the method names that maker.
 
 // Text sizes of the decoder.
 constexpr size_t kCslfTimeBufferMin = 32;   // a smaller time buffer is refused

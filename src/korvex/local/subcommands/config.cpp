@@ -365,6 +365,19 @@ int KorvexConfigSetObjectValue(KorvexExecutionContext* context, const char* grou
     return MapSetStatus(context, *row, group, index, status);
 }
 
+bool KorvexConfigTakeNegativeSign(int argc, char** argv)
+{
+    for (int i = 0; i < argc; ++i) {
+        char* word = argv[i];
+        if (word != nullptr && word[0] == '-' && StrIsNumeric(word + 1) != 0 &&
+            !(i > 0 && argv[i - 1] != nullptr && strncmp(argv[i - 1], "-i", 2) == 0)) {
+            memmove(word, word + 1, strlen(word));
+            return true;
+        }
+    }
+    return false;
+}
+
 int KorvexConfig(KorvexExecutionContext* context, int argc, char** argv)
 {
     arg_str* file = arg_str0("f", nullptr, "file", nullptr);
@@ -388,18 +401,7 @@ int KorvexConfig(KorvexExecutionContext* context, int argc, char** argv)
         KorvexError("Insufficient user privileges to perform operation.");
         return KORVEX_INSUFFICIENT_PRIVILEGES;
     }
-    // A negative value would read as an option: its '-' is taken off for
-    // the parser and put back afterwards. An option value after -i stays.
-    bool negative = false;
-    for (int i = 0; i < argc; ++i) {
-        char* word = argv[i];
-        if (word != nullptr && word[0] == '-' && StrIsNumeric(word + 1) != 0 &&
-            !(i > 0 && argv[i - 1] != nullptr && strncmp(argv[i - 1], "-i", 2) == 0)) {
-            memmove(word, word + 1, strlen(word));
-            negative = true;
-            break;
-        }
-    }
+    const bool negative = KorvexConfigTakeNegativeSign(argc, argv);
     if (table.Parse(argc, argv) != 0) {
         KorvexError("The syntax of the command specified is not correct.");
         return KORVEX_SYNTAX_ERROR;

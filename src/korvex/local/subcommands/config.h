@@ -34,6 +34,11 @@ int KorvexConfigTakeRefusal();
 bool KorvexConfigValueUnchanged(KorvexExecutionContext* context, const char* group, const char* object,
                                 uint16_t index, const char* value);
 
+// A negative value would read as an option: the first negative number of
+// the words (not the one after -i) loses its '-' for the parser, to be put
+// back afterwards. True when one did.
+bool KorvexConfigTakeNegativeSign(int argc, char** argv);
+
 // Flag word of config that the file loader reads.
 constexpr uint32_t KORVEX_CONFIG_FLAG_P = 16;
 constexpr uint32_t KORVEX_CONFIG_FLAG_C = 32;

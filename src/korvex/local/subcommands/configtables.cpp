@@ -555,8 +555,10 @@ bool KorvexConfigNameIsSecret(std::string_view name)
 
 bool KorvexConfigIsSecret(const KorvexExecutionContext* context, const KorvexConfigMappingEntry& row)
 {
-    return KorvexConfigNameIsSecret(row.object) ||
-           KorvexConfigHasQualifier(context, row.className, row.property, "Write");
+    // The channel key is shown and saved (it is configuration the Kiv needs
+    // back whole); only messages and -p keep it out.
+    bool password = KorvexConfigNameIsSecret(row.object) && StrEqualNoCase(row.object, "cfgIpmiEncryptionKey") == 0;
+    return password || KorvexConfigHasQualifier(context, row.className, row.property, "Write");
 }
 
 uint16_t KorvexConfigGetIndex(KorvexExecutionContext* context, const char* group, const char* object,

@@ -85,7 +85,8 @@ constexpr uint16_t KORVEX_CFG_NO_FREE_INDEX = 65535;
 uint32_t KorvexGetConfigIsEmptyGroup(KorvexExecutionContext* context, const char* group, uint16_t index);
 
 // Secrets: a property that carries "Write", or an object that holds a
-// password or key. They are never read for a display or a file.
+// password. They are never read for a display or a file. The IPMI channel
+// key is not one of them: getconfig shows it and saves it.
 bool KorvexConfigIsSecret(const KorvexExecutionContext* context, const KorvexConfigMappingEntry& row);
 // A name that speaks of a secret: a password (any letter case) or the IPMI
 // channel key. Such values are never printed, and -p removes their lines.

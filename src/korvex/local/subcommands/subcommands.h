@@ -10,6 +10,15 @@
 // Descriptions that a row and its help printer share.
 extern const char KORVEX_VERSION_DESCRIPTION[];
 extern const char KORVEX_HELP_DESCRIPTION[];
+extern const char KORVEX_ARP_DESCRIPTION[];
+extern const char KORVEX_GETSVCTAG_DESCRIPTION[];
+extern const char KORVEX_GETSYSINFO_DESCRIPTION[];
+extern const char KORVEX_IFCONFIG_DESCRIPTION[];
+extern const char KORVEX_KIVDUMP_DESCRIPTION[];
+extern const char KORVEX_NETSTAT_DESCRIPTION[];
+extern const char KORVEX_PING_DESCRIPTION[];
+extern const char KORVEX_TESTEMAIL_DESCRIPTION[];
+extern const char KORVEX_TESTTRAP_DESCRIPTION[];
 
 KORVEX_DECLARE_HANDLER(KorvexArp);
 KORVEX_DECLARE_HANDLER(KorvexClearasrscreen);
@@ -28,8 +37,13 @@ KORVEX_DECLARE_HANDLER(KorvexGetkivlog);
 KORVEX_DECLARE_HANDLER(KorvexGetkivtime);
 KORVEX_DECLARE_HANDLER(KorvexGetsel);
 KORVEX_DECLARE_HANDLER(KorvexGetssninfo);
+// No command-table row reaches it.
+KORVEX_DECLARE_HANDLER(KorvexGetsensors);
 KORVEX_DECLARE_HANDLER(KorvexGetsvctag);
 KORVEX_DECLARE_HANDLER(KorvexGetsysinfo);
+// The report of the sections in the mask; without headers it is one line
+// of quoted titles and values.
+int KorvexShowSysinfo(KorvexExecutionContext* context, uint8_t sectionMask, bool noHeaders);
 KORVEX_DECLARE_HANDLER(KorvexGettracelog);
 KORVEX_DECLARE_HANDLER(KorvexIfconfig);
 KORVEX_DECLARE_HANDLER(KorvexKrbkeytabupload);
@@ -37,6 +51,8 @@ KORVEX_DECLARE_HANDLER(KorvexLocalConRedirDisable);
 KORVEX_DECLARE_HANDLER(KorvexNetstat);
 KORVEX_DECLARE_HANDLER(KorvexPing);
 KORVEX_DECLARE_HANDLER(KorvexKivdump);
+// kivdump's heading: a rule of '=', " TITLE", a rule; nothing for null.
+int KorvexKivdumpDisplayHeader(const char* title);
 KORVEX_DECLARE_HANDLER(KorvexKivreset);
 KORVEX_DECLARE_HANDLER(KorvexKivresetcfg);
 KORVEX_DECLARE_HANDLER(KorvexRemoteImage);
@@ -79,6 +95,7 @@ KORVEX_DECLARE_HELP(KorvexGetkivlogHelp);
 KORVEX_DECLARE_HELP(KorvexGetkivtimeHelp);
 KORVEX_DECLARE_HELP(KorvexGetselHelp);
 KORVEX_DECLARE_HELP(KorvexGetssninfoHelp);
+KORVEX_DECLARE_HELP(KorvexGetsensorsHelp);
 KORVEX_DECLARE_HELP(KorvexGetsvctagHelp);
 KORVEX_DECLARE_HELP(KorvexGetsysinfoHelp);
 KORVEX_DECLARE_HELP(KorvexGettracelogHelp);

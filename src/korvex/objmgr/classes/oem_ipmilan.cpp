@@ -1,6 +1,6 @@
 // OEM_QARN_IPMILan: IPMI over LAN. The channel key has no provider row: the
-// class's own GetProperty and SetProperty answer for it. It is marked write
-// only so that no display shows it.
+// class's own GetProperty and SetProperty answer for it. getconfig shows it
+// and getconfig -f saves it, so that a saved configuration loads back whole.
 #include "ipmilan.h"
 #include "oem_rows.h"
 
@@ -9,7 +9,7 @@ namespace {
 constexpr QualifierEntry kPrivilege[] = {OEM_VALUEMAP("2,3,4"), OEM_VALUES("User,Operator,Admin"),
                                          OEM_END_QUALIFIERS};
 constexpr QualifierEntry kCommunity[] = {OEM_MAXLEN("18"), OEM_END_QUALIFIERS};
-constexpr QualifierEntry kEncryptionKey[] = {OEM_MAXLEN("40"), OEM_WRITE, OEM_END_QUALIFIERS};
+constexpr QualifierEntry kEncryptionKey[] = {OEM_MAXLEN("40"), OEM_END_QUALIFIERS};
 
 }  // namespace
 

@@ -238,6 +238,12 @@ CIM_STATUS MeKeyedModifyInstance(const ProviderPropertyEntry* table, ProviderRec
     if (list == nullptr) {
         return CIM_INVALID_PARAMETER;
     }
+    return MeKeyedSetListRows(table, record, path, list, CIM_FAILED);
+}
+
+CIM_STATUS MeKeyedSetListRows(const ProviderPropertyEntry* table, ProviderRecord* record, const char* path,
+                              const char* list, CIM_STATUS noneTaken)
+{
     // A row is taken by an entry of exactly its name, and every row taken
     // is checked before the first is written: a refusal writes nothing.
     char value[kValueSize];
@@ -260,7 +266,7 @@ CIM_STATUS MeKeyedModifyInstance(const ProviderPropertyEntry* table, ProviderRec
         taken = true;
     }
     if (!taken) {
-        return CIM_FAILED;
+        return noneTaken;
     }
     for (const ProviderPropertyEntry* row = table; row->name != nullptr; ++row) {
         if (NvPairListGetValue(list, row->name, sizeof value, value) != NVPAIR_OK) {

@@ -49,6 +49,14 @@ CIM_STATUS MeKeyedGetInstance(const MeKeyedMember& member, ProviderRecord* recor
 CIM_STATUS MeKeyedModifyInstance(const ProviderPropertyEntry* table, ProviderRecord* record,
                                  const char* path, const char* list, uint32_t rights);
 
+// The list's part of ModifyInstance: every row of `table` named exactly by
+// an entry of the list must have an indexed setter (else 1, nothing
+// written); then each is set, in table order, through the record's
+// SetProperty. `noneTaken` when no entry names a row; 4 for an entry that
+// cannot be read; the first failing SetProperty's status.
+CIM_STATUS MeKeyedSetListRows(const ProviderPropertyEntry* table, ProviderRecord* record, const char* path,
+                              const char* list, CIM_STATUS noneTaken);
+
 // The row of exactly that name in a table that may be null.
 const ProviderPropertyEntry* MeKeyedFindRow(const ProviderPropertyEntry* table, const char* name);
 

@@ -9,6 +9,7 @@
 #include "cert_methods.h"
 #include "log_providers.h"
 #include "keyed.h"
+#include "lanpef.h"
 #include "managedsystem.h"
 #include "methods.h"
 #include "norbal_provider.h"
@@ -64,7 +65,7 @@ constexpr ProviderRecord meProviderRecords[] = {
            MeGetProperty, MeSetProperty, MeSystemInvokeMethod),
     Record("OEM_QARN_NIC", oemNicPropertyTable, MeNicPropertyValidate, MeGetInstance,
            nullptr, nullptr, MeModifyInstance, MeEnumerateInstances, MeEnumerateInstanceNames,
-           MeGetProperty, MeSetProperty, NOT_BUILT(MeNicInvokeMethod)),
+           MeGetProperty, MeSetProperty, MeNicInvokeMethod),
     Record("OEM_QARN_DNS", oemDnsPropertyTable, MeDnsPropertyValidate, MeGetInstance,
            nullptr, nullptr, MeModifyInstance, nullptr, nullptr, MeGetProperty, MeSetProperty,
            MeKivInvokeMethod),
@@ -101,9 +102,9 @@ constexpr ProviderRecord meProviderRecords[] = {
            MeCsrDataInvokeMethod),
     Record("OEM_QARN_Certificate", oemCertPropertyTable, nullptr, nullptr, nullptr, nullptr,
            nullptr, nullptr, nullptr, nullptr, nullptr, MeCertInvokeMethod),
-    Record("OEM_QARN_PEF", kNoTable, nullptr, NOT_BUILT(MePefGetInstance), nullptr, nullptr,
-           NOT_BUILT(MePefModifyInstance), nullptr, nullptr, NOT_BUILT(MePefGetProperty),
-           NOT_BUILT(MePefSetProperty), nullptr),
+    Record("OEM_QARN_PEF", kNoTable, nullptr, MePefGetInstance, nullptr, nullptr,
+           MePefModifyInstance, nullptr, nullptr, MePefGetProperty,
+           MePefSetProperty, nullptr),
     Record("OEM_QARN_PET", kNoTable, MePetPropertyValidate, MePetGetInstance,
            nullptr, nullptr, MePetModifyInstance, nullptr, nullptr,
            MePetGetProperty, MePetSetProperty, nullptr),
@@ -156,8 +157,8 @@ constexpr ProviderRecord meProviderRecords[] = {
            MeInvokeMethod),
     Record("OEM_QARN_IPMILan", oemIpmiLanPropertyTable, MeIpmiLanPropertyValidate,
            MeGetInstance, nullptr, nullptr, MeModifyInstance, MeEnumerateInstances,
-           MeEnumerateInstanceNames, NOT_BUILT(MeIpmiLanGetProperty),
-           NOT_BUILT(MeIpmiLanSetProperty), MeInvokeMethod),
+           MeEnumerateInstanceNames, MeIpmiLanGetProperty,
+           MeIpmiLanSetProperty, MeInvokeMethod),
     Record("OEM_QARN_MessageLog", kNoTable, nullptr, MeMessageLogGetInstance, nullptr,
            nullptr, nullptr, nullptr, nullptr, MeMessageLogGetProperty, nullptr,
            MeMessageLogInvokeMethod),
@@ -217,8 +218,8 @@ constexpr ProviderRecord meProviderRecords[] = {
            MeNorbalPartitionInvokeMethod),
     Record("OEM_QARN_KMS_Profile", oemKMSProfileTable, MeKmsProfilePropertyValidate,
            nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-           NOT_BUILT(MeKmsProfileGetProperty), NOT_BUILT(MeKmsProfileSetProperty),
-           NOT_BUILT(MeKmsProfileInvokeMethod)),
+           MeKmsProfileGetProperty, MeKmsProfileSetProperty,
+           MeKmsProfileInvokeMethod),
     Record("OEM_QARN_SELLogging", oemSELLoggingPropertyTable, nullptr, MeGetInstance, nullptr,
            nullptr, MeModifyInstance, nullptr, nullptr, MeGetProperty, MeSetProperty,
            MeInvokeMethod),

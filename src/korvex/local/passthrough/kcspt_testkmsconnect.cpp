@@ -1,0 +1,38 @@
+// testkmsconnectivity through the middleware (no table row reaches it).
+#include "argtable_scope.h"
+#include "kcspt.h"
+#include "output.h"
+#include "tracelog.h"
+
+using namespace kcspt;
+
+int KcsPtTestKmsConnectivity(KorvexExecutionContext* /*context*/, int argc, char** argv)
+{
+    arg_int* profile = arg_int0("p", nullptr, "<userprofile>", "key-management profile to test");
+    struct arg_end* end = arg_end(20);
+    KorvexArgTable table(profile, end);
+    if (int refused = Open(argc, argv, table); refused != KORVEX_SUCCESS) {
+        return refused;
+    }
+    if (profile->count == 0) {
+        return Refuse(kSyntax);
+    }
+    Command command;
+    Join(command, argc, argv);
+    if (!command.Fits()) {
+        return TooLong();
+    }
+    Reply reply;
+    if (!reply.Allocate()) {
+        return Refuse(kNoMemory, KORVEX_FAILURE);
+    }
+    KorvexPrintNoNewline("Test connectivity is in progress. Please wait...");
+    const uint32_t status = Send(command, reply);
+    KorvexPrintNoNewline("%s", kClearLine);
+    if (status != 0) {
+        ReportStatus(status);
+        return static_cast<int>(status);
+    }
+    KorvexPrint("%s", reply.text());
+    return reply.HasError() ? KORVEX_FAILURE : KORVEX_SUCCESS;
+}

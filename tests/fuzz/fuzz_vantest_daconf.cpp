@@ -1,0 +1,92 @@
+// daconftest's configuration reader over any text: the input is up to
+// three INI files (daconf.ini, the system file sys.ini and inc.ini, cut at
+// each "\n====\n"); the master file loads, then the system file with the
+// files it includes (which may include each other or themselves). The
+// oracle: the load ends with one of its statuses, every test case's request
+// fits the request words, every template it kept is valid and expands, and
+// no substituted text passes its bound. Messages go to /dev/null; the files
+// stay in a private directory.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "daconf.hpp"
+#include "fuzz_support.h"
+
+namespace {
+
+const char* const kFiles[] = {"daconf.ini", "sys.ini", "inc.ini"};
+char gDir[] = "/tmp/fuzz_daconf.XXXXXX";
+
+void RemoveWorkDir() {
+    for (const char* name : kFiles) unlink((std::string(gDir) + "/" + name).c_str());
+    rmdir(gDir);
+}
+
+const std::string& WorkDir() {
+    static const std::string dir = [] {
+        Require(mkdtemp(gDir) != nullptr);
+        std::atexit(RemoveWorkDir);
+        return std::string(gDir);
+    }();
+    return dir;
+}
+
+void WriteFile(const std::string& path, std::string_view text) {
+    FILE* fp = std::fopen(path.c_str(), "wb");
+    Require(fp != nullptr);
+    std::fwrite(text.data(), 1, text.size(), fp);
+    std::fclose(fp);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static FILE* devnull = std::fopen("/dev/null", "w");
+    Require(devnull != nullptr);
+    const std::string& dir = WorkDir();
+    std::string_view input(reinterpret_cast<const char*>(data), size);
+    for (const char* name : kFiles) {
+        const size_t cut = input.find("\n====\n");
+        WriteFile(dir + "/" + name, input.substr(0, cut));
+        input = cut == std::string_view::npos ? std::string_view{} : input.substr(cut + 6);
+    }
+
+    VNCmdControl ctl{};
+    ctl.pOutStream = devnull;
+    ctl.pErrStream = devnull;
+    daconf::DAConfig cfg;
+    cfg.configPath = dir;
+    s32 st = daconf::LoadConfigFile(&ctl, cfg, dir + "/daconf.ini", true, nullptr);
+    if (st == 0) st = daconf::LoadSystemFiles(&ctl, cfg, dir + "/sys.ini");
+    Require(st == 0 || st == daconf::kNoSections || st == daconf::kBadSection || st == SM_STATUS_NO_MEMORY);
+    Require(cfg.loaded.size() <= daconf::kMaxFiles + 1);
+    daconf::ApplyLists(cfg);
+    for (const auto& [section, tc] : cfg.tests) {
+        Require(tc.name.size() <= daconf::kNameLen && tc.desc.size() <= daconf::kDescLen);
+        Require(tc.type == daconf::kTypeGet || tc.type == daconf::kTypeSet);
+        const size_t extra = tc.type == daconf::kTypeSet ? 1 : 0;
+        Require(daconf::kIdentityWords + tc.request.size() + extra <= daconf::kRequestWords);
+        Require(daconf::kIdentityWords + tc.verify.size() <= daconf::kRequestWords);
+        if (tc.type == daconf::kTypeSet) {
+            Require(daconf::ValidTemplate(tc.setValue, daconf::TemplateKind::kInteger));
+            const std::string v = daconf::ExpandTemplate(tc.setValue, daconf::TemplateKind::kInteger, 65535, nullptr);
+            Require(v.size() <= tc.setValue.size() + 100);
+        }
+        if (tc.resultDesc) {
+            Require(daconf::ValidTemplate(*tc.resultDesc, daconf::TemplateKind::kText));
+            daconf::ExpandTemplate(*tc.resultDesc, daconf::TemplateKind::kText, 0, "%n%s");
+        }
+        Require(tc.desc.find('\0') == std::string::npos);
+        for (const std::string& w : tc.request) Require(w.size() <= daconf::kMaxTextLen);
+    }
+    for (const auto& [name, value] : cfg.globals) {
+        const std::string text = daconf::SubstStrReplace(cfg, "${" + name + "}");
+        Require(text.size() <= daconf::kMaxTextLen);
+    }
+    return 0;
+}
