@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "ipmi.hpp"
+#include "power.hpp"
 
 namespace kivsim::kiv {
 
@@ -183,6 +184,7 @@ void IpmiDefaults(Area& a) {
     a.Set("oem.lom.1", {0x01});
     a.Set("oem.lom.2", {0x00});
     a.Set("oem.nicsel", {0x01});
+    PowerDefaults(a);
 }
 
 // A record in wire form, built field by field (integers little-endian,
@@ -367,6 +369,8 @@ constexpr MwObject kMwObjects[] = {
     // installs and configuration loads.
     {"peltaInfo", 0, "peltaType", "11"},
     {"peltaInfo", 0, "peltaVersionInfo", "1.50"},
+    // The PCIe power allocation of a modular server, in watts.
+    {"cfgServerPower", 0, "cfgServerPowerPCIeAllocation", "0"},
 };
 
 void MiddlewareDefaults(Area& a) {

@@ -1,5 +1,9 @@
 #include "raw.hpp"
 
+#include <algorithm>
+#include <ctime>
+#include <optional>
+
 #include "middleware.hpp"
 #include "sdcard.hpp"
 
@@ -63,6 +67,112 @@ RawAnswer GetSysInfo(Txn& t, const Bytes& req) {
     return Good(r);
 }
 
+// ---- Power ---------------------------------------------------------------------
+// The power model: the cap parameter 0xEA (cap, a reserved byte, maximum,
+// minimum, five reserved bytes) and the history parameters 0xEB to 0xED
+// live under sysinfo.N.0.0; the OEM power commands answer from power.*:
+// power.capenable (switch byte), power.headroom (instantaneous and peak,
+// 5 bytes), power.totals.I (26 bytes, instances 1 to 8), power.reading.I
+// (8 bytes, instances 0 to 8), power.psu.I (25 bytes, supplies 1 to 8).
+// Each clear is recorded in power.cleared.I (its kind). An instance
+// without a key answers 0xCB.
+
+constexpr unsigned kPowerCapParam = 0xEA;
+constexpr uint8_t kPowerInstanceTag = 0x0A;
+constexpr size_t kPowerCapLength = 12, kTotalsLength = 26;
+
+RawAnswer SetPowerCap(Txn& t, const Bytes& data) {
+    Area& a = t.ipmi();
+    if (data.size() != kPowerCapLength) return Fail(cc::kRequestLength);
+    std::string key = Key("sysinfo", kPowerCapParam, 0, 0);
+    auto cur = a.Get(key);
+    if (!cur || cur->size() != kPowerCapLength) return Fail(cc::kParamNotSupported);
+    Bytes next = *cur;  // only the cap changes; the range is the Kiv's own
+    next[0] = data[0];
+    next[1] = data[1];
+    a.Set(key, next);
+    return Good({});
+}
+
+// The instance of a per-instance request (0x0A, instance ...), or -1.
+int PowerInstance(const Bytes& req, size_t length, unsigned first) {
+    if (req.size() != length || req[0] != kPowerInstanceTag) return -1;
+    if (req[1] < first || req[1] > 8) return -1;
+    return req[1];
+}
+
+RawAnswer PowerRecord(Area& a, const char* family, const Bytes& req, unsigned first) {
+    int i = PowerInstance(req, 2, first);
+    if (i < 0) return Fail(req.size() != 2 ? cc::kRequestLength : cc::kNotPresent);
+    auto v = a.Get(Key(family, static_cast<unsigned>(i)));
+    if (!v) return Fail(cc::kNotPresent);
+    return Good(*v);
+}
+
+void PutLe32(Bytes& b, size_t at, uint32_t v) {
+    for (size_t i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+RawAnswer ClearTotals(Area& a, const Bytes& req) {
+    if (req.size() != 3) return Fail(cc::kRequestLength);
+    int i = PowerInstance(Bytes(req.begin(), req.begin() + 2), 2, 1);
+    const unsigned kind = req[2];
+    if (kind < 1 || kind > 3) return Fail(cc::kInvalidField);
+    std::string key = i < 0 ? std::string() : Key("power.totals", static_cast<unsigned>(i));
+    auto cur = i < 0 ? std::nullopt : a.Get(key);
+    if (!cur || cur->size() != kTotalsLength) return Fail(cc::kNotPresent);
+    Bytes next = *cur;
+    const uint32_t now = static_cast<uint32_t>(std::time(nullptr));
+    if (kind & 1) {  // the cumulative value restarts now
+        PutLe32(next, 0, now);
+        PutLe32(next, 4, 0);
+    }
+    if (kind & 2) {  // the peaks: current, its time, power, its time
+        std::fill(next.begin() + 12, next.begin() + 24, 0);
+    }
+    a.Set(key, next);
+    a.Set(Key("power.cleared", static_cast<unsigned>(i)), {static_cast<uint8_t>(kind)});
+    return Good({});
+}
+
+RawAnswer PowerOem(Txn& t, unsigned command, const Bytes& req) {
+    Area& a = t.ipmi();
+    switch (command) {
+        case 0xBA: {  // cap switch: 00 byte sets it, 01 FF asks
+            if (req.size() != 2) return Fail(cc::kRequestLength);
+            if (req[0] == 0x00) {
+                if (req[1] > 1) return Fail(cc::kInvalidField);
+                a.Set("power.capenable", {req[1]});
+                return Good({});
+            }
+            if (req[0] == 0x01 && req[1] == 0xFF) return Good({a.GetOr("power.capenable", {0})[0]});
+            return Fail(cc::kInvalidField);
+        }
+        case 0xBB: {
+            auto v = a.Get("power.headroom");
+            if (!v) return Fail(cc::kNotPresent);
+            return Good(*v);
+        }
+        case 0x9C: return PowerRecord(a, "power.totals", req, 1);
+        case 0x9D: return ClearTotals(a, req);
+        case 0xB3: return PowerRecord(a, "power.reading", req, 0);
+        case 0xB0: return PowerRecord(a, "power.psu", req, 1);
+        default: return Fail(cc::kInvalidCommand);
+    }
+}
+
+bool IsPowerOem(unsigned command) {
+    return command == 0xBA || command == 0xBB || command == 0x9C || command == 0x9D || command == 0xB3 ||
+           command == 0xB0;
+}
+
+// Get Chassis Status: the three or four bytes of chassis.status.
+RawAnswer ChassisStatus(Txn& t) {
+    auto v = t.ipmi().Get("chassis.status");
+    if (!v) return Fail(cc::kInvalidCommand);
+    return Good(*v);
+}
+
 RawAnswer SetSysInfo(Txn& t, const Bytes& req) {
     if (req.size() < 2) return Fail(cc::kRequestLength);
     Area& a = t.ipmi();
@@ -80,6 +190,7 @@ RawAnswer SetSysInfo(Txn& t, const Bytes& req) {
         a.Set(key, next);
         return Good({});
     }
+    if (param == kPowerCapParam) return SetPowerCap(t, data);
     return FromAnswer(SetSysInfoParam(t, param, data));
 }
 
@@ -103,7 +214,9 @@ RawAnswer Oem(Txn& t, unsigned command, const Bytes& req) {
         case 0x25: return Good({a.GetOr("oem.nicsel", {0})[0], 0});
         case kMiddleware: return HandleMiddleware(t, req);
         case kSdCommand: return HandleSd(t, req);
-        default: return Fail(cc::kInvalidCommand);
+        default:
+            if (IsPowerOem(command)) return PowerOem(t, command, req);
+            return Fail(cc::kInvalidCommand);
     }
 }
 
@@ -111,7 +224,9 @@ RawAnswer Oem(Txn& t, unsigned command, const Bytes& req) {
 
 RawAnswer HandleRaw(Txn& t, unsigned netfn, unsigned command, const Bytes& request) {
     switch (netfn) {
-        case kNetChassis: return BootOptions(t, command, request);
+        case kNetChassis:
+            if (command == 0x01) return ChassisStatus(t);
+            return BootOptions(t, command, request);
         case kNetSensor:
             if (command != 0x2D || request.empty()) return Fail(cc::kInvalidCommand);
             return FromAnswer(GetSensorReading(t, SlaveAddress(t), request[0]));

@@ -169,8 +169,8 @@ TEST_F(ConfigE2E, MessagesAndExitCodes)
          "ERROR: The specified group is not indexed and does not support -i.\n"},
         {{"getconfig", "-g", "cfgUserAdmin", "-i", "0"}, 2,
          "ERROR: Invalid index value. Only index values 1 - 16 are permitted.\n"},
-        // The power supplies' settings are not read from the Kiv yet: a note
-        // on standard output, exit 11.
+        // A modular Kiv shows no power supplies: a note on standard output,
+        // exit 11.
         {{"getconfig", "-g", "cfgServerPowerSupply", "-i", "1"}, 11, ""},
         {{"config", "-g", "cfgKivTuning", "-o", "cfgKivTuneHttpPort", "70000"}, 2,
          "ERROR: The specified object value is not valid.\n"},

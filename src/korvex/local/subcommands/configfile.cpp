@@ -363,6 +363,14 @@ int KorvexGetconfigToFile(KorvexExecutionContext* context, const char* path, con
                     value[0] == '\0') {
                     continue;
                 }
+            } else if (GroupIs(group, "cfgServerPowerSupply")) {
+                // A supply the Kiv does not report (its record cannot be
+                // read) stays out of the file; its slot holds only readings.
+                KorvexConfigObjectPath(slotPath, sizeof slotPath, "OEM_QARN_PowerSupply", "PowerSupplyIndex", slot);
+                if (KorvexConfigReadProperty(context, slotPath, "OEM_QARN_PowerSupply", "PowerSupplyStatus",
+                                             sizeof value, value) != CIM_OK) {
+                    continue;
+                }
             }
             if (!GroupIs(group, "cfgNorbalSD") && !GroupIs(group, "cfgUserAdmin") &&
                 KorvexGetConfigIsEmptyGroup(context, group, slot) == 1) {

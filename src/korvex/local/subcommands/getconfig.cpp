@@ -200,6 +200,11 @@ int KorvexGetConfigDisplayGroup(KorvexExecutionContext* context, const char* gro
             }
             skipRow = status == CIM_NOT_SUPPORTED;
         }
+        if (context->interfaceId == KORVEX_INTERFACE_LOCAL && strcmp(row->group, "cfgServerPower") == 0 &&
+            strcmp(row->property, "PCIeAllocation") == 0 && RowShownHere(context, row->supportMask) &&
+            korvexLocalBinding.mwCheckAvail() != 0) {
+            skipRow = true;   // the PCIe allocation exists only through the middleware
+        }
         if (!indexed) {
             StrCopyBounded(path, row->className);
         }

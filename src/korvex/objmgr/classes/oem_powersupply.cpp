@@ -1,7 +1,7 @@
 // OEM_QARN_PowerSupply: power supplies 1 to 8, keyed by PowerSupplyIndex,
-// all read only. Its accessors come with their own feature; until then
-// every row answers "not supported".
+// all read only.
 #include "oem_rows.h"
+#include "power.h"
 
 namespace {
 
@@ -25,12 +25,12 @@ const ClassPropertyEntry oemPowerSupplyClassProperties[] = {
 };
 
 const ProviderPropertyEntry oemPowerSupplyPropTable[] = {
-    {"PowerSupplyIndex", nullptr, nullptr, ACCESSOR_NOT_BUILT(PowerSupplyGetIndex)},
-    {"PowerSupplyIpPower", nullptr, nullptr, ACCESSOR_NOT_BUILT(PowerSupplyGetMaxInPow)},
-    {"PowerSupplyOpPower", nullptr, nullptr, ACCESSOR_NOT_BUILT(PowerSupplyGetMaxOpPow)},
-    {"PowerSupplyStatus", nullptr, nullptr, ACCESSOR_NOT_BUILT(PowerSupplyGetPowStatus)},
-    {"PowerSupplyFwVer", nullptr, nullptr, ACCESSOR_NOT_BUILT(PowerSupplyGetFwVer)},
-    {"PowerSupplyCurrDraw", nullptr, nullptr, ACCESSOR_NOT_BUILT(PowerSupplyGetCurrentDraw)},
-    {"PowerSupplyType", nullptr, nullptr, ACCESSOR_NOT_BUILT(PowerSupplyGetType)},
+    {"PowerSupplyIndex", nullptr, nullptr, PowerSupplyGetIndex},
+    {"PowerSupplyIpPower", nullptr, nullptr, PowerSupplyGetMaxInPow},
+    {"PowerSupplyOpPower", nullptr, nullptr, PowerSupplyGetMaxOpPow},
+    {"PowerSupplyStatus", nullptr, nullptr, PowerSupplyGetPowStatus},
+    {"PowerSupplyFwVer", nullptr, nullptr, PowerSupplyGetFwVer},
+    {"PowerSupplyCurrDraw", nullptr, nullptr, PowerSupplyGetCurrentDraw},
+    {"PowerSupplyType", nullptr, nullptr, PowerSupplyGetType},
     {nullptr},
 };
