@@ -181,6 +181,15 @@ TEST_F(VmediaE2E, ConsoleAndVirtualMediaObjects)
     // All 12 bytes of the record, only the video port named by the mask.
     EXPECT_TRUE(Has(Writes("0d"), "\"frame\":\"1100014000000000000000000e17000000\"")) << Log();
     EXPECT_EQ(Korvex({"getconfig", "-g", "cfgKivTuning", "-o", "cfgKivTuneConRedirVideoPort"}).out, "5902\n");
+    // The crash-screen capture lives in the same record: its byte alone, by mask 0x20.
+    for (const char* value : {"0", "1"}) {
+        ClearLog();
+        r = Korvex({"config", "-g", "cfgKivTuning", "-o", "cfgKivTuneAsrEnable", value});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(Has(Writes("0d"), "\"frame\":\"11000120")) << Log();
+        EXPECT_EQ(Korvex({"getconfig", "-g", "cfgKivTuning", "-o", "cfgKivTuneAsrEnable"}).out, std::string(value) + "\n");
+    }
+    EXPECT_NE(Korvex({"config", "-g", "cfgKivTuning", "-o", "cfgKivTuneAsrEnable", "2"}).status, 0);
     r = Korvex({"config", "-g", "cfgKivTuning", "-o", "cfgKivTuneVirtualConsoleAuthorizeMultipleSessions", "258"});
     EXPECT_NE(r.status, 0);
     r = Korvex({"config", "-g", "cfgKivTuning", "-o", "cfgKivTuneLocalConfigDisable", "1"});

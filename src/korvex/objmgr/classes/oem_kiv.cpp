@@ -55,6 +55,6 @@ const ProviderPropertyEntry oemKivPropertyTable[] = {
     {"TimezoneOffset", KivGetTimezoneOffset, KivSetTimezoneOffset},
     {"DaylightOffset", KivGetDaylightSavingsOffset,
      KivSetDaylightSavingsOffset},
-    {"AsrEnabled", ACCESSOR_NOT_BUILT(KivAsrEnabled), ACCESSOR_NOT_BUILT(KivAsrEnable)},
+    {"AsrEnabled", KivAsrEnabled, KivAsrEnable},
     {nullptr},
 };

@@ -20,6 +20,3 @@
 #define OEM_PROPERTY(name, type, qualifiers) {name, nullptr, type, qualifiers}
 #define OEM_END_PROPERTIES {nullptr, nullptr, 0, nullptr}
 
-// An accessor of a provider row whose feature is not built yet: the row
-// names the property, so a read or write answers "not supported".
-#define ACCESSOR_NOT_BUILT(accessor) nullptr

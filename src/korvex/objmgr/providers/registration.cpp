@@ -1,7 +1,6 @@
 // Provider registration: the record every class's provider registers on the
 // class's first use, in managed-system order. "base" operations are the base
-// provider's; NOT_BUILT marks a class's own operation whose feature is not
-// built yet: its slot stays empty, so the client answers 7 (not supported).
+// provider's.
 #include <iterator>
 #include <string_view>
 
@@ -17,8 +16,6 @@
 #include "tracelog.h"
 #include "validators.h"
 #include "virtmed.h"
-
-#define NOT_BUILT(operation) nullptr
 
 namespace {
 
