@@ -67,6 +67,7 @@ constexpr const char* kTuning =
     "cfgKivTuneIpBlkPenaltyTime=300\n"
     "cfgKivTuneTimezoneOffset=0\n"
     "cfgKivTuneDaylightOffset=0\n"
+    "cfgKivTuneAsrEnable=1\n"
     "cfgKivTuneLocalConfigDisable=0\n"
     "cfgKivTunePluginType=0\n";
 
