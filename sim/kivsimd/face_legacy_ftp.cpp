@@ -33,11 +33,11 @@
 #include <vector>
 
 #include "face.hpp"
-#include "listener.hpp"
 #include "faults.hpp"
 #include "legacy.hpp"
 #include "legacy_cfg.hpp"
 #include "legacy_files.hpp"
+#include "listener.hpp"
 #include "simstate.hpp"
 
 namespace {

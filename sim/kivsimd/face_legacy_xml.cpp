@@ -29,12 +29,12 @@
 #include <vector>
 
 #include "face.hpp"
-#include "httptls.hpp"
-#include "listener.hpp"
 #include "faults.hpp"
+#include "httptls.hpp"
 #include "legacy.hpp"
 #include "legacy_cfg.hpp"
 #include "legacy_files.hpp"
+#include "listener.hpp"
 #include "simstate.hpp"
 
 namespace {
@@ -460,12 +460,10 @@ int Start() {
         std::fprintf(stderr, "kivsimd: the legacy XML face needs --legacy-xml-cert and --legacy-xml-key\n");
         return 1;
     }
-    g_ctx = SSL_CTX_new(TLS_server_method());
-    if (!g_ctx) return 1;
-    SSL_CTX_set_min_proto_version(g_ctx, TLS1_2_VERSION);
-    if (SSL_CTX_use_certificate_chain_file(g_ctx, g_certPath.c_str()) != 1 ||
-        SSL_CTX_use_PrivateKey_file(g_ctx, g_keyPath.c_str(), SSL_FILETYPE_PEM) != 1) {
-        std::fprintf(stderr, "kivsimd: cannot load the legacy XML face's certificate or key\n");
+    bool loadFailed = false;
+    g_ctx = kivsimd::NewServerContext(g_certPath, g_keyPath, &loadFailed);
+    if (!g_ctx) {
+        if (loadFailed) std::fprintf(stderr, "kivsimd: cannot load the legacy XML face's certificate or key\n");
         return 1;
     }
     for (Listener& l : g_listeners) {

@@ -28,9 +28,9 @@
 #include <vector>
 
 #include "face.hpp"
+#include "fwcmd.hpp"
 #include "httptls.hpp"
 #include "listener.hpp"
-#include "fwcmd.hpp"
 #include "remotestore.hpp"
 #include "simstate.hpp"
 
@@ -530,12 +530,10 @@ int Start() {
         std::fprintf(stderr, "kivsimd: the remote face needs --remote-cert and --remote-key\n");
         return 1;
     }
-    g_ctx = SSL_CTX_new(TLS_server_method());
-    if (!g_ctx) return 1;
-    SSL_CTX_set_min_proto_version(g_ctx, TLS1_2_VERSION);
-    if (SSL_CTX_use_certificate_chain_file(g_ctx, g_certPath.c_str()) != 1 ||
-        SSL_CTX_use_PrivateKey_file(g_ctx, g_keyPath.c_str(), SSL_FILETYPE_PEM) != 1) {
-        std::fprintf(stderr, "kivsimd: cannot load the remote face's certificate or key\n");
+    bool loadFailed = false;
+    g_ctx = kivsimd::NewServerContext(g_certPath, g_keyPath, &loadFailed);
+    if (!g_ctx) {
+        if (loadFailed) std::fprintf(stderr, "kivsimd: cannot load the remote face's certificate or key\n");
         return 1;
     }
     for (size_t i = 0; i < g_listenSpecs.size(); ++i) {

@@ -4,6 +4,20 @@
 
 namespace kivsimd {
 
+SSL_CTX* NewServerContext(const std::string& certPath, const std::string& keyPath, bool* loadFailed) {
+    *loadFailed = false;
+    SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
+    if (!ctx) return nullptr;
+    SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
+    if (SSL_CTX_use_certificate_chain_file(ctx, certPath.c_str()) != 1 ||
+        SSL_CTX_use_PrivateKey_file(ctx, keyPath.c_str(), SSL_FILETYPE_PEM) != 1) {
+        SSL_CTX_free(ctx);
+        *loadFailed = true;
+        return nullptr;
+    }
+    return ctx;
+}
+
 std::string Lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;

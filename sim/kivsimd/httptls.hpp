@@ -20,6 +20,11 @@ struct HttpRequest {
     std::string body;
 };
 
+// A TLS 1.2 or later server context with the certificate chain and key
+// (PEM); nullptr when it cannot be made, *loadFailed telling whether it was
+// the files that would not load.
+SSL_CTX* NewServerContext(const std::string& certPath, const std::string& keyPath, bool* loadFailed);
+
 std::string Lower(std::string s);
 
 bool WriteAll(SSL* ssl, std::string_view data);
