@@ -14,7 +14,6 @@
 // CHAP response is logged as ***.
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -24,13 +23,9 @@
 #include <openssl/rand.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,6 +35,7 @@
 #include "legacy.hpp"
 #include "legacy_cfg.hpp"
 #include "legacy_files.hpp"
+#include "listener.hpp"
 #include "simstate.hpp"
 
 namespace {
@@ -60,14 +56,10 @@ struct Listener {
     Kind kind = Kind::Pipe;
     std::string spec;
     int fd = -1;
-    std::thread thread;
 };
 
 std::vector<Listener> g_listeners;
-std::atomic<bool> g_stopping{false};
-std::mutex g_connMutex;
-std::condition_variable g_connDone;
-std::set<int> g_connFds;
+kivsimd::Acceptor g_acceptor;
 
 // ---- byte plumbing --------------------------------------------------------
 
@@ -78,7 +70,7 @@ bool ReadExact(int fd, uint8_t* out, size_t n, int timeoutMs = kIoTimeoutMs) {
     size_t got = 0;
     while (got < n) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0 || g_stopping) return false;
+        if (left.count() <= 0 || g_acceptor.stopping) return false;
         pollfd p{fd, POLLIN, 0};
         int r = poll(&p, 1, static_cast<int>(std::min<long>(left.count(), 200)));
         if (r <= 0) continue;
@@ -101,7 +93,7 @@ bool WriteAll(int fd, const uint8_t* data, size_t n) {
 
 // Waits until the peer closes (or kivsimd stops), reading and dropping.
 void HoldUntilClosed(int fd) {
-    while (!g_stopping) {
+    while (!g_acceptor.stopping) {
         pollfd p{fd, POLLIN, 0};
         if (poll(&p, 1, 100) > 0) {
             uint8_t buf[512];
@@ -607,31 +599,10 @@ void ServeXmlProbe(int fd) {
 // ---- listeners -----------------------------------------------------------------
 
 void ConnThread(Kind kind, int fd) {
+    if (kind != Kind::Pipe) kivsimd::SetNoDelay(fd);
     if (kind == Kind::Pipe) ServePipe(fd);
     else if (kind == Kind::Tcp) ServeTcp(fd);
     else ServeXmlProbe(fd);
-    {
-        std::lock_guard<std::mutex> g(g_connMutex);
-        close(fd);
-        g_connFds.erase(fd);
-    }
-    g_connDone.notify_all();
-}
-
-void AcceptLoop(Listener* l) {
-    while (!g_stopping) {
-        pollfd p{l->fd, POLLIN, 0};
-        if (poll(&p, 1, 200) <= 0) continue;
-        int fd = accept4(l->fd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) continue;
-        if (l->kind != Kind::Pipe) {
-            int one = 1;
-            setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        }
-        std::lock_guard<std::mutex> g(g_connMutex);
-        g_connFds.insert(fd);
-        std::thread(ConnThread, l->kind, fd).detach();
-    }
 }
 
 bool OpenUnix(Listener& l) {
@@ -665,22 +636,10 @@ bool OpenTcp(Listener& l) {
         host.resize(c);
         if (port < 0 || port > 65535) return false;
     }
-    sockaddr_in a{};
-    if (inet_pton(AF_INET, host.c_str(), &a.sin_addr) != 1 || (ntohl(a.sin_addr.s_addr) >> 24) != 127) return false;
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
-    int one = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd, 16) != 0) {
-        close(fd);
-        return false;
-    }
-    socklen_t sl = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &sl);
-    l.fd = fd;
-    KivsimReportPort(l.kind == Kind::Tcp ? "legacy-tcp" : "legacy-xml-probe", ntohs(a.sin_port));
+    int bound = 0;
+    l.fd = kivsimd::ListenLoopback(host, port, 16, false, &bound);
+    if (l.fd < 0) return false;
+    KivsimReportPort(l.kind == Kind::Tcp ? "legacy-tcp" : "legacy-xml-probe", bound);
     return true;
 }
 
@@ -708,20 +667,16 @@ int Start() {
             return 1;
         }
     }
-    for (Listener& l : g_listeners) l.thread = std::thread(AcceptLoop, &l);
+    for (Listener& l : g_listeners)
+        g_acceptor.Run(l.fd, [kind = l.kind](int fd, long) { ConnThread(kind, fd); });
     return 0;
 }
 
 void Stop() {
-    g_stopping = true;
-    for (Listener& l : g_listeners) {
-        if (l.thread.joinable()) l.thread.join();
-        if (l.fd >= 0) close(l.fd);
+    g_acceptor.StopAccepting();
+    for (Listener& l : g_listeners)
         if (l.kind == Kind::Pipe) unlink(l.spec.c_str());
-    }
-    std::unique_lock<std::mutex> g(g_connMutex);
-    for (int fd : g_connFds) shutdown(fd, SHUT_RDWR);
-    g_connDone.wait_for(g, std::chrono::seconds(5), [] { return g_connFds.empty(); });
+    g_acceptor.DropConnections();
 }
 
 const KivsimFace kLegacyFace{

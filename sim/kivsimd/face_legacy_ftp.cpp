@@ -26,15 +26,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
 #include <optional>
-#include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "face.hpp"
@@ -42,6 +37,7 @@
 #include "legacy.hpp"
 #include "legacy_cfg.hpp"
 #include "legacy_files.hpp"
+#include "listener.hpp"
 #include "simstate.hpp"
 
 namespace {
@@ -58,18 +54,14 @@ constexpr const char* kThirdPartyAddress = "127.0.0.77";
 struct Listener {
     std::string spec;
     int fd = -1;
-    std::thread thread;
 };
 
 std::vector<Listener> g_listeners;
-std::atomic<bool> g_stopping{false};
-std::mutex g_connMutex;
-std::condition_variable g_connDone;
-std::set<int> g_connFds;
+kivsimd::Acceptor g_acceptor;
 
 bool WaitFd(int fd, short events, int timeoutMs) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!g_stopping) {
+    while (!g_acceptor.stopping) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return false;
         pollfd p{fd, events, 0};
@@ -306,28 +298,6 @@ void Serve(int fd) {
     }
 }
 
-void ConnThread(int fd) {
-    Serve(fd);
-    {
-        std::lock_guard<std::mutex> g(g_connMutex);
-        close(fd);
-        g_connFds.erase(fd);
-    }
-    g_connDone.notify_all();
-}
-
-void AcceptLoop(Listener* l) {
-    while (!g_stopping) {
-        pollfd p{l->fd, POLLIN, 0};
-        if (poll(&p, 1, 200) <= 0) continue;
-        int fd = accept4(l->fd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) continue;
-        std::lock_guard<std::mutex> g(g_connMutex);
-        g_connFds.insert(fd);
-        std::thread(ConnThread, fd).detach();
-    }
-}
-
 bool Open(Listener& l) {
     std::string host = l.spec;
     int port = kDefaultPort;
@@ -336,22 +306,10 @@ bool Open(Listener& l) {
         host.resize(c);
         if (port < 0 || port > 65535) return false;
     }
-    sockaddr_in a{};
-    if (inet_pton(AF_INET, host.c_str(), &a.sin_addr) != 1 || !Loopback(a)) return false;
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
-    int one = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd, 16) != 0) {
-        close(fd);
-        return false;
-    }
-    socklen_t sl = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &sl);
-    l.fd = fd;
-    KivsimReportPort("legacy-ftp", ntohs(a.sin_port));
+    int bound = 0;
+    l.fd = kivsimd::ListenLoopback(host, port, 16, false, &bound);
+    if (l.fd < 0) return false;
+    KivsimReportPort("legacy-ftp", bound);
     return true;
 }
 
@@ -373,19 +331,13 @@ int Start() {
             return 1;
         }
     }
-    for (Listener& l : g_listeners) l.thread = std::thread(AcceptLoop, &l);
+    for (Listener& l : g_listeners) g_acceptor.Run(l.fd, [](int fd, long) { Serve(fd); });
     return 0;
 }
 
 void Stop() {
-    g_stopping = true;
-    for (Listener& l : g_listeners) {
-        if (l.thread.joinable()) l.thread.join();
-        if (l.fd >= 0) close(l.fd);
-    }
-    std::unique_lock<std::mutex> g(g_connMutex);
-    for (int fd : g_connFds) shutdown(fd, SHUT_RDWR);
-    g_connDone.wait_for(g, std::chrono::seconds(5), [] { return g_connFds.empty(); });
+    g_acceptor.StopAccepting();
+    g_acceptor.DropConnections();
 }
 
 const KivsimFace kLegacyFtpFace{"legacy-ftp",

@@ -14,35 +14,27 @@
 // (hex of the command text) or opcode): http=N, rc=HEX, state=HEX, reply=HEX (the command output),
 // badsum, errpkt=HEX, drop. Requests go to the request log (face legacy, op
 // xml.PAGE); the password and the sid show as ***.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <openssl/err.h>
 #include <openssl/rand.h>
 #include <openssl/ssl.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "face.hpp"
 #include "faults.hpp"
+#include "httptls.hpp"
 #include "legacy.hpp"
 #include "legacy_cfg.hpp"
 #include "legacy_files.hpp"
+#include "listener.hpp"
 #include "simstate.hpp"
 
 namespace {
@@ -50,7 +42,6 @@ namespace {
 namespace kiv = kivsim::kiv;
 using kiv::Bytes;
 
-constexpr size_t kMaxHead = 16384;
 constexpr size_t kMaxBody = 65536;
 constexpr int kIoTimeoutSec = 30;
 constexpr size_t kBlock = 2048;
@@ -59,82 +50,28 @@ constexpr unsigned kRcBadPassword = 0x140004, kRcBadSession = 0x140007;
 struct Listener {
     std::string spec;
     int fd = -1;
-    std::thread thread;
 };
 
 std::vector<Listener> g_listeners;
 std::string g_certPath, g_keyPath;
 SSL_CTX* g_ctx = nullptr;
-std::atomic<bool> g_stopping{false};
+kivsimd::Acceptor g_acceptor;
 std::mutex g_mutex;
-std::condition_variable g_connDone;
-std::set<int> g_connFds;
 std::set<std::string> g_sessions;
 
-struct Request {
-    std::string method, path;
-    std::map<std::string, std::string> headers;   // names in lower case
-    std::string body;
-};
+using Request = kivsimd::HttpRequest;
+using kivsimd::Lower;
+using kivsimd::WriteAll;
 
-std::string Lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-bool WriteAll(SSL* ssl, std::string_view data) {
-    while (!data.empty()) {
-        int n = SSL_write(ssl, data.data(), static_cast<int>(data.size()));
-        if (n <= 0) return false;
-        data.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
+std::optional<size_t> ContentLength(const std::string& value) {
+    auto n = kiv::ParseNumber(value);
+    if (!n) return std::nullopt;
+    return *n;
 }
 
 // One request; false at the end of the connection or on a malformed one.
 bool ReadRequest(SSL* ssl, std::string& pending, Request& req) {
-    size_t end;
-    while ((end = pending.find("\r\n\r\n")) == std::string::npos) {
-        if (pending.size() > kMaxHead) return false;
-        char buf[4096];
-        int n = SSL_read(ssl, buf, sizeof buf);
-        if (n <= 0) return false;
-        pending.append(buf, static_cast<size_t>(n));
-    }
-    std::string head = pending.substr(0, end);
-    pending.erase(0, end + 4);
-    req = Request{};
-    size_t lineEnd = head.find("\r\n");
-    std::string line = head.substr(0, lineEnd);
-    size_t sp1 = line.find(' '), sp2 = sp1 == std::string::npos ? sp1 : line.find(' ', sp1 + 1);
-    if (sp2 == std::string::npos) return false;
-    req.method = line.substr(0, sp1);
-    req.path = line.substr(sp1 + 1, sp2 - sp1 - 1);
-    for (size_t pos = lineEnd == std::string::npos ? head.size() : lineEnd + 2; pos < head.size();) {
-        size_t e = head.find("\r\n", pos);
-        if (e == std::string::npos) e = head.size();
-        std::string h = head.substr(pos, e - pos);
-        if (auto colon = h.find(':'); colon != std::string::npos) {
-            size_t v = h.find_first_not_of(' ', colon + 1);
-            req.headers[Lower(h.substr(0, colon))] = v == std::string::npos ? "" : h.substr(v);
-        }
-        pos = e + 2;
-    }
-    size_t length = 0;
-    if (auto it = req.headers.find("content-length"); it != req.headers.end()) {
-        auto n = kiv::ParseNumber(it->second, kMaxBody);
-        if (!n) return false;
-        length = *n;
-    }
-    while (pending.size() < length) {
-        char buf[16384];
-        int n = SSL_read(ssl, buf, sizeof buf);
-        if (n <= 0) return false;
-        pending.append(buf, static_cast<size_t>(n));
-    }
-    req.body = pending.substr(0, length);
-    pending.erase(0, length);
-    return true;
+    return kivsimd::ReadRequest(ssl, pending, req, kMaxBody, ContentLength);
 }
 
 bool SendAnswer(SSL* ssl, int status, const std::string& body, bool close, bool noLength) {
@@ -447,7 +384,7 @@ void Serve(int fd) {
     std::string pending;
     Request req;
     Transfer transfer;
-    while (!g_stopping && ReadRequest(ssl, pending, req)) {
+    while (!g_acceptor.stopping && ReadRequest(ssl, pending, req)) {
         std::string page = PageOf(req.path);
         kiv::Args log{{"method", req.method}, {"page", page}};
         if (auto sid = SidOf(req); !sid.empty()) log.emplace_back("cookie", "sid=" + kivsim::Masked() + "; path=/cgi/");
@@ -484,56 +421,22 @@ void Serve(int fd) {
     SSL_free(ssl);
 }
 
-void ConnThread(int fd) {
-    timeval tv{kIoTimeoutSec, 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-    int one = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+void ConnThread(int fd, long) {
+    kivsimd::SetIoTimeouts(fd, kIoTimeoutSec);
+    kivsimd::SetNoDelay(fd);
     Serve(fd);
-    {
-        std::lock_guard<std::mutex> g(g_mutex);
-        close(fd);
-        g_connFds.erase(fd);
-    }
-    g_connDone.notify_all();
-}
-
-void AcceptLoop(Listener* l) {
-    while (!g_stopping) {
-        pollfd p{l->fd, POLLIN, 0};
-        if (poll(&p, 1, 200) <= 0) continue;
-        int fd = accept4(l->fd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) continue;
-        std::lock_guard<std::mutex> g(g_mutex);
-        g_connFds.insert(fd);
-        std::thread(ConnThread, fd).detach();
-    }
 }
 
 // "ADDR:PORT" on a loopback address.
 bool Open(Listener& l) {
     auto c = l.spec.rfind(':');
     if (c == std::string::npos) return false;
-    std::string host = l.spec.substr(0, c);
     auto port = kiv::ParseNumber(l.spec.substr(c + 1), 65535);
-    sockaddr_in a{};
-    if (!port || inet_pton(AF_INET, host.c_str(), &a.sin_addr) != 1 || (ntohl(a.sin_addr.s_addr) >> 24) != 127)
-        return false;
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(*port));
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
-    int one = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd, 16) != 0) {
-        close(fd);
-        return false;
-    }
-    socklen_t sl = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &sl);
-    l.fd = fd;
-    KivsimReportPort("legacy-xml", ntohs(a.sin_port));
+    if (!port) return false;
+    int bound = 0;
+    l.fd = kivsimd::ListenLoopback(l.spec.substr(0, c), static_cast<int>(*port), 16, false, &bound);
+    if (l.fd < 0) return false;
+    KivsimReportPort("legacy-xml", bound);
     return true;
 }
 
@@ -557,12 +460,10 @@ int Start() {
         std::fprintf(stderr, "kivsimd: the legacy XML face needs --legacy-xml-cert and --legacy-xml-key\n");
         return 1;
     }
-    g_ctx = SSL_CTX_new(TLS_server_method());
-    if (!g_ctx) return 1;
-    SSL_CTX_set_min_proto_version(g_ctx, TLS1_2_VERSION);
-    if (SSL_CTX_use_certificate_chain_file(g_ctx, g_certPath.c_str()) != 1 ||
-        SSL_CTX_use_PrivateKey_file(g_ctx, g_keyPath.c_str(), SSL_FILETYPE_PEM) != 1) {
-        std::fprintf(stderr, "kivsimd: cannot load the legacy XML face's certificate or key\n");
+    bool loadFailed = false;
+    g_ctx = kivsimd::NewServerContext(g_certPath, g_keyPath, &loadFailed);
+    if (!g_ctx) {
+        if (loadFailed) std::fprintf(stderr, "kivsimd: cannot load the legacy XML face's certificate or key\n");
         return 1;
     }
     for (Listener& l : g_listeners) {
@@ -571,19 +472,13 @@ int Start() {
             return 1;
         }
     }
-    for (Listener& l : g_listeners) l.thread = std::thread(AcceptLoop, &l);
+    for (Listener& l : g_listeners) g_acceptor.Run(l.fd, ConnThread);
     return 0;
 }
 
 void Stop() {
-    g_stopping = true;
-    for (Listener& l : g_listeners) {
-        if (l.thread.joinable()) l.thread.join();
-        if (l.fd >= 0) close(l.fd);
-    }
-    std::unique_lock<std::mutex> g(g_mutex);
-    for (int fd : g_connFds) shutdown(fd, SHUT_RDWR);
-    g_connDone.wait_for(g, std::chrono::seconds(5), [] { return g_connFds.empty(); });
+    g_acceptor.StopAccepting();
+    g_acceptor.DropConnections();
 }
 
 const KivsimFace kLegacyXmlFace{

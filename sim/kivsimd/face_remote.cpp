@@ -13,7 +13,6 @@
 // benchmarks can count connections, handshakes and requests.
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -22,18 +21,16 @@
 #include <openssl/rand.h>
 #include <openssl/ssl.h>
 
-#include <atomic>
-#include <condition_variable>
 #include <cstring>
 #include <map>
 #include <mutex>
-#include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "face.hpp"
 #include "fwcmd.hpp"
+#include "httptls.hpp"
+#include "listener.hpp"
 #include "remotestore.hpp"
 #include "simstate.hpp"
 
@@ -41,29 +38,14 @@ namespace {
 
 namespace rs = kivsim::remote;
 
-constexpr size_t kMaxHead = 16384;
 constexpr size_t kMaxBody = 1 << 20;
 constexpr int kIoTimeoutSec = 30;
 
-struct Listener {
-    std::string host;   // as given, without brackets
-    int port = 0;
-    int fd = -1;
-    std::thread thread;
-};
-
 std::vector<std::string> g_listenSpecs;
 std::string g_certPath, g_keyPath;
-std::vector<Listener> g_listeners;
+std::vector<int> g_listenFds;
 SSL_CTX* g_ctx = nullptr;
-std::atomic<bool> g_stopping{false};
-std::atomic<long> g_connCounter{0};
-
-// Connection threads are detached; Stop() shuts their sockets down and waits
-// until the last one has left.
-std::mutex g_connMutex;
-std::condition_variable g_connDone;
-std::set<int> g_connFds;
+kivsimd::Acceptor g_acceptor;
 
 struct Session {
     std::string user;
@@ -75,11 +57,9 @@ std::map<std::string, Session> g_sessions;
 
 // ---- HTTP plumbing -------------------------------------------------------
 
-struct Request {
-    std::string method, path;
-    std::map<std::string, std::string> headers;   // lower-case names
-    std::string body;
-};
+using Request = kivsimd::HttpRequest;
+using kivsimd::Lower;
+using kivsimd::WriteAll;
 
 struct Reply {
     int status = 200;
@@ -94,11 +74,6 @@ struct Reply {
     bool stall = false;
 };
 
-std::string Lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 const char* Reason(int status) {
     switch (status) {
         case 200: return "OK";
@@ -112,64 +87,17 @@ const char* Reason(int status) {
     }
 }
 
-bool WriteAll(SSL* ssl, std::string_view data) {
-    while (!data.empty()) {
-        int n = SSL_write(ssl, data.data(), static_cast<int>(data.size()));
-        if (n <= 0) return false;
-        data.remove_prefix(static_cast<size_t>(n));
+std::optional<size_t> ContentLength(const std::string& value) {
+    try {
+        return std::stoul(value);
+    } catch (...) {
+        return std::nullopt;
     }
-    return true;
 }
 
 // Reads one request; false at the end of the connection or on a bad request.
 bool ReadRequest(SSL* ssl, std::string& pending, Request& req) {
-    size_t end;
-    while ((end = pending.find("\r\n\r\n")) == std::string::npos) {
-        if (pending.size() > kMaxHead) return false;
-        char buf[4096];
-        int n = SSL_read(ssl, buf, sizeof buf);
-        if (n <= 0) return false;
-        pending.append(buf, static_cast<size_t>(n));
-    }
-    std::string head = pending.substr(0, end);
-    pending.erase(0, end + 4);
-    size_t lineEnd = head.find("\r\n");
-    std::string requestLine = head.substr(0, lineEnd);
-    size_t sp1 = requestLine.find(' ');
-    size_t sp2 = requestLine.find(' ', sp1 == std::string::npos ? 0 : sp1 + 1);
-    if (sp1 == std::string::npos || sp2 == std::string::npos) return false;
-    req = Request{};
-    req.method = requestLine.substr(0, sp1);
-    req.path = requestLine.substr(sp1 + 1, sp2 - sp1 - 1);
-    size_t pos = lineEnd == std::string::npos ? head.size() : lineEnd + 2;
-    while (pos < head.size()) {
-        size_t e = head.find("\r\n", pos);
-        if (e == std::string::npos) e = head.size();
-        std::string line = head.substr(pos, e - pos);
-        if (auto colon = line.find(':'); colon != std::string::npos) {
-            size_t v = line.find_first_not_of(' ', colon + 1);
-            req.headers[Lower(line.substr(0, colon))] = v == std::string::npos ? "" : line.substr(v);
-        }
-        pos = e + 2;
-    }
-    size_t length = 0;
-    if (auto it = req.headers.find("content-length"); it != req.headers.end()) {
-        try {
-            length = std::stoul(it->second);
-        } catch (...) {
-            return false;
-        }
-        if (length > kMaxBody) return false;
-    }
-    while (pending.size() < length) {
-        char buf[16384];
-        int n = SSL_read(ssl, buf, sizeof buf);
-        if (n <= 0) return false;
-        pending.append(buf, static_cast<size_t>(n));
-    }
-    req.body = pending.substr(0, length);
-    pending.erase(0, length);
-    return true;
+    return kivsimd::ReadRequest(ssl, pending, req, kMaxBody, ContentLength);
 }
 
 bool SendReply(SSL* ssl, const Reply& r) {
@@ -503,7 +431,7 @@ bool ApplyFault(const rs::Fault& f, int fd, Reply& r, std::string& rcOverride) {
 
 // Waits until the peer closes or the face stops; used for stalled faults.
 void StallUntilClosed(int fd) {
-    for (int i = 0; i < kIoTimeoutSec * 10 && !g_stopping; ++i) {
+    for (int i = 0; i < kIoTimeoutSec * 10 && !g_acceptor.stopping; ++i) {
         pollfd p{fd, POLLIN, 0};
         if (poll(&p, 1, 100) > 0) {
             char buf[4096];
@@ -530,7 +458,7 @@ void Serve(int fd, long conn) {
     kivsim::LogRequest("remote", "handshake", {{"conn", connText}}, 0);
     std::string pending;
     Request req;
-    while (!g_stopping && ReadRequest(ssl, pending, req)) {
+    while (!g_acceptor.stopping && ReadRequest(ssl, pending, req)) {
         std::string page = PageName(req.path);
         std::vector<std::pair<std::string, std::string>> log{{"conn", connText}, {"method", req.method}};
         if (page == "other") log.emplace_back("path", req.path);
@@ -562,84 +490,28 @@ void Serve(int fd, long conn) {
 }
 
 void ConnThread(int fd, long conn) {
-    timeval tv{kIoTimeoutSec, 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    kivsimd::SetIoTimeouts(fd, kIoTimeoutSec);
     // Each reply goes out in one write and at once: no wait for the
     // acknowledgement of the handshake's or the previous reply's last segment.
-    int one = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    kivsimd::SetNoDelay(fd);
     Serve(fd, conn);
-    {
-        std::lock_guard<std::mutex> g(g_connMutex);
-        close(fd);
-        g_connFds.erase(fd);
-    }
-    g_connDone.notify_all();
 }
 
-void AcceptLoop(Listener* l) {
-    while (!g_stopping) {
-        pollfd p{l->fd, POLLIN, 0};
-        if (poll(&p, 1, 200) <= 0) continue;
-        int fd = accept4(l->fd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) continue;
-        long conn = ++g_connCounter;
-        std::lock_guard<std::mutex> g(g_connMutex);
-        g_connFds.insert(fd);
-        std::thread(ConnThread, fd, conn).detach();
-    }
-}
-
-// "ADDR:PORT" or "[ADDR]:PORT" -> bound, listening socket.
-bool OpenListener(const std::string& address, Listener& l) {
+// "ADDR:PORT" or "[ADDR]:PORT" -> bound, listening socket; -1 when not.
+int OpenListener(const std::string& address, int* boundPort) {
     std::string host, port;
     if (!address.empty() && address[0] == '[') {
         size_t e = address.find("]:");
-        if (e == std::string::npos) return false;
+        if (e == std::string::npos) return -1;
         host = address.substr(1, e - 1);
         port = address.substr(e + 2);
     } else {
         size_t c = address.rfind(':');
-        if (c == std::string::npos) return false;
+        if (c == std::string::npos) return -1;
         host = address.substr(0, c);
         port = address.substr(c + 1);
     }
-    sockaddr_storage ss{};
-    socklen_t len;
-    int p = std::atoi(port.c_str());
-    if (p < 0 || p > 65535) return false;
-    auto* a4 = reinterpret_cast<sockaddr_in*>(&ss);
-    auto* a6 = reinterpret_cast<sockaddr_in6*>(&ss);
-    if (inet_pton(AF_INET, host.c_str(), &a4->sin_addr) == 1) {
-        // Loopback only: the simulation never listens on another network.
-        if ((ntohl(a4->sin_addr.s_addr) >> 24) != 127) return false;
-        a4->sin_family = AF_INET;
-        a4->sin_port = htons(static_cast<uint16_t>(p));
-        len = sizeof *a4;
-    } else if (inet_pton(AF_INET6, host.c_str(), &a6->sin6_addr) == 1) {
-        if (!IN6_IS_ADDR_LOOPBACK(&a6->sin6_addr)) return false;
-        a6->sin6_family = AF_INET6;
-        a6->sin6_port = htons(static_cast<uint16_t>(p));
-        len = sizeof *a6;
-    } else {
-        return false;
-    }
-    int fd = socket(ss.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
-    int one = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    if (ss.ss_family == AF_INET6) setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &one, sizeof one);
-    if (bind(fd, reinterpret_cast<sockaddr*>(&ss), len) != 0 || listen(fd, 64) != 0) {
-        close(fd);
-        return false;
-    }
-    socklen_t sl = sizeof ss;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&ss), &sl);
-    l.host = host;
-    l.port = ss.ss_family == AF_INET6 ? ntohs(a6->sin6_port) : ntohs(a4->sin_port);
-    l.fd = fd;
-    return true;
+    return kivsimd::ListenLoopback(host, std::atoi(port.c_str()), 64, true, boundPort);
 }
 
 // ---- face registration ------------------------------------------------------
@@ -658,37 +530,29 @@ int Start() {
         std::fprintf(stderr, "kivsimd: the remote face needs --remote-cert and --remote-key\n");
         return 1;
     }
-    g_ctx = SSL_CTX_new(TLS_server_method());
-    if (!g_ctx) return 1;
-    SSL_CTX_set_min_proto_version(g_ctx, TLS1_2_VERSION);
-    if (SSL_CTX_use_certificate_chain_file(g_ctx, g_certPath.c_str()) != 1 ||
-        SSL_CTX_use_PrivateKey_file(g_ctx, g_keyPath.c_str(), SSL_FILETYPE_PEM) != 1) {
-        std::fprintf(stderr, "kivsimd: cannot load the remote face's certificate or key\n");
+    bool loadFailed = false;
+    g_ctx = kivsimd::NewServerContext(g_certPath, g_keyPath, &loadFailed);
+    if (!g_ctx) {
+        if (loadFailed) std::fprintf(stderr, "kivsimd: cannot load the remote face's certificate or key\n");
         return 1;
     }
-    g_listeners.resize(g_listenSpecs.size());
     for (size_t i = 0; i < g_listenSpecs.size(); ++i) {
-        if (!OpenListener(g_listenSpecs[i], g_listeners[i])) {
+        int port = 0;
+        int fd = OpenListener(g_listenSpecs[i], &port);
+        if (fd < 0) {
             std::fprintf(stderr, "kivsimd: cannot listen on %s (loopback addresses only)\n", g_listenSpecs[i].c_str());
             return 1;
         }
-        KivsimReportPort(i == 0 ? "remote" : "remote" + std::to_string(i + 1), g_listeners[i].port);
+        g_listenFds.push_back(fd);
+        KivsimReportPort(i == 0 ? "remote" : "remote" + std::to_string(i + 1), port);
     }
-    for (Listener& l : g_listeners) l.thread = std::thread(AcceptLoop, &l);
+    for (int fd : g_listenFds) g_acceptor.Run(fd, ConnThread);
     return 0;
 }
 
 void Stop() {
-    g_stopping = true;
-    for (Listener& l : g_listeners) {
-        if (l.thread.joinable()) l.thread.join();
-        if (l.fd >= 0) close(l.fd);
-    }
-    {
-        std::unique_lock<std::mutex> g(g_connMutex);
-        for (int fd : g_connFds) shutdown(fd, SHUT_RDWR);
-        g_connDone.wait_for(g, std::chrono::seconds(5), [] { return g_connFds.empty(); });
-    }
+    g_acceptor.StopAccepting();
+    g_acceptor.DropConnections();
     if (g_ctx) SSL_CTX_free(g_ctx);
 }
 
