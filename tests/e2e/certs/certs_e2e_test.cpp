@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "proc.hpp"
+#include "localkiv.hpp"
 
+using testsupport::Has;
 using testsupport::RunResult;
 
 namespace {
@@ -20,8 +21,6 @@ namespace {
 const std::string kLocalConfig =
     "ERROR: Unable to perform requested operation. \nIf the operation attempted was to configure TAMB, possible "
     "reason may be that \nLocal Configuration using KORVEX is disabled.\n";
-
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 std::string Hex(const std::string& bytes)
 {
@@ -55,42 +54,18 @@ std::vector<std::string> Requests(const std::string& log, const std::string& op,
 constexpr const char* kSet = "HBRIDGESetKIVExtendedConfigParameter";
 constexpr const char* kGet = "HBRIDGEGetKIVExtendedConfigParameter";
 
-class CertsE2E : public ::testing::Test {
+class CertsE2E : public testsupport::LocalKivTest {
 protected:
-    testsupport::TempDir state, run, vartmp, files;
-    std::string statePath = state.path();
+    testsupport::TempDir files;
 
     void SetUp() override
     {
-        if (geteuid() != 0) GTEST_SKIP() << "local korvex and mount namespaces need the superuser";
+        LocalKivTest::SetUp();
+        if (IsSkipped()) return;
         // A monolithic Kiv: the key and user-certificate uploads are not
         // offered on a modular one.
         Kivctl({"type", "0x8F"});
     }
-
-    RunResult Korvex(std::vector<std::string> words)
-    {
-        std::vector<std::string> argv{std::string(KORVEX_BUILD_DIR) + "/tests/front_nsrun", run.path(),
-                                      vartmp.path(), testsupport::BinPath("korvex")};
-        argv.insert(argv.end(), words.begin(), words.end());
-        testsupport::RunOptions o;
-        o.env["KIVSIM_STATE"] = statePath;
-        o.env["LD_LIBRARY_PATH"] = testsupport::LibDir();
-        o.timeout = std::chrono::seconds(120);
-        return testsupport::Run(argv, o);
-    }
-
-    std::string Kivctl(std::vector<std::string> args, int expect = 0)
-    {
-        args.insert(args.begin(), testsupport::BinPath("kivctl"));
-        testsupport::RunOptions o;
-        o.env["KIVSIM_STATE"] = statePath;
-        RunResult r = testsupport::Run(args, o);
-        EXPECT_EQ(r.status, expect) << r.err;
-        return r.out;
-    }
-
-    std::string Log() { return Kivctl({"log"}); }
 
     // A self-signed certificate and its key; returns the certificate's path.
     std::string Certificate(const std::string& name, const std::string& subject)
@@ -365,12 +340,7 @@ TEST_F(CertsE2E, CsrSubjectThroughTheConfigurationGroupSavesAndLoadsBack)
                      "cfgKivSecCsrOrganizationUnit=\ncfgKivSecCsrLocalityName=\ncfgKivSecCsrStateName=\n"
                      "cfgKivSecCsrCountryCode=\ncfgKivSecCsrEmailAddr=\n");
 
-    const std::string saved = files.file("saved.cfg"), again = files.file("again.cfg");
-    ASSERT_EQ(Korvex({"getconfig", "-f", saved}).status, 0);
-    r = Korvex({"config", "-f", saved});
-    ASSERT_EQ(r.status, 0) << r.out << r.err;
-    ASSERT_EQ(Korvex({"getconfig", "-f", again}).status, 0);
-    EXPECT_EQ(testsupport::ReadFile(again), testsupport::ReadFile(saved));
+    SaveLoadSave(files);
 
     const std::string csr = files.file("csr.pem");
     r = Korvex({"sslcsrgen", "-g", "-f", csr});

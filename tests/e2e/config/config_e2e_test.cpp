@@ -13,22 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "proc.hpp"
+#include "localkiv.hpp"
 
+using testsupport::Count;
+using testsupport::Has;
 using testsupport::ReadFile;
 using testsupport::RunResult;
 using testsupport::WriteFile;
 
 namespace {
-
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-size_t Count(const std::string& text, const std::string& part)
-{
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
 
 // Standard output without the progress lines of the file commands.
 std::string Lines(const std::string& out)
@@ -71,36 +64,9 @@ constexpr const char* kTuning =
     "cfgKivTuneLocalConfigDisable=0\n"
     "cfgKivTunePluginType=0\n";
 
-class ConfigE2E : public ::testing::Test {
+class ConfigE2E : public testsupport::LocalKivTest {
 protected:
-    testsupport::TempDir state, run, vartmp, files;
-
-    void SetUp() override
-    {
-        if (geteuid() != 0) GTEST_SKIP() << "local korvex and mount namespaces need the superuser";
-    }
-
-    RunResult Korvex(std::vector<std::string> words)
-    {
-        std::vector<std::string> argv{std::string(KORVEX_BUILD_DIR) + "/tests/front_nsrun", run.path(),
-                                      vartmp.path(), testsupport::BinPath("korvex")};
-        argv.insert(argv.end(), words.begin(), words.end());
-        testsupport::RunOptions o;
-        o.env["KIVSIM_STATE"] = state.path();
-        o.env["LD_LIBRARY_PATH"] = testsupport::LibDir();
-        o.timeout = std::chrono::seconds(120);
-        return testsupport::Run(argv, o);
-    }
-
-    std::string Kivctl(std::vector<std::string> args)
-    {
-        args.insert(args.begin(), testsupport::BinPath("kivctl"));
-        testsupport::RunOptions o;
-        o.env["KIVSIM_STATE"] = state.path();
-        RunResult r = testsupport::Run(args, o);
-        EXPECT_EQ(r.status, 0) << r.err;
-        return r.out;
-    }
+    testsupport::TempDir files;
 
     // The host library requests of one kind since the log was emptied.
     size_t Requests(const std::string& op) { return Count(Kivctl({"log"}), "\"op\":\"" + op + "\""); }

@@ -11,20 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "proc.hpp"
+#include "localkiv.hpp"
 
+using testsupport::Count;
+using testsupport::Has;
 using testsupport::RunResult;
 
 namespace {
-
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-size_t Count(const std::string& text, const std::string& part)
-{
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
 
 // Every 0xF1 read of the test refused.
 const std::string kRefusedStatus = "kivctl fault add HBRIDGEGetKIVExtendedConfigParameter cc=c1 99 token=f1";
@@ -35,40 +28,13 @@ const std::string kResetDone =
 const std::string kNoStatus = "ERROR: Unable to get firmware update status.\n";
 const std::string kErase = "\r" + std::string(77, ' ') + "\r";
 
-class ActionsE2E : public ::testing::Test {
+class ActionsE2E : public testsupport::LocalKivTest {
 protected:
-    testsupport::TempDir state, run, vartmp;
-    std::string statePath = state.path();
-
-    void SetUp() override
-    {
-        if (geteuid() != 0) GTEST_SKIP() << "local korvex and mount namespaces need the superuser";
-    }
-
+    // `fastClock`: with the preloaded clock that skips the sleeps.
     RunResult Korvex(std::vector<std::string> words, bool fastClock = false)
     {
-        std::vector<std::string> argv{std::string(KORVEX_BUILD_DIR) + "/tests/front_nsrun", run.path(),
-                                      vartmp.path(), testsupport::BinPath("korvex")};
-        argv.insert(argv.end(), words.begin(), words.end());
-        testsupport::RunOptions o;
-        o.env["KIVSIM_STATE"] = statePath;
-        o.env["LD_LIBRARY_PATH"] = testsupport::LibDir();
-        if (fastClock) {
-            o.env["LD_PRELOAD"] = FASTCLOCK_LIB;
-            o.env["ASAN_OPTIONS"] = "verify_asan_link_order=0";
-        }
-        o.timeout = std::chrono::seconds(120);
-        return testsupport::Run(argv, o);
-    }
-
-    std::string Kivctl(std::vector<std::string> args)
-    {
-        args.insert(args.begin(), testsupport::BinPath("kivctl"));
-        testsupport::RunOptions o;
-        o.env["KIVSIM_STATE"] = statePath;
-        RunResult r = testsupport::Run(args, o);
-        EXPECT_EQ(r.status, 0) << r.err;
-        return r.out;
+        if (!fastClock) return LocalKivTest::Korvex(words);
+        return LocalKivTest::Korvex(words, {{"LD_PRELOAD", FASTCLOCK_LIB}, {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
     }
 
     void Line(const std::string& command)
@@ -80,8 +46,6 @@ protected:
         Kivctl(args);
     }
 
-    std::string Log() { return Kivctl({"log"}); }
-    void ClearLog() { Kivctl({"log", "--clear"}); }
     // An update running with the given script of progress reads.
     void Running(std::vector<std::string> steps)
     {

@@ -44,17 +44,9 @@ TEST_F(ControllerE2E, ControllerDescriptionAndAMalformedName)
 
 TEST_F(ControllerE2E, FreshStateSavesAndLoadsBack)
 {
-    const std::string saved = state.file("saved.cfg"), again = state.file("again.cfg");
-    RunResult r = Korvex({"getconfig", "-f", saved});
-    ASSERT_EQ(r.status, 0) << r.err;
-    std::string text = testsupport::ReadFile(saved);
+    const std::string text = SaveLoadSave();
     EXPECT_TRUE(Has(text, "cfgKivTuneTimezoneOffset=0\ncfgKivTuneDaylightOffset=0\n")) << text;
     EXPECT_TRUE(Has(text, "cfgRhostsFwUpdateIpAddr=0.0.0.0\n")) << text;
-    r = Korvex({"config", "-f", saved});
-    ASSERT_EQ(r.status, 0) << r.out << r.err;
-    r = Korvex({"getconfig", "-f", again});
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(testsupport::ReadFile(again), text);
 }
 
 }  // namespace

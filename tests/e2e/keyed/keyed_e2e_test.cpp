@@ -10,21 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "proc.hpp"
+#include "localkiv.hpp"
 
+using testsupport::Has;
+using testsupport::ReadFile;
 using testsupport::RunResult;
 
 namespace {
-
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 constexpr const char* kDuplicate =
     "ERROR: Another object exists with the specified value. Duplicate values are\nnot allowed for the requested "
@@ -32,37 +24,9 @@ constexpr const char* kDuplicate =
 constexpr const char* kInvalid = "ERROR: The specified object value is not valid.\n";
 constexpr const char* kModified = "Object value modified successfully\n";
 
-class KeyedE2E : public ::testing::Test {
+class KeyedE2E : public testsupport::LocalKivTest {
 protected:
-    testsupport::TempDir state, run, vartmp, files;
-    std::string statePath = state.path();
-
-    void SetUp() override
-    {
-        if (geteuid() != 0) GTEST_SKIP() << "local korvex and mount namespaces need the superuser";
-    }
-
-    RunResult Korvex(std::vector<std::string> words)
-    {
-        std::vector<std::string> argv{std::string(KORVEX_BUILD_DIR) + "/tests/front_nsrun", run.path(),
-                                      vartmp.path(), testsupport::BinPath("korvex")};
-        argv.insert(argv.end(), words.begin(), words.end());
-        testsupport::RunOptions o;
-        o.env["KIVSIM_STATE"] = statePath;
-        o.env["LD_LIBRARY_PATH"] = testsupport::LibDir();
-        o.timeout = std::chrono::seconds(120);
-        return testsupport::Run(argv, o);
-    }
-
-    std::string Kivctl(std::vector<std::string> args)
-    {
-        args.insert(args.begin(), testsupport::BinPath("kivctl"));
-        testsupport::RunOptions o;
-        o.env["KIVSIM_STATE"] = statePath;
-        RunResult r = testsupport::Run(args, o);
-        EXPECT_EQ(r.status, 0) << r.err;
-        return r.out;
-    }
+    testsupport::TempDir files;
 
     void Expect(const std::vector<std::string>& words, int status, const std::string& err,
                 const std::string& out = "")

@@ -9,50 +9,26 @@
 #include <string>
 #include <vector>
 
-#include "proc.hpp"
+#include "localkiv.hpp"
 
+using testsupport::Count;
 using testsupport::ReadFile;
 using testsupport::RunResult;
 
 namespace {
 
-size_t Count(const std::string& text, const std::string& part) {
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
-
 constexpr const char* kModified = "Object value modified successfully\n";
 constexpr const char* kFailedGet = "ERROR: Failed to get object value.\n";
 constexpr const char* kNotValid = "ERROR: The specified object value is not valid.\n";
 
-class AlertsKorvexE2E : public ::testing::Test {
+class AlertsKorvexE2E : public testsupport::LocalKivTest {
 protected:
-    testsupport::TempDir state, run, vartmp, files;
+    testsupport::TempDir files;
 
     void SetUp() override {
-        if (geteuid() != 0) GTEST_SKIP() << "local korvex and mount namespaces need the superuser";
+        LocalKivTest::SetUp();
+        if (IsSkipped()) return;
         Kivctl({"type", "0x01"});   // monolithic: the redundancy group is shown there
-    }
-
-    RunResult Korvex(std::vector<std::string> words) {
-        std::vector<std::string> argv{std::string(KORVEX_BUILD_DIR) + "/tests/front_nsrun", run.path(),
-                                      vartmp.path(), testsupport::BinPath("korvex")};
-        argv.insert(argv.end(), words.begin(), words.end());
-        testsupport::RunOptions o;
-        o.env["KIVSIM_STATE"] = state.path();
-        o.env["LD_LIBRARY_PATH"] = testsupport::LibDir();
-        o.timeout = std::chrono::seconds(120);
-        return testsupport::Run(argv, o);
-    }
-
-    std::string Kivctl(std::vector<std::string> args) {
-        args.insert(args.begin(), testsupport::BinPath("kivctl"));
-        testsupport::RunOptions o;
-        o.env["KIVSIM_STATE"] = state.path();
-        RunResult r = testsupport::Run(args, o);
-        EXPECT_EQ(r.status, 0) << r.err;
-        return r.out;
     }
 
     // The extended-configuration frames written since the last clear.

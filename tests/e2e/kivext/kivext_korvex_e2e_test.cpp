@@ -11,20 +11,14 @@
 #include <vector>
 
 #include "kivext_hex.hpp"
-#include "proc.hpp"
+#include "localkiv.hpp"
 
+using testsupport::Count;
+using testsupport::Has;
 using testsupport::ReadFile;
 using testsupport::RunResult;
 
 namespace {
-
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-size_t Count(const std::string& text, const std::string& part) {
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
 
 std::string Len8(const std::string& s) { return Text(std::string(1, static_cast<char>(s.size()))); }
 
@@ -42,33 +36,9 @@ std::string ShellRecord(const std::string& key) {
 constexpr const char* kFailedGet = "ERROR: Failed to get object value.\n";
 const std::string kInjected = "mail.example.com\n[cfgKivTuning]\ncfgKivTuneSshPort=2222";
 
-class KivExtKorvexE2E : public ::testing::Test {
+class KivExtKorvexE2E : public testsupport::LocalKivTest {
 protected:
-    testsupport::TempDir state, run, vartmp, files;
-
-    void SetUp() override {
-        if (geteuid() != 0) GTEST_SKIP() << "local korvex and mount namespaces need the superuser";
-    }
-
-    RunResult Korvex(std::vector<std::string> words) {
-        std::vector<std::string> argv{std::string(KORVEX_BUILD_DIR) + "/tests/front_nsrun", run.path(),
-                                      vartmp.path(), testsupport::BinPath("korvex")};
-        argv.insert(argv.end(), words.begin(), words.end());
-        testsupport::RunOptions o;
-        o.env["KIVSIM_STATE"] = state.path();
-        o.env["LD_LIBRARY_PATH"] = testsupport::LibDir();
-        o.timeout = std::chrono::seconds(120);
-        return testsupport::Run(argv, o);
-    }
-
-    std::string Kivctl(std::vector<std::string> args) {
-        args.insert(args.begin(), testsupport::BinPath("kivctl"));
-        testsupport::RunOptions o;
-        o.env["KIVSIM_STATE"] = state.path();
-        RunResult r = testsupport::Run(args, o);
-        EXPECT_EQ(r.status, 0) << r.err;
-        return r.out;
-    }
+    testsupport::TempDir files;
 
     size_t Requests(const std::string& op) { return Count(Kivctl({"log"}), "\"op\":\"" + op + "\""); }
 

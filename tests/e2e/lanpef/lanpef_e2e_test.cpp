@@ -10,27 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "proc.hpp"
+#include "localkiv.hpp"
 
+using testsupport::Has;
+using testsupport::ReadFile;
 using testsupport::RunResult;
+using testsupport::WriteFile;
 
 namespace {
-
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteFile(const std::string& path, const std::string& text)
-{
-    std::ofstream out(path, std::ios::trunc);
-    out << text;
-}
 
 // An event filter entry of the simulation: number, configuration, action,
 // policy, severity, ..., sensor type, sensor number, trigger, mask, rest.
@@ -45,37 +32,11 @@ constexpr const char* kModified = "Object value modified successfully\n";
 constexpr const char* kKey38 = "00112233445566778899aabbccddeeff001122";
 constexpr const char* kKeyShown = "00112233445566778899AABBCCDDEEFF00112200";
 
-class LanPefE2E : public ::testing::Test {
+class LanPefE2E : public testsupport::LocalKivTest {
 protected:
-    testsupport::TempDir state, run, vartmp, files;
-    std::string statePath = state.path();
+    testsupport::TempDir files;
 
-    void SetUp() override
-    {
-        if (geteuid() != 0) GTEST_SKIP() << "local korvex and mount namespaces need the superuser";
-    }
-
-    RunResult Korvex(std::vector<std::string> words)
-    {
-        std::vector<std::string> argv{std::string(KORVEX_BUILD_DIR) + "/tests/front_nsrun", run.path(),
-                                      vartmp.path(), testsupport::BinPath("korvex")};
-        argv.insert(argv.end(), words.begin(), words.end());
-        testsupport::RunOptions o;
-        o.env["KIVSIM_STATE"] = statePath;
-        o.env["LD_LIBRARY_PATH"] = testsupport::LibDir();
-        o.timeout = std::chrono::seconds(180);
-        return testsupport::Run(argv, o);
-    }
-
-    std::string Kivctl(std::vector<std::string> args)
-    {
-        args.insert(args.begin(), testsupport::BinPath("kivctl"));
-        testsupport::RunOptions o;
-        o.env["KIVSIM_STATE"] = statePath;
-        RunResult r = testsupport::Run(args, o);
-        EXPECT_EQ(r.status, 0) << r.err;
-        return r.out;
-    }
+    LanPefE2E() { korvexTimeout = std::chrono::seconds(180); }
 
     void Expect(const std::vector<std::string>& words, int status, const std::string& err, const std::string& out)
     {

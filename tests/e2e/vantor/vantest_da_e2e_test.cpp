@@ -15,6 +15,7 @@
 #include "child.hpp"
 #include "proc.hpp"
 #include "requestlog.hpp"
+#include "vantest_fixture.hpp"
 
 using testsupport::RunResult;
 using namespace std::chrono_literals;
@@ -32,33 +33,8 @@ size_t Count(const std::string& text, const std::string& part) {
 
 std::string PluginDir() { return testsupport::LibDir() + "/plugins"; }
 
-class VantestDA : public ::testing::Test {
+class VantestDA : public vantortest::VantestTest {
 protected:
-    std::map<std::string, std::string> Env() const {
-        return {{"LD_LIBRARY_PATH", testsupport::LibDir()},
-                {"KIVSIM_STATE", state_.path()},
-                {"PLATSVC_ROOT", state_.path() + "/root"}};
-    }
-    std::vector<std::string> Argv(const std::vector<std::string>& args) const {
-        std::vector<std::string> argv{testsupport::BinPath("vantest")};
-        argv.insert(argv.end(), args.begin(), args.end());
-        return argv;
-    }
-    RunResult Run(const std::vector<std::string>& args) const {
-        testsupport::RunOptions o;
-        o.env = Env();
-        o.cwd = state_.path();
-        return testsupport::Run(Argv(args), o);
-    }
-    RunResult Kivctl(const std::vector<std::string>& args, int expected = 0) const {
-        std::vector<std::string> argv{testsupport::BinPath("kivctl")};
-        argv.insert(argv.end(), args.begin(), args.end());
-        testsupport::RunOptions o;
-        o.env = Env();
-        const RunResult r = testsupport::Run(argv, o);
-        EXPECT_EQ(r.status, expected) << r.err;
-        return r;
-    }
     void Write(const std::string& name, const std::string& text) const {
         testsupport::WriteFile(state_.file(name), text);
     }
@@ -69,8 +45,6 @@ protected:
         fs::create_directories(dir);
         fs::copy_file(PluginDir() + "/lib" + name + ".so", dir / ("lib" + name + ".so"));
     }
-
-    testsupport::TempDir state_;
 };
 
 // ---- datest ----

@@ -10,6 +10,7 @@
 #include "child.hpp"
 #include "proc.hpp"
 #include "requestlog.hpp"
+#include "vantest_fixture.hpp"
 
 using testsupport::RunResult;
 using namespace std::chrono_literals;
@@ -18,34 +19,7 @@ namespace {
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-class VantestSupt : public ::testing::Test {
-protected:
-    std::map<std::string, std::string> Env() const {
-        return {{"LD_LIBRARY_PATH", testsupport::LibDir()},
-                {"KIVSIM_STATE", state_.path()},
-                {"PLATSVC_ROOT", state_.path() + "/root"}};
-    }
-    std::vector<std::string> Argv(const std::vector<std::string>& args) const {
-        std::vector<std::string> argv{testsupport::BinPath("vantest")};
-        argv.insert(argv.end(), args.begin(), args.end());
-        return argv;
-    }
-    RunResult Run(const std::vector<std::string>& args) const {
-        testsupport::RunOptions o;
-        o.env = Env();
-        o.cwd = state_.path();
-        return testsupport::Run(Argv(args), o);
-    }
-    void Kivctl(const std::vector<std::string>& args) const {
-        std::vector<std::string> argv{testsupport::BinPath("kivctl")};
-        argv.insert(argv.end(), args.begin(), args.end());
-        testsupport::RunOptions o;
-        o.env = Env();
-        const RunResult r = testsupport::Run(argv, o);
-        EXPECT_EQ(r.status, 0) << r.err;
-    }
-    testsupport::TempDir state_;
-};
+class VantestSupt : public vantortest::VantestTest {};
 
 // ---- self-describing objects ----
 

@@ -207,17 +207,9 @@ TEST_F(VmediaE2E, ConsoleAndVirtualMediaObjects)
 
 TEST_F(VmediaE2E, FreshStateSavesAndLoadsBack)
 {
-    const std::string saved = state.file("saved.cfg"), again = state.file("again.cfg");
-    RunResult r = Korvex({"getconfig", "-f", saved});
-    ASSERT_EQ(r.status, 0) << r.err;
-    std::string text = testsupport::ReadFile(saved);
+    const std::string text = SaveLoadSave();
     EXPECT_TRUE(Has(text, "cfgKivTuneConRedirPort=5900\n")) << text;
     EXPECT_TRUE(Has(text, "cfgVirMediaAttached=1\n")) << text;
-    r = Korvex({"config", "-f", saved});
-    ASSERT_EQ(r.status, 0) << r.out << r.err;
-    r = Korvex({"getconfig", "-f", again});
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(testsupport::ReadFile(again), text);
 }
 
 }  // namespace

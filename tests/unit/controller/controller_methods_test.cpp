@@ -17,6 +17,7 @@
 #include "methods.h"
 #include "registration.h"
 #include "mempool.h"
+#include "objmgr_client.hpp"
 #include "omapi.h"
 #include "proc.hpp"
 #include "syscore.h"
@@ -29,7 +30,7 @@ using families::Call;
 constexpr const char* kGet = "HBRIDGEGetKIVExtendedConfigParameter";
 constexpr const char* kSet = "HBRIDGESetKIVExtendedConfigParameter";
 
-class Methods : public families::FamilyTest {
+class Methods : public families::FamilyTest, protected testsupport::ObjMgrClient {
 protected:
     void SetUp() override
     {
@@ -37,26 +38,13 @@ protected:
         g_pKivIpmi = T();
         KivFwUpdateResetProgress();
         SystemForgetServiceTag();
-        ASSERT_EQ(MemMgrInit(), 0u);
-        ASSERT_EQ(ObjMgrInit(), CIM_OK);
-        bMapInitialized = 1;
-        ASSERT_EQ(client->connect(&handle), CIM_OK);
-        Rights(AUTH_ADMINISTRATOR);
+        ASSERT_NO_FATAL_FAILURE(StartObjMgr(AUTH_ADMINISTRATOR));
     }
     void TearDown() override
     {
-        client->disconnect(handle);
-        bMapInitialized = 0;
-        ObjMgrUninit();
-        MemMgrUninit();
+        StopObjMgr();
         g_pKivIpmi = nullptr;
         FamilyTest::TearDown();
-    }
-
-    void Rights(uint32_t rights)
-    {
-        auth = {rights, 0, 1};
-        ASSERT_EQ(client->setAuthContext(handle, &auth), CIM_OK);
     }
 
     CIM_STATUS Invoke(const char* cls, const char* method, const char* input = nullptr, uint32_t outSize = 0)
@@ -83,9 +71,6 @@ protected:
         return n;
     }
 
-    const ClientInterfaceTable* client = ObjMgrGetInterface();
-    ObjMgrHandle* handle = nullptr;
-    AuthContext auth{};
     std::vector<char> output;
     uint32_t status = 0;
 };

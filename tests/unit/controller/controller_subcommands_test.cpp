@@ -6,6 +6,7 @@
 
 #include "config_fixture.h"
 #include "kivmethod.h"
+#include "scripted.hpp"
 #include "subcommands/subcommands.h"
 
 namespace {
@@ -36,13 +37,8 @@ CIM_STATUS FakeInvoke(ObjMgrHandle*, const char* path, const char* method, const
 {
     const std::string key = std::string(path) + "." + method;
     g_methods->calls.push_back(key + "|" + (input ? input : "") + "|" + std::to_string(size));
-    auto found = g_methods->answers.find(key);
-    Reply a = found == g_methods->answers.end() || found->second.empty() ? Reply{} : found->second.front();
-    if (found != g_methods->answers.end() && found->second.size() > 1) found->second.pop_front();
-    if (out != nullptr && size > 0) {
-        std::memset(out, 0, size);
-        std::memcpy(out, a.output.data(), std::min<size_t>(a.output.size(), size - 1));
-    }
+    const Reply a = testsupport::NextReply(g_methods->answers, key);
+    testsupport::FillOut(out, size, a.output);
     if (memory != nullptr && memory->data != nullptr) {
         std::memset(memory->data, 0, memory->size);
         for (const auto& [at, text] : a.bytes)

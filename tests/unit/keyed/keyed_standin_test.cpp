@@ -11,6 +11,7 @@
 #include "instance.h"
 #include "map.h"
 #include "mempool.h"
+#include "objmgr_client.hpp"
 #include "omapi.h"
 #include "syscore.h"
 #include "tracelog.h"
@@ -18,57 +19,19 @@
 namespace families {
 namespace {
 
-class KeyedStandIn : public FamilyTest {
+class KeyedStandIn : public FamilyTest, protected testsupport::ObjMgrClient {
 protected:
-    const ClientInterfaceTable* client = ObjMgrGetInterface();
-    ObjMgrHandle* handle = nullptr;
-    AuthContext rights{0xFFFFFFFF, 0, 1};
-    alignas(8) std::array<uint8_t, 8192> buffer{};
-
     void SetUp() override
     {
         FamilyTest::SetUp();
         g_pKivIpmi = T();
-        ASSERT_EQ(MemMgrInit(), 0u);
-        ASSERT_EQ(ObjMgrInit(), CIM_OK);
-        bMapInitialized = 1;
-        ASSERT_EQ(client->connect(&handle), CIM_OK);
-        ASSERT_EQ(client->setAuthContext(handle, &rights), CIM_OK);
+        ASSERT_NO_FATAL_FAILURE(StartObjMgr(0xFFFFFFFF));
     }
     void TearDown() override
     {
-        client->disconnect(handle);
-        bMapInitialized = 0;
-        EXPECT_EQ(ObjMgrUninit(), CIM_OK);
-        MemMgrUninit();
+        EXPECT_EQ(StopObjMgr(), CIM_OK);
         g_pKivIpmi = nullptr;
         FamilyTest::TearDown();
-    }
-
-    CIM_STATUS Get(const std::string& path, const char* property, std::string* value = nullptr)
-    {
-        char out[1024];
-        CIM_STATUS status = client->getProperty(handle, path.c_str(), property, sizeof out, out);
-        if (value != nullptr) *value = out;
-        return status;
-    }
-    std::string Value(const std::string& path, const char* property)
-    {
-        std::string value;
-        EXPECT_EQ(Get(path, property, &value), CIM_OK) << path << " " << property;
-        return value;
-    }
-    std::vector<std::string> Instance(const std::string& path, const char* filter, CIM_STATUS expected)
-    {
-        ObjMgrInstance* instance = client->initInstance(buffer.data(), buffer.size());
-        EXPECT_EQ(client->getInstance(handle, path.c_str(), filter, instance), expected) << path;
-        std::vector<std::string> out;
-        for (uint32_t i = 0; i < ObjMgrInstanceGetPropertyCount(instance); ++i) {
-            const char* name = nullptr;
-            const char* value = nullptr;
-            if (ObjMgrInstanceGetPropertyAt(instance, i, &name, &value)) out.push_back(std::string(name) + "=" + value);
-        }
-        return out;
     }
     size_t Writes() { return Calls("HBRIDGESetKIVExtendedConfigParameter").size(); }
 };

@@ -12,6 +12,7 @@
 #include "lanpef.h"
 #include "map.h"
 #include "mempool.h"
+#include "objmgr_client.hpp"
 #include "omapi.h"
 #include "syscore.h"
 #include "tracelog.h"
@@ -28,68 +29,26 @@ std::string Filter(unsigned number, unsigned action, unsigned severity, unsigned
     return std::string(hex) + std::string(18, '0');
 }
 
-class LanPef : public FamilyTest {
+class LanPef : public FamilyTest, protected testsupport::ObjMgrClient {
 protected:
-    const ClientInterfaceTable* client = ObjMgrGetInterface();
-    ObjMgrHandle* handle = nullptr;
-    AuthContext rights{AUTH_ADMINISTRATOR, 0, 1};
-    alignas(8) std::array<uint8_t, 8192> buffer{};
-
     void SetUp() override
     {
         FamilyTest::SetUp();
         g_pKivIpmi = T();
-        ASSERT_EQ(MemMgrInit(), 0u);
-        ASSERT_EQ(ObjMgrInit(), CIM_OK);
-        bMapInitialized = 1;
-        ASSERT_EQ(client->connect(&handle), CIM_OK);
-        Rights(AUTH_ADMINISTRATOR);
+        ASSERT_NO_FATAL_FAILURE(StartObjMgr(AUTH_ADMINISTRATOR));
         MePefForgetMappingTable();
     }
     void TearDown() override
     {
         MePefForgetMappingTable();
-        client->disconnect(handle);
-        bMapInitialized = 0;
-        EXPECT_EQ(ObjMgrUninit(), CIM_OK);
-        MemMgrUninit();
+        EXPECT_EQ(StopObjMgr(), CIM_OK);
         g_pKivIpmi = nullptr;
         FamilyTest::TearDown();
     }
 
-    void Rights(uint32_t bits)
-    {
-        rights.rights = bits;
-        ASSERT_EQ(client->setAuthContext(handle, &rights), CIM_OK);
-    }
-    CIM_STATUS Get(const std::string& path, const char* property, std::string* value = nullptr, uint16_t size = 1024)
-    {
-        char out[1024] = {};
-        CIM_STATUS status = client->getProperty(handle, path.c_str(), property, size, out);
-        if (value != nullptr) *value = out;
-        return status;
-    }
-    std::string Value(const std::string& path, const char* property)
-    {
-        std::string value;
-        EXPECT_EQ(Get(path, property, &value), CIM_OK) << path << " " << property;
-        return value;
-    }
     CIM_STATUS Set(const std::string& path, const char* property, const char* value)
     {
         return client->setProperty(handle, path.c_str(), property, value);
-    }
-    std::vector<std::string> Instance(const std::string& path, const char* filter, CIM_STATUS expected)
-    {
-        ObjMgrInstance* instance = client->initInstance(buffer.data(), buffer.size());
-        EXPECT_EQ(client->getInstance(handle, path.c_str(), filter, instance), expected) << path;
-        std::vector<std::string> out;
-        for (uint32_t i = 0; i < ObjMgrInstanceGetPropertyCount(instance); ++i) {
-            const char* name = nullptr;
-            const char* value = nullptr;
-            if (ObjMgrInstanceGetPropertyAt(instance, i, &name, &value)) out.push_back(std::string(name) + "=" + value);
-        }
-        return out;
     }
     // Filters 1 and 3 shown, 2 not; the table ends after 3.
     void SeedOneAndThree(unsigned action1 = 0x03)
@@ -248,7 +207,7 @@ TEST_F(LanPef, ListsSelectRowsByTheirExactNames)
     EXPECT_EQ(client->modifyInstance(handle, path, "EnableAlerts=0"), CIM_INVALID_PARAMETER);
     ProviderRecord* record = ObjMgrGetProviderObject("OEM_QARN_PEF", PROVIDER_CLIENT_MASK);
     ASSERT_NE(record, nullptr);
-    record->authContext = &rights;
+    record->authContext = &auth;
     EXPECT_EQ(MePefModifyInstance(record, path, "MyFilterAction=2,FilterActionX=2"), CIM_INVALID_PARAMETER);
     EXPECT_EQ(MePefModifyInstance(record, path, nullptr), CIM_INVALID_PARAMETER);
     // A row without setter refuses the list before anything is written.
@@ -288,7 +247,7 @@ TEST_F(LanPef, ChannelKeyBoundsAndRights)
     EXPECT_EQ(Value("OEM_QARN_IPMILan", "MinPrivilege"), "4");   // the class is there
     ProviderRecord* record = ObjMgrGetProviderObject("OEM_QARN_IPMILan", PROVIDER_CLIENT_MASK);
     ASSERT_NE(record, nullptr);
-    record->authContext = &rights;
+    record->authContext = &auth;
     char out[64] = {};
     EXPECT_EQ(MeIpmiLanGetProperty(record, "OEM_QARN_IPMILan", "EncryptionKey", 40, out), CIM_INVALID_PARAMETER);
     EXPECT_EQ(MeIpmiLanGetProperty(record, "OEM_QARN_IPMILan", "EncryptionKey", 41, out), CIM_OK);
@@ -346,7 +305,7 @@ TEST_F(LanPef, ProfileReadsAndWritesReportTheKivsAnswer)
     EXPECT_EQ(Get(path, "NoSuchRow"), CIM_NO_SUCH_PROPERTY);
     ProviderRecord* record = ObjMgrGetProviderObject("OEM_QARN_KMS_Profile", PROVIDER_CLIENT_MASK);
     ASSERT_NE(record, nullptr);
-    record->authContext = &rights;
+    record->authContext = &auth;
     EXPECT_EQ(MeKmsProfileSetProperty(record, path, "KmsProfileIndex", "2"), CIM_FAILED);   // no setter
     EXPECT_EQ(MeKmsProfileSetProperty(record, path, "NoSuchRow", "2"), CIM_FAILED);
     Kivctl({"mw", "off"});

@@ -14,6 +14,7 @@
 #include "log_providers.h"
 #include "map.h"
 #include "mempool.h"
+#include "objmgr_client.hpp"
 #include "omapi.h"
 #include "proc.hpp"
 #include "sel.h"
@@ -30,31 +31,19 @@ std::string SelRecord(unsigned id, uint32_t time)
     return text;
 }
 
-class LogProviders : public families::FamilyTest {
+class LogProviders : public families::FamilyTest, protected testsupport::ObjMgrClient {
 protected:
     void SetUp() override
     {
         FamilyTest::SetUp();
         g_pKivIpmi = T();
-        ASSERT_EQ(MemMgrInit(), 0u);
-        ASSERT_EQ(ObjMgrInit(), CIM_OK);
-        bMapInitialized = 1;
-        ASSERT_EQ(client->connect(&handle), CIM_OK);
-        Rights(AUTH_ADMINISTRATOR);
+        ASSERT_NO_FATAL_FAILURE(StartObjMgr(AUTH_ADMINISTRATOR));
     }
     void TearDown() override
     {
-        client->disconnect(handle);
-        bMapInitialized = 0;
-        ObjMgrUninit();
-        MemMgrUninit();
+        StopObjMgr();
         g_pKivIpmi = nullptr;
         FamilyTest::TearDown();
-    }
-    void Rights(uint32_t rights)
-    {
-        auth = {rights, 0, 1};
-        ASSERT_EQ(client->setAuthContext(handle, &auth), CIM_OK);
     }
     void SeedSel(unsigned count, uint32_t time = 0x4B4B2C1D)
     {
@@ -83,9 +72,6 @@ protected:
         return v != nullptr ? v : "<none>";
     }
 
-    const ClientInterfaceTable* client = ObjMgrGetInterface();
-    ObjMgrHandle* handle = nullptr;
-    AuthContext auth{};
     std::vector<char> value;
     uint32_t status = 0;
     alignas(4) unsigned char buffer[1024];

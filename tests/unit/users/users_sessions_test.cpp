@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "config_fixture.h"
+#include "scripted.hpp"
 #include "sessionrow.h"
 #include "subcommands/subcommands.h"
 
@@ -42,8 +43,7 @@ CIM_STATUS FakeInvoke(ObjMgrHandle*, const char* path, const char* method, const
 {
     g_method->calls.push_back(std::string(path) + "." + method + "|" + (input ? input : "") + "|" +
                               std::to_string(memory ? memory->size : 0));
-    std::memset(out, 0, size);
-    std::memcpy(out, g_method->output.c_str(), std::min<size_t>(size - 1, g_method->output.size()));
+    testsupport::FillOut(out, size, g_method->output);
     if (memory != nullptr) {
         auto* rows = static_cast<KivSessionRow*>(memory->data);
         for (size_t i = 0; i < g_method->rows.size() && (i + 1) * sizeof(KivSessionRow) <= memory->size; ++i)

@@ -14,6 +14,7 @@
 #include "kivext.h"
 #include "map.h"
 #include "mempool.h"
+#include "objmgr_client.hpp"
 #include "omapi.h"
 #include "registration.h"
 #include "syscore.h"
@@ -404,38 +405,23 @@ TEST_F(Records, ShareAccessors)
 
 // ---- The virtual-media methods through the object manager ---------------------------
 
-class VirtMedMethods : public Records {
+class VirtMedMethods : public Records, protected testsupport::ObjMgrClient {
 protected:
     void SetUp() override
     {
         Records::SetUp();
-        ASSERT_EQ(MemMgrInit(), 0u);
-        ASSERT_EQ(ObjMgrInit(), CIM_OK);
-        bMapInitialized = 1;
-        ASSERT_EQ(client->connect(&handle), CIM_OK);
-        Rights(AUTH_ADMINISTRATOR);
+        ASSERT_NO_FATAL_FAILURE(StartObjMgr(AUTH_ADMINISTRATOR));
     }
     void TearDown() override
     {
-        client->disconnect(handle);
-        bMapInitialized = 0;
-        ObjMgrUninit();
-        MemMgrUninit();
+        StopObjMgr();
         Records::TearDown();
-    }
-    void Rights(uint32_t rights)
-    {
-        auth = {rights, 0, 1};
-        ASSERT_EQ(client->setAuthContext(handle, &auth), CIM_OK);
     }
     CIM_STATUS Invoke(const char* method, const char* input = nullptr)
     {
         status = 99;
         return client->invokeMethod(handle, "OEM_QARN_VirtualMedia", method, input, 0, nullptr, &status, nullptr);
     }
-    const ClientInterfaceTable* client = ObjMgrGetInterface();
-    ObjMgrHandle* handle = nullptr;
-    AuthContext auth{};
     uint32_t status = 0;
 };
 
