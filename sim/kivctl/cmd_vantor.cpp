@@ -26,12 +26,32 @@ using Args = std::vector<std::string>;
 
 constexpr size_t kMaxDimmName = 255;
 
+// An area's values, one "KEY = VALUE" line each.
+void PrintArea(const vantorsim::AreaValues& values) {
+    for (const auto& [k, v] : values) std::printf("%s = %s\n", k.c_str(), v.c_str());
+}
+
+// The usage line of a keyed area, then its keys with their defaults: 2.
+int AreaUsage(const char* usage, const vantorsim::AreaDef& def) {
+    std::fprintf(stderr, "%s", usage);
+    for (const vantorsim::AreaKey& k : def.keys)
+        std::fprintf(stderr, "  %-10s %s (default %s)\n", k.name, k.help, k.defaultValue);
+    return 2;
+}
+
+// Writes an area back: 0, or 1 when the state cannot be written.
+int SavedArea(const vantorsim::AreaDef& def, const vantorsim::AreaValues& values) {
+    if (vantorsim::SaveArea(def, values)) return 0;
+    std::fprintf(stderr, "kivctl: cannot write the state\n");
+    return 1;
+}
+
 int SnmpCmd(const Args& args) {
     const vantorsim::AreaDef& def = vantorsim::SnmpArea();
     kivsim::StateLock lock;
     vantorsim::AreaValues values = vantorsim::LoadArea(def);
     if (args.empty()) {
-        for (const auto& [k, v] : values) std::printf("%s = %s\n", k.c_str(), v.c_str());
+        PrintArea(values);
         return 0;
     }
     for (const std::string& a : args) {
@@ -39,18 +59,11 @@ int SnmpCmd(const Args& args) {
         const std::string key = a.substr(0, eq);
         const std::string value = eq == std::string::npos ? "" : a.substr(eq + 1);
         if (eq == std::string::npos || !values.count(key) || (value != "0" && value != "1")) {
-            std::fprintf(stderr, "usage: kivctl vantor snmp [KEY=0|1...]; keys:\n");
-            for (const vantorsim::AreaKey& k : def.keys)
-                std::fprintf(stderr, "  %-10s %s (default %s)\n", k.name, k.help, k.defaultValue);
-            return 2;
+            return AreaUsage("usage: kivctl vantor snmp [KEY=0|1...]; keys:\n", def);
         }
         values[key] = value;
     }
-    if (!vantorsim::SaveArea(def, values)) {
-        std::fprintf(stderr, "kivctl: cannot write the state\n");
-        return 1;
-    }
-    return 0;
+    return SavedArea(def, values);
 }
 
 const char kDmUsage[] =
@@ -201,7 +214,7 @@ int NetCmd(const Args& args) {
     kivsim::StateLock lock;
     vantorsim::AreaValues values = vantorsim::LoadArea(def);
     if (args.empty()) {
-        for (const auto& [k, v] : values) std::printf("%s = %s\n", k.c_str(), v.c_str());
+        PrintArea(values);
         return 0;
     }
     for (const std::string& a : args) {
@@ -222,18 +235,11 @@ int NetCmd(const Args& args) {
             }
         }
         if (!ok) {
-            std::fprintf(stderr, "usage: kivctl vantor net [KEY=VALUE...]; keys:\n");
-            for (const vantorsim::AreaKey& k : def.keys)
-                std::fprintf(stderr, "  %-10s %s (default %s)\n", k.name, k.help, k.defaultValue);
-            return 2;
+            return AreaUsage("usage: kivctl vantor net [KEY=VALUE...]; keys:\n", def);
         }
         values[key] = value;
     }
-    if (!vantorsim::SaveArea(def, values)) {
-        std::fprintf(stderr, "kivctl: cannot write the state\n");
-        return 1;
-    }
-    return 0;
+    return SavedArea(def, values);
 }
 
 const char kVandaUsage[] =
@@ -261,7 +267,7 @@ int VandaCmd(const Args& args) {
     kivsim::StateLock lock;
     vantorsim::AreaValues values = vantorsim::LoadArea(def);
     if (args.empty()) {
-        for (const auto& [k, v] : values) std::printf("%s = %s\n", k.c_str(), v.c_str());
+        PrintArea(values);
         return 0;
     }
     if (args.size() == 1 && args[0] == "vary") {
@@ -276,11 +282,7 @@ int VandaCmd(const Args& args) {
         std::fputs(kVandaUsage, stderr);
         return 2;
     }
-    if (!vantorsim::SaveArea(def, values)) {
-        std::fprintf(stderr, "kivctl: cannot write the state\n");
-        return 1;
-    }
-    return 0;
+    return SavedArea(def, values);
 }
 
 int VantorCmd(const Args& args) {
