@@ -377,6 +377,21 @@ TEST_F(Vaninst, LraParametersAndMissingFile) {
     EXPECT_EQ(r.status, 4);
 }
 
+// A response whose file name could not be read back is refused before
+// anything is written; the corrected retry is no duplicate.
+TEST_F(Vaninst, FailedLraAddChangesNothing) {
+    const std::string before = "[Prot Object Config]\r\nlraprotid.0x00=1\r\n\r\n[1]\r\ncondition=3";
+    SeedLra(before);
+    RunResult r = Run({"command=addlrarespconfig", "type=5", "settings=3", "epfname=/x\ry"});
+    EXPECT_EQ(r.out.rfind("Error! invalid parameter: epfname\n", 0), 0u) << r.out;
+    EXPECT_EQ(r.status, 15);
+    EXPECT_EQ(Read(LraIni()), before);
+    r = Run({"command=addlrarespconfig", "type=5", "settings=3", "epfname=/x/y"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Read(LraIni()), before + "\r\n\r\n[LRA Resp Configuration Section]\r\nlrarespid.0x00=5\r\n\r\n[5]\r\n"
+                                       "settings=3\r\nepfName=/x/y");
+}
+
 // ---- kivctl's group ----
 
 TEST_F(Vaninst, KivctlVantorGroup) {
