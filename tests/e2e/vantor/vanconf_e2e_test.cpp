@@ -612,6 +612,8 @@ TEST_F(Vanconf, PrepFileAccessRefusals) {
         {{"command=prepfileaccess", "dirpath=" + dir, "filename="}, "Error! filename value not specified\n", 15},
         {{"command=prepfileaccess", "dirpath=" + dir + "/none"}, "Error! Directory not found\n", 7},
         {{"command=prepfileaccess", "dirpath=/etc/passwd"}, "Error! Failed to open directory\n", 255},
+        // A named file that is not there is not prepared, and fails.
+        {{"command=prepfileaccess", "dirpath=" + dir, "filename=none.ini"}, "Error! File not found: none.ini\n", 7},
         // A path that does not fit is never prepared cut.
         {{"command=prepfileaccess", "dirpath=" + dir, "filename=" + std::string(250, 'f')},
          "Error! Failed to complete command\n", 11},
