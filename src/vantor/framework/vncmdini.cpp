@@ -106,6 +106,15 @@ s32 IniEdit::Begin(VNCmdControl* pCtl, const std::string& path, bool mustExist) 
     struct stat lst {};
     if (lstat(path.c_str(), &lst) == 0) {
         if (S_ISLNK(lst.st_mode)) {
+            // A link in a folder that others may write to (/tmp) is never
+            // followed: anyone could have planted it.
+            const size_t slash = path.rfind('/');
+            const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+            struct stat dst {};
+            if (stat(folder.c_str(), &dst) != 0 || (dst.st_mode & (S_IWOTH | S_ISVTX)) != 0) {
+                VNCmdErrf(pCtl, "Error! %s: a symbolic link in a shared folder is not followed\n", path.c_str());
+                return SM_STATUS_ACCESS_DENIED;
+            }
             char* real = realpath(path.c_str(), nullptr);
             if (real == nullptr) return StatusFromErrno(errno);
             target_ = real;

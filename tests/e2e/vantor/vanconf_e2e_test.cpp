@@ -369,6 +369,21 @@ TEST_F(Vanconf, EditsKeepTheFileAsItWasWritten) {
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_TRUE(fs::is_symlink(Ini("vandmgr.ini")));
     EXPECT_EQ(Read(target), "[INSTLAYER]\nrequest.globalrpl=user\n");
+
+    // A link in a folder that anyone may write to is never followed.
+    const std::string shared = state_.file("shared");
+    fs::create_directories(shared);
+    fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+    const std::string planted = shared + "/planted.ini";
+    const std::string victim = state_.file("victim.txt");
+    testsupport::WriteFile(victim, "keep\n");
+    fs::create_symlink(victim, planted);
+    r = Run({"command=inisetdata", "pathfname=" + planted, "section=S", "key=K", "value=1"});
+    EXPECT_EQ(r.err.rfind("Error! " + planted + ": a symbolic link in a shared folder is not followed\n", 0), 0u)
+        << r.err;
+    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(Read(victim), "keep\n");
+    EXPECT_TRUE(fs::is_symlink(planted));
 }
 
 TEST_F(Vanconf, AliasListsAndTheirFailures) {
