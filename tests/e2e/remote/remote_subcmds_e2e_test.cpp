@@ -433,7 +433,8 @@ TEST_F(RemoteSubcmds, VerifyPassComesFirstAndStopsTheLoad)
     testsupport::WriteFile(ini, "[cfgSerial]\ncfgSerialBaudRate=" + std::string(300, '1') + "\n");
     r = Run({"config", "-f", ini});
     EXPECT_EQ(r.status, 17);
-    EXPECT_EQ(r.err, "ERROR: Unable to open file.\n");
+    EXPECT_EQ(r.err, "ERROR: Line 2 of file " + ini +
+                         " is longer than 255 characters or holds a NUL byte; the file was not loaded.\n");
 }
 
 TEST_F(RemoteSubcmds, ReaderByEndpointAndFirmwareVersion)

@@ -115,7 +115,6 @@ TEST(RemoteIniReader, RevivesIndexAndPasswordCommentsAndDropsPlaceholders)
     testsupport::TempDir dir;
     const std::string path = dir.file("f.ini");
     testsupport::WriteFile(path,
-                           "orphan=1\n"
                            "[ cfgUserAdmin ]\r\n"
                            "# cfgUserAdminIndex=2\n"
                            "## cfgUserAdminPassword=secret\n"
@@ -124,19 +123,24 @@ TEST(RemoteIniReader, RevivesIndexAndPasswordCommentsAndDropsPlaceholders)
                            "cfgLdapBindPassword=******** (Write-Only)\n"
                            "\tcfgA\t= b ; note\n"
                            "; comment=1\n"
-                           "no equals here\n"
                            "cfgA=c\n");
     IniFile* raw = nullptr;
     ASSERT_EQ(RemoteKorvexIniFileOpen(path.c_str(), &raw), 0u);
     std::unique_ptr<IniFile, TreeCloser> tree(raw);
     EXPECT_EQ(Dump(tree.get()),
-              "[cfgUserAdmin]cfgUserAdminIndex=2@3;cfgUserAdminPassword=secret@4;cfgNicEnable=1@6;cfgA=b@8;cfgA=c@11;");
+              "[cfgUserAdmin]cfgUserAdminIndex=2@2;cfgUserAdminPassword=secret@3;cfgNicEnable=1@5;cfgA=b@7;cfgA=c@9;");
 
     // The shared reader skips the commented lines.
     IniFile* shared = nullptr;
     ASSERT_EQ(inifileOpen(path.c_str(), &shared), 0u);
     std::unique_ptr<IniFile, TreeCloser> sharedTree(shared);
     EXPECT_EQ(inifileGetKeyByName(inifileGetSection(shared, 0), "cfgUserAdminPassword"), nullptr);
+
+    // A line it would leave out refuses the file, named by its number.
+    testsupport::WriteFile(path, "# Index=1\norphan=1\n[g]\n");
+    uint32_t line = 0;
+    EXPECT_EQ(RemoteKorvexIniFileOpen(path.c_str(), &raw, &line), static_cast<uint32_t>(INI_ERR_NO_SECTION));
+    EXPECT_EQ(line, 1u);   // the revived comment, before any section
 }
 
 TEST(RemoteIniReader, RefusesLongLinesWhole)
