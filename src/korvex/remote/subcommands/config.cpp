@@ -110,13 +110,12 @@ bool SameName(std::string_view a, std::string_view b)
 // plain name right before the '=', and a value that the reader neither
 // cuts (';'), trims (blanks at either end, a leading '#') nor drops (the
 // write-only placeholder).
-bool KeyLoadsBack(std::string_view line, std::string_view* name)
+bool KeyLoadsBack(std::string_view line)
 {
     size_t equals = line.find('=');
     if (equals == std::string_view::npos) return false;
-    *name = line.substr(0, equals);
     std::string_view value = line.substr(equals + 1);
-    return PlainName(*name) && value.find(';') == std::string_view::npos &&
+    return PlainName(line.substr(0, equals)) && value.find(';') == std::string_view::npos &&
            (value.empty() || (value.front() != ' ' && value.front() != '#' && value.back() != ' ')) &&
            value != kWriteOnly;
 }
@@ -154,9 +153,9 @@ bool RemoteKorvexSaveableLines(const std::string& group, std::string_view answer
             kept->clear();
             return false;
         }
-        std::string_view name;
         bool comment = line.front() == '#' || line.front() == '[';
-        if (line.size() > INI_MAX_TEXT || HasControl(line) || (!comment && !KeyLoadsBack(line, &name))) {
+        std::string_view name = comment ? std::string_view() : line.substr(0, line.find('='));
+        if (line.size() > INI_MAX_TEXT || HasControl(line) || (!comment && !KeyLoadsBack(line))) {
             ++*leftOut;
             RemoteKorvexClearLine();
             if (PlainName(name))
