@@ -7,6 +7,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -134,8 +135,8 @@ bool RemoteKorvexSaveableLines(const std::string& group, std::string_view answer
         std::string_view whole = answer.substr(pos, end - pos);
         pos = end;
         std::string_view line = whole;
-        if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.ends_with("\r\n")) line.remove_suffix(2);
+        else if (line.ends_with('\n')) line.remove_suffix(1);
         if (line.empty()) {
             if (inSection) kept->append(whole);
             continue;
@@ -153,9 +154,15 @@ bool RemoteKorvexSaveableLines(const std::string& group, std::string_view answer
             kept->clear();
             return false;
         }
-        bool comment = line.front() == '#' || line.front() == '[';
-        std::string_view name = comment ? std::string_view() : line.substr(0, line.find('='));
-        if (line.size() > INI_MAX_TEXT || HasControl(line) || (!comment && !KeyLoadsBack(line))) {
+        // A '#' line the variant reader revives is a key line to it (a
+        // password placeholder it drops); other comments are never read.
+        std::string_view key = line;
+        bool revived = line.front() == '#' && RevivedComment(std::string(line).c_str());
+        if (revived) key = line.substr(std::min(line.size(), line.find_first_not_of("# ")));
+        bool comment = !revived && (line.front() == '#' || line.front() == '[');
+        std::string_view name = comment ? std::string_view() : key.substr(0, key.find('='));
+        bool placeholder = revived && PlainName(name) && key.substr(name.size()) == std::string("=") + kWriteOnly;
+        if (line.size() > INI_MAX_TEXT || HasControl(line) || (!comment && !placeholder && !KeyLoadsBack(key))) {
             ++*leftOut;
             RemoteKorvexClearLine();
             if (PlainName(name))
