@@ -57,6 +57,21 @@ bool PasswordDigest(const char* value, char* hex)
     return true;
 }
 
+// The value as config sets it: a password becomes its digest, refused with
+// tooLong (the message buffer says why) when over 20 characters; else 0,
+// or 37 without a digest.
+int ValueToSet(const SPCMP_OBJECT_ENTRY& o, const char** value, char (&digest)[33], int tooLong)
+{
+    if (!(o.type & SPCMP_TYPE_PASSWORD)) return 0;
+    if (std::strlen(*value) > kMaxPassword) {
+        vavizCfgMsg("ERROR: password length exceeds max length allowed [%d]", static_cast<int>(kMaxPassword));
+        return tooLong;
+    }
+    if (!PasswordDigest(*value, digest)) return 37;
+    *value = digest;
+    return 0;
+}
+
 bool Blank(const char* s)
 {
     return *s == '\0';
@@ -226,6 +241,14 @@ int verifyDataSize(uint8_t typeCode, const char* value, char* message, size_t me
     return 1;
 }
 
+int configCheckValue(const SPCMP_GROUP_ENTRY& group, const SPCMP_OBJECT_ENTRY& object, const char* value,
+                     char* message, size_t messageSize)
+{
+    // An empty trap or demand-dial address clears it, unchecked.
+    if ((group.id == 9 || group.id == 10) && object.id == 3 && value[0] == '\0') return 0;
+    return verifyDataSize(object.type, value, message, messageSize);
+}
+
 int configSetObjectValue(const char* group, const char* object, int index, const char* value)
 {
     if (!group || !object || !value || index < 0 || index > 16) {
@@ -311,16 +334,8 @@ int configVerifyObject(const char* group, const char* object, const char* value,
     }
     // A password is checked, and sent to the check, as it would be set.
     char digest[33];
-    if (o->type & SPCMP_TYPE_PASSWORD) {
-        if (std::strlen(value) > kMaxPassword) {
-            vavizCfgMsg("ERROR: password length exceeds max length allowed [%d]", static_cast<int>(kMaxPassword));
-            return 1004;
-        }
-        if (!PasswordDigest(value, digest)) return 37;
-        value = digest;
-    }
-    bool clearing = (g->id == 9 || g->id == 10) && o->id == 3 && value[0] == '\0';
-    if (!clearing && verifyDataSize(o->type, value, g_cfgMsg, sizeof g_cfgMsg)) return 1004;
+    if (int rc = ValueToSet(*o, &value, digest, 1004); rc != 0) return rc;
+    if (configCheckValue(*g, *o, value, g_cfgMsg, sizeof g_cfgMsg) != 0) return 1004;
     if (vavizCfgNewer()) {
         std::string escaped;
         if (!configEscapeValue(value, &escaped)) {
@@ -529,18 +544,7 @@ int configIniFile(const char* path)
             }
             const char* value = inifileGetKeyValue(key);
             char digest[33];
-            if (o->type & SPCMP_TYPE_PASSWORD) {
-                if (std::strlen(value) > kMaxPassword) {
-                    vavizCfgMsg("ERROR: password length exceeds max length allowed [%d]", static_cast<int>(kMaxPassword));
-                    status = 6;
-                    break;
-                }
-                if (!PasswordDigest(value, digest)) {
-                    status = 37;
-                    break;
-                }
-                value = digest;
-            }
+            if ((status = ValueToSet(*o, &value, digest, 6)) != 0) break;
             status = configSetObjectValue(group, name, index, value);
         }
     }
@@ -665,17 +669,9 @@ int vaviz_cmd_config(int argc, char** argv)
                 return 36;
             }
             char digest[33];
-            if (o->type & SPCMP_TYPE_PASSWORD) {
-                if (std::strlen(value) > kMaxPassword) {
-                    vavizCfgMsg("ERROR: password length exceeds max length allowed [%d]", static_cast<int>(kMaxPassword));
-                    return 6;
-                }
-                if (!PasswordDigest(value, digest)) return 37;
-                value = digest;
-            }
-            bool clearing = (g->id == 9 || g->id == 10) && o->id == 3 && value[0] == '\0';
+            if (int rc = ValueToSet(*o, &value, digest, 6); rc != 0) return rc;
             char text[512] = {};
-            if (!clearing && verifyDataSize(o->type, value, text, sizeof text) != 0) {
+            if (configCheckValue(*g, *o, value, text, sizeof text) != 0) {
                 vavizCfgMsg("%s ERROR: %s", g_hdr, text);
                 return 33;
             }
