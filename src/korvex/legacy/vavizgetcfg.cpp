@@ -478,6 +478,7 @@ int getconfigGenerateIniFile(const char* path)
     int count = SPCMP_LIST_CAPACITY;
     if (int rc = getconfigGetGroupList(&groups, &count); rc != 0) {
         vavizCfgClearLine();
+        vaviz_msgf(VAVIZ_MSG_ERR, "No configuration file was written to %s.\n", path);
         return rc;
     }
     TreeCloser tree{inifileCreate()};

@@ -31,7 +31,7 @@ TEST(LegacyBackup, SaveNamesWhatItLeavesOutAndTheRestLoadsBack)
     // over 511 characters.
     kiv.Set("cfgRemoteHosts", "cfgRhostsFloppyTftpPath", 0, std::string(240, 'p'));
     kiv.Set("cfgDialupNetworking", "cfgDialupModemInitString", 0, "ATZ;E0");
-    kiv.Set("cfgSerial", "cfgSerialConsoleCommand", 0, "a\x1b[2Jb");
+    kiv.Set("cfgKivTuning", "cfgKivTuneMnConsoleNoDisableKeys", 0, "a\x1b[2Jb");
     kiv.Set("ifcKivManagedNodeOs", "ifcKivMnOsHostname", 0, "h\x01st");
     for (const char* o : {"Privilege", "PageNumericNumber", "PageNumericMessage", "PageAlphaNumber",
                           "PageAlphaProtocol", "PageAlphaCustomMsg", "PageAlphaPagerId", "PageAlphaPassword",
@@ -39,7 +39,7 @@ TEST(LegacyBackup, SaveNamesWhatItLeavesOutAndTheRestLoadsBack)
         kiv.Set("cfgUserAdmin", std::string("cfgUserAdmin") + o, 4, std::string(400, 'u'));
     kiv.Set("cfgKivSecurity", "cfgKivSecCsrCommonName", 0, std::string(600, 'k'));
     // The older controller refuses two reads (each tried three times).
-    kiv.Fault({"legacy.tcp", "status=0c", "3", "obj=13.0.0"});
+    kiv.Fault({"legacy.tcp", "status=0c", "3", "obj=14.0.0"});
     kiv.Fault({"legacy.tcp", "status=0c", "3", "obj=8.0.3"});
 
     const std::string f = dir.file("saved.cfg");
@@ -51,26 +51,26 @@ TEST(LegacyBackup, SaveNamesWhatItLeavesOutAndTheRestLoadsBack)
              "The value of object cfgRhostsFloppyTftpPath in group cfgRemoteHosts cannot be saved unchanged",
              "The configuration of group cfgUserAdmin index 3 could not be read",
              "The configuration of group cfgUserAdmin index 4 could not be read",
-             "The configuration of group cfgSessionManagement could not be read",
-             "The value of object cfgSerialConsoleCommand in group cfgSerial cannot be saved unchanged",
+             "The configuration of group cfgSerial could not be read",
+             "The value of object cfgKivTuneMnConsoleNoDisableKeys in group cfgKivTuning cannot be saved unchanged",
              "The configuration of group cfgKivSecurity could not be read",
              "The value of object ifcKivMnOsHostname in group ifcKivManagedNodeOs cannot be saved unchanged"})
         EXPECT_TRUE(Has(save.out, named + kLeftOut)) << named << "\n" << save.out;
     const std::string text = testsupport::ReadFile(f);
     EXPECT_EQ(Count(text, "[cfgUserAdmin]\n"), 1u) << text;   // root alone
-    for (const char* gone : {"[cfgSessionManagement]", "[cfgKivSecurity]", "cfgRhostsFloppyTftpPath",
-                             "cfgDialupModemInitString", "cfgSerialConsoleCommand", "ifcKivMnOsHostname", "\x1b", "\x01"})
+    for (const char* gone : {"[cfgSerial]", "[cfgKivSecurity]", "cfgRhostsFloppyTftpPath", "cfgDialupModemInitString",
+                             "cfgKivTuneMnConsoleNoDisableKeys", "ifcKivMnOsHostname", "\x1b", "\x01"})
         EXPECT_FALSE(Has(text, gone)) << gone;
-    for (const char* kept : {"[cfgSerial]\ncfgSerialBaudRate=115200\n", "cfgRhostsFwUpdatePath=\n",
+    for (const char* kept : {"[cfgNetTuning]\ncfgNetTuningNicMtu=1500\n", "cfgRhostsFwUpdatePath=\n",
                              "[ifcKivManagedNodeOs]\nifcKivMnOsOsName=\n", "cfgUserAdminUserName=root\n"})
         EXPECT_TRUE(Has(text, kept)) << kept;
 
     // What was written loads back whole.
-    kiv.Set("cfgSerial", "cfgSerialBaudRate", 0, "9600");
+    kiv.Set("cfgNetTuning", "cfgNetTuningNicMtu", 0, "576");
     auto load = kiv.K({"config", "-f", f});
     EXPECT_EQ(load.status, 0) << load.out;
     EXPECT_TRUE(Has(load.out, "Configuration completed\n")) << load.out;
-    EXPECT_EQ(kiv.Get("cfgSerial", "cfgSerialBaudRate"), "115200");
+    EXPECT_EQ(kiv.Get("cfgNetTuning", "cfgNetTuningNicMtu"), "1500");
 }
 
 TEST(LegacyBackup, LoadChecksEveryValueBeforeWritingAny)
