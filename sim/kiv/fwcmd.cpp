@@ -426,9 +426,10 @@ std::string GroupListing(Txn& t, std::string_view group, unsigned index, bool fo
 // One section of a saved file; an indexed group's names its index in the
 // commented line that the load reads back.
 std::string FileSection(Txn& t, std::string_view group, unsigned index, bool indexed) {
-    std::string out = "[" + std::string(group) + "]" + kEol;
-    if (indexed) out += "# " + std::string(group) + "Index=" + std::to_string(index) + kEol;
-    return out + GroupListing(t, group, index, true);
+    std::string out = "[";
+    out.append(group).append("]").append(kEol);
+    if (indexed) out.append("# ").append(group).append("Index=").append(std::to_string(index)).append(kEol);
+    return out.append(GroupListing(t, group, index, true));
 }
 
 FwReply GetConfig(Txn& t, const Options& o) {

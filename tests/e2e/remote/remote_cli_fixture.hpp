@@ -16,7 +16,7 @@ namespace remotetest {
 
 using testsupport::RunResult;
 
-inline const std::string kClear = "\r" + std::string(77, ' ') + "\r";
+inline const std::string kClear = std::string("\r").append(77, ' ').append("\r");
 
 // The value of "KEY":"..." in a request-log line, JSON escapes undone.
 inline std::string Field(const std::string& line, const std::string& key)

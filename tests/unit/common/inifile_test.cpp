@@ -111,7 +111,7 @@ TEST_F(IniFileTest, OpenErrors)
     IniFile* out = nullptr;
     EXPECT_EQ(inifileOpen(nullptr, &out), INI_ERR_OPEN);
     EXPECT_EQ(inifileOpen(dir_.file("missing").c_str(), &out), INI_ERR_OPEN);
-    EXPECT_EQ(inifileOpen(("/" + std::string(255, 'p')).c_str(), &out), INI_ERR_OPEN);
+    EXPECT_EQ(inifileOpen((std::string("/").append(255, 'p')).c_str(), &out), INI_ERR_OPEN);
     testsupport::WriteFile(dir_.file("x"), "[s]\n");
     EXPECT_EQ(inifileOpen(dir_.file("x").c_str(), nullptr), INI_ERR_OPEN);
     // A directory opens but cannot be read whole.
