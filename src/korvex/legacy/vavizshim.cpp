@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "oslib.h"
 #include "strlib.h"
 #include "vaviz.h"
 
@@ -97,6 +98,19 @@ int vaviz_putfile(const char* localPath, const char* remoteName)
     if (!pLibkiv) return 255;
     int rc = pLibkiv->tambPutFile(g_vrlType, localPath, remoteName);
     return rc ? vaviz_tp_err_msg(rc) : 0;
+}
+
+VavizOpenFile::VavizOpenFile(const char* path) : fd_(OSOpenUserFile(path))
+{
+    if (fd_ >= 0 && !OSDescriptorPath(fd_, name_, sizeof name_)) {
+        close(fd_);
+        fd_ = -1;
+    }
+}
+
+VavizOpenFile::~VavizOpenFile()
+{
+    if (fd_ >= 0) close(fd_);
 }
 
 namespace {

@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <string>
 
+#include "inifile.h"
 #include "oslib.h"
 #include "proc.hpp"
 
@@ -109,6 +111,21 @@ TEST(OSDescriptorPath, NamesTheOpenFileNotThePath)
     char small[8];
     EXPECT_FALSE(OSDescriptorPath(fd, small, sizeof small));
     EXPECT_FALSE(OSDescriptorPath(-1, name, sizeof name));
+}
+
+// The INI reader takes its file the same way: a FIFO nobody writes and an
+// endless device are refused at once, not waited for or read forever.
+TEST(OSOpenUserFile, TheIniReaderRefusesAFifoAndAnEndlessDevice)
+{
+    testsupport::TempDir dir;
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    for (const std::string& path : {dir.file("fifo"), std::string("/dev/zero"), std::string("/dev/urandom")}) {
+        const auto start = std::chrono::steady_clock::now();
+        IniFile* out = nullptr;
+        EXPECT_EQ(inifileOpen(path.c_str(), &out), static_cast<uint32_t>(INI_ERR_OPEN)) << path;
+        EXPECT_EQ(out, nullptr);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << path;
+    }
 }
 
 }  // namespace

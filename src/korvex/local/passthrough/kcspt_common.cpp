@@ -144,17 +144,16 @@ struct Fd {
 
 int UploadFile(const char* path, uint8_t type, uint32_t limit, const char* tooBig)
 {
-    if (path == nullptr || OSFileExists(path) == 0) {
+    // One open, judged on its descriptor: only a regular file is sent.
+    OSOpenFailure why = OSOpenFailure::None;
+    Fd in;
+    in.fd = OSOpenUserFile(path, 0, &why);
+    if (in.fd < 0 && why != OSOpenFailure::NotRegular) {
         KorvexError("Specified file %s does not exist.", path != nullptr ? path : "");
         return KORVEX_FAILURE;
     }
-    // Opened without waiting (a FIFO would block), then it must be a file.
-    Fd in;
-    in.fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     struct stat info {};
-    int flags = in.fd >= 0 ? fcntl(in.fd, F_GETFL) : -1;
-    if (in.fd < 0 || fstat(in.fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 ||
-        fcntl(in.fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    if (in.fd < 0 || fstat(in.fd, &info) != 0) {
         return Refuse("Unable to open specified file for reading.", KORVEX_FAILURE);
     }
     if (info.st_size < 0 || static_cast<uint64_t>(info.st_size) > limit) {

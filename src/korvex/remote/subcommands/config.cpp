@@ -13,6 +13,7 @@
 #include "argtable_scope.h"
 #include "config.h"
 #include "inifile.h"
+#include "oslib.h"
 #include "output.h"
 #include "remotesub.h"
 #include "strlib.h"
@@ -94,23 +95,12 @@ uint32_t RemoteKorvexIniFileOpen(const char* path, IniFile** out)
     if (!out) return INI_ERR_OPEN;
     *out = nullptr;
     if (!path || strnlen(path, kMaxIniPath + 1) > kMaxIniPath) return INI_ERR_OPEN;
-    // Opened without waiting (a FIFO would block); only a regular file is read.
-    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return INI_ERR_OPEN;
-    struct stat info {};
-    int flags = fcntl(fd, F_GETFL);
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        close(fd);
-        return INI_ERR_OPEN;
-    }
+    // Only a regular file is read (a FIFO or device is refused at once).
     struct FileCloser {
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
-    std::unique_ptr<std::FILE, FileCloser> file(fdopen(fd, "r"));
-    if (!file) {
-        close(fd);
-        return INI_ERR_OPEN;
-    }
+    std::unique_ptr<std::FILE, FileCloser> file(OSOpenUserFileStream(path));
+    if (!file) return INI_ERR_OPEN;
     Tree tree(inifileCreate());
     if (!tree) return INI_ERR_MEMORY;
     StrCopyBounded(tree->path, path);

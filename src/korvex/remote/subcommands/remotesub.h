@@ -67,9 +67,12 @@ double RemoteKorvexParseVersion(const char* output);
 // ---- shared services ------------------------------------------------------------
 // The 79-character line that clears a progress text.
 void RemoteKorvexClearLine();
-// Counts a file's size in 512-byte blocks, never past limit plus one block.
+// Opens a file to upload, once, and counts its size in 512-byte blocks,
+// never past limit plus one block (limit 0: no count). Ok with the
+// descriptor, at its start, in *fd (the caller closes it); Unreadable for
+// anything but a regular file.
 enum class RemoteFileCheck { Ok, Missing, Unreadable, TooBig };
-RemoteFileCheck RemoteKorvexCheckFile(const char* path, uint64_t limit);
+RemoteFileCheck RemoteKorvexOpenFile(const char* path, uint64_t limit, int* fd);
 
 // One upload: the file, its size limit and the texts of its failures.
 struct RemoteUpload {
