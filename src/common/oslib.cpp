@@ -157,6 +157,22 @@ bool OSDescriptorPath(int fd, char* out, uint32_t size)
     return fd >= 0 && out != nullptr && StrFormatBounded(out, size, "/proc/self/fd/%d", fd);
 }
 
+OSUserFile::OSUserFile(const char* path, int extraFlags) : fd_(OSOpenUserFile(path, extraFlags, &failure_))
+{
+    if (fd_ >= 0 && !OSDescriptorPath(fd_, name_, sizeof name_)) {
+        close(fd_);
+        fd_ = -1;
+        failure_ = OSOpenFailure::CannotOpen;
+    }
+}
+
+OSUserFile::~OSUserFile()
+{
+    if (fd_ >= 0) {
+        close(fd_);
+    }
+}
+
 int32_t OSGetDaylightOffset()
 {
     if (timezone == 0) {

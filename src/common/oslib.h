@@ -36,6 +36,25 @@ int OSOpenStreamTarget(const char* path, int extraFlags = 0);
 // takes a path: it names that open file, whatever the user's path names now.
 // False when it does not fit.
 bool OSDescriptorPath(int fd, char* out, uint32_t size);
+// A file the user named, opened once for reading (OSOpenUserFile) and
+// closed when the object goes. Name() is its descriptor's entry, which goes
+// where an interface takes a path, so the user's path is not opened again.
+class OSUserFile {
+public:
+    explicit OSUserFile(const char* path, int extraFlags = 0);
+    ~OSUserFile();
+    OSUserFile(const OSUserFile&) = delete;
+    OSUserFile& operator=(const OSUserFile&) = delete;
+    bool Opened() const { return fd_ >= 0; }
+    int Fd() const { return fd_; }
+    const char* Name() const { return name_; }
+    OSOpenFailure Failure() const { return failure_; }
+
+private:
+    OSOpenFailure failure_ = OSOpenFailure::None;   // before fd_: its open sets it
+    int fd_ = -1;
+    char name_[32] = {};
+};
 
 int32_t OSGetDaylightOffset();                // 60 when the zone observes DST, else 0
 int32_t OSGetTimezoneOffset();                // minutes east of UTC

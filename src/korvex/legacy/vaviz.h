@@ -54,22 +54,6 @@ int vaviz_msg(uint32_t level, const char* text);
 int vaviz_msgf(uint32_t level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 int vaviz_getfile(const char* localPath, const char* remoteName);
 int vaviz_putfile(const char* localPath, const char* remoteName);
-// A file the user named to upload, opened once (only a regular file, never
-// waited for); Name() is its descriptor's /proc/self/fd entry, which is
-// what goes to the transfer, so the path is not opened a second time.
-class VavizOpenFile {
-public:
-    explicit VavizOpenFile(const char* path);
-    ~VavizOpenFile();
-    VavizOpenFile(const VavizOpenFile&) = delete;
-    VavizOpenFile& operator=(const VavizOpenFile&) = delete;
-    bool Opened() const { return fd_ >= 0; }
-    const char* Name() const { return name_; }
-
-private:
-    int fd_ = -1;
-    char name_[32] = {};
-};
 int vaviz_start_log();
 int vaviz_stop_log();
 // 0; -1 when standard input is no terminal; -2 when the line holds more

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "getopt2.h"
+#include "oslib.h"
 #include "strlib.h"
 #include "vaviz.h"
 #include "vavizlogs.h"
@@ -134,7 +135,7 @@ int vaviz_cmd_sslcertupload(int argc, char** argv)
     o.file = "sslcert";
     if (int rc = ParseOptions(argc, argv, "t:f:", o); rc != 0) return rc;
     // Opened once; the transfer reads that open file through its descriptor's name.
-    VavizOpenFile in(o.file.c_str());
+    OSUserFile in(o.file.c_str());
     if (!in.Opened()) {
         vaviz_msgf(VAVIZ_MSG_ERR, "%s ERROR: cannot open ssl certificate file \"%s\"\n", g_hdr, o.file.c_str());
         return 255;

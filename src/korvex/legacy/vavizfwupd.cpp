@@ -12,6 +12,7 @@
 #include <string>
 
 #include "getopt2.h"
+#include "oslib.h"
 #include "strlib.h"
 #include "vaviz.h"
 #include "vavizlogs.h"
@@ -226,7 +227,7 @@ int Upload(const Options& o)
         if (int rc = verifyFwupdFilename(path.c_str()); rc != 0) return rc;
     }
     // Opened once; the transfer reads that open file through its descriptor's name.
-    VavizOpenFile image(path.c_str());
+    OSUserFile image(path.c_str());
     if (!image.Opened()) {
         vaviz_msgf(VAVIZ_MSG_ERR, "%s ERROR: cannot open FW update image file \"%s\"\n", g_hdr, path.c_str());
         return 255;

@@ -100,19 +100,6 @@ int vaviz_putfile(const char* localPath, const char* remoteName)
     return rc ? vaviz_tp_err_msg(rc) : 0;
 }
 
-VavizOpenFile::VavizOpenFile(const char* path) : fd_(OSOpenUserFile(path))
-{
-    if (fd_ >= 0 && !OSDescriptorPath(fd_, name_, sizeof name_)) {
-        close(fd_);
-        fd_ = -1;
-    }
-}
-
-VavizOpenFile::~VavizOpenFile()
-{
-    if (fd_ >= 0) close(fd_);
-}
-
 namespace {
 
 void Banner(const char* what)

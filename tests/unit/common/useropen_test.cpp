@@ -113,6 +113,26 @@ TEST(OSDescriptorPath, NamesTheOpenFileNotThePath)
     EXPECT_FALSE(OSDescriptorPath(-1, name, sizeof name));
 }
 
+TEST(OSUserFile, HoldsTheOpenFileUnderItsDescriptorName)
+{
+    testsupport::TempDir dir;
+    testsupport::WriteFile(dir.file("a"), "first");
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    int fd = -1;
+    {
+        OSUserFile in(dir.file("a").c_str());
+        ASSERT_TRUE(in.Opened());
+        fd = in.Fd();
+        EXPECT_EQ(std::string(in.Name()), "/proc/self/fd/" + std::to_string(fd));
+        EXPECT_EQ(testsupport::ReadFile(in.Name()), "first");
+    }
+    EXPECT_EQ(fcntl(fd, F_GETFD), -1);   // closed with the object
+    OSUserFile fifo(dir.file("fifo").c_str());
+    EXPECT_FALSE(fifo.Opened());
+    EXPECT_EQ(fifo.Failure(), OSOpenFailure::NotRegular);
+    EXPECT_STREQ(fifo.Name(), "");
+}
+
 // The INI reader takes its file the same way: a FIFO nobody writes and an
 // endless device are refused at once, not waited for or read forever.
 TEST(OSOpenUserFile, TheIniReaderRefusesAFifoAndAnEndlessDevice)

@@ -247,6 +247,15 @@ int RemoteKorvexConfig(XMLHTTP_CONTEXT** context, int argc, char** argv)
         }
     } removal{removePasswords->count > 0 ? path : nullptr};
 
+    // Opened once, before anything is sent: a FIFO or device is refused here,
+    // and the reader reads this open file through its descriptor's name.
+    OSUserFile in(path);
+    if (!in.Opened()) {
+        TraceLogMessage(TRACE_LEVEL_ERROR, "ERROR: %s [%d]: Unable to open specified file: %s\n", TRACE_FILE, __LINE__,
+                        path);
+        KorvexError("Unable to open file.");
+        return 17;
+    }
     auto out = TryMakeBuffer(REMOTE_OUTPUT_BUFFER_SIZE);
     if (!out) {
         KorvexError("Failed to allocate memory");
@@ -261,8 +270,8 @@ int RemoteKorvexConfig(XMLHTTP_CONTEXT** context, int argc, char** argv)
     }
     const double version = RemoteKorvexParseVersion(out.get());
     IniFile* opened = nullptr;
-    uint32_t read = UsesVariantReader(remoteEndpoint, version) ? RemoteKorvexIniFileOpen(path, &opened)
-                                                               : inifileOpen(path, &opened);
+    uint32_t read = UsesVariantReader(remoteEndpoint, version) ? RemoteKorvexIniFileOpen(in.Name(), &opened)
+                                                               : inifileOpen(in.Name(), &opened);
     Tree tree(opened);
     if (read != INI_OK || !tree) {
         TraceLogMessage(TRACE_LEVEL_ERROR, "ERROR: %s [%d]: Unable to open specified file: %s\n", TRACE_FILE, __LINE__,
