@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "kivsim_remote_fixture.hpp"
+#include "localkiv.hpp"
 #include "proc.hpp"
 
 using remotetest::Certificates;
@@ -202,6 +203,96 @@ TEST_F(HostileFilesRemote, ARunningCommandShowsNoPasswordInTheProcessList)
     EXPECT_NE(shown.find("cfgUserAdminPassword"), std::string::npos) << shown;
     EXPECT_EQ(shown.find(secret), std::string::npos) << shown;
     EXPECT_EQ(shown.find("calvin"), std::string::npos) << shown;
+}
+
+}  // namespace
+
+// ---- the local path, with the firmware middleware off and on ------------------
+
+namespace {
+
+class HostileFilesLocal : public testsupport::LocalKivTest {
+protected:
+    testsupport::TempDir files;
+    std::string fifo = files.file("fifo");
+
+    void SetUp() override
+    {
+        testsupport::LocalKivTest::SetUp();
+        if (IsSkipped()) return;
+        Type("0x8F");
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    }
+
+    // korvex WORDS with the file named `path` in place of "@": its status,
+    // whether it ended within the bounded wait, and its request log.
+    struct Outcome {
+        int status;
+        bool ended;
+        std::string err, log;
+    };
+    Outcome RunWith(std::vector<std::string> words, const std::string& path)
+    {
+        for (auto& w : words)
+            if (w == "@") w = path;
+        ClearLog();
+        korvexTimeout = std::chrono::seconds(10);
+        RunResult r = Korvex(words);
+        return {r.status, !r.timedOut, r.err, Log()};
+    }
+
+    // A FIFO nobody writes and /dev/zero are refused at once, as a missing
+    // file is: the same status and message, and nothing more reaches the Kiv
+    // than for the missing file.
+    void ExpectRefusedAsMissing(const std::vector<std::vector<std::string>>& cases)
+    {
+        for (const auto& words : cases) {
+            const Outcome missing = RunWith(words, files.file("no/such/file"));
+            for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+                const Outcome got = RunWith(words, path);
+                const std::string what = words[0] + " " + path;
+                EXPECT_TRUE(got.ended) << what;
+                EXPECT_NE(got.status, 0) << what;
+                EXPECT_EQ(got.status, missing.status) << what << ": " << got.err;
+                EXPECT_EQ(got.log, missing.log) << what;
+            }
+        }
+    }
+};
+
+TEST_F(HostileFilesLocal, AFifoOrEndlessDeviceIsRefusedAtOnce)
+{
+    ExpectRefusedAsMissing({{"config", "-f", "@"},
+                            {"sslcertupload", "-t", "1", "-f", "@"},
+                            {"sshpkauth", "-i", "2", "-k", "1", "-f", "@"},
+                            {"krbkeytabupload", "-f", "@"}});
+    // A save target that is a FIFO without a reader is refused too.
+    const Outcome saved = RunWith({"getconfig", "-f", "@"}, fifo);
+    EXPECT_TRUE(saved.ended);
+    EXPECT_EQ(saved.status, 1);
+    EXPECT_EQ(saved.err, "ERROR: Unable to open file " + fifo + " for writing\n");
+}
+
+TEST_F(HostileFilesLocal, ThePassThroughRefusesAFifoOrEndlessDeviceAtOnce)
+{
+    Kivctl({"mw", "on"});
+    ExpectRefusedAsMissing({{"config", "-f", "@"}, {"sslcertupload", "-t", "1", "-f", "@"}});
+    const Outcome saved = RunWith({"getconfig", "-f", "@"}, fifo);
+    EXPECT_TRUE(saved.ended);
+    EXPECT_NE(saved.status, 0);
+    EXPECT_EQ(testsupport::Count(saved.log, "\"face\":\"fwcmd\""), 0u) << saved.log;
+}
+
+// A FIFO save target is written where it is while a reader holds it: what
+// the reader gets is what a save to a file holds.
+TEST_F(HostileFilesLocal, AFifoSaveTargetWithAReaderGetsTheWholeSave)
+{
+    RunResult toFile = Korvex({"getconfig", "-f", files.file("saved.cfg")});
+    ASSERT_EQ(toFile.status, 0) << toFile.err;
+    FifoReader reader(fifo);
+    RunResult toFifo = Korvex({"getconfig", "-f", fifo});
+    EXPECT_EQ(toFifo.status, 0) << toFifo.err;
+    EXPECT_EQ(reader.Text(), testsupport::ReadFile(files.file("saved.cfg")));
 }
 
 }  // namespace

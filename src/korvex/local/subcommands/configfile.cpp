@@ -288,8 +288,9 @@ int KorvexGetconfigToFile(KorvexExecutionContext* context, const char* path, con
     // The configuration goes to a file beside the target, which replaces
     // the target only once the whole walk has succeeded: a failed save
     // leaves the earlier file as it was.
-    TempFile temp;
-    if (strnlen(path, kMaxConfigPath + 1) > kMaxConfigPath || !SaveTargetUsable(path) || !temp.Create(path)) {
+    // A FIFO or device is written where it is, only while a reader holds it.
+    KorvexFileSave save;
+    if (!save.Open(path)) {
         KorvexError("Unable to open file %s for writing", path);
         file_flag_getconfig = 0;
         return KORVEX_FAILURE;
@@ -403,7 +404,7 @@ int KorvexGetconfigToFile(KorvexExecutionContext* context, const char* path, con
                 std::string section = "[" + std::string(group) + "]\n";
                 section.append(text.data, text.size);
                 section += "\n";
-                written = WriteAll(temp.fd, section);
+                written = save.Write(section.data(), section.size());
             }
             if (!written) {
                 break;
@@ -415,7 +416,7 @@ int KorvexGetconfigToFile(KorvexExecutionContext* context, const char* path, con
         KorvexConfigClearLine();
         return status;   // the display said why; the earlier file stays
     }
-    if (!written || !temp.Replace(path)) {
+    if (!written || !save.Commit()) {
         KorvexConfigClearLine();
         KorvexError("Unable to write the KIV configuration to file %s", path);
         return KORVEX_FAILURE;
