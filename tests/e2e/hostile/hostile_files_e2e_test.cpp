@@ -116,8 +116,12 @@ TEST_F(HostileFilesRemote, AFifoOrEndlessDeviceIsRefusedAtOnceAndNothingIsSent)
         std::string err;
     };
     const std::string unreadable = "ERROR: Unable to open specified file for reading.\n";
+    const std::string cert = dir_.file("cert.pem");
+    testsupport::WriteFile(cert, "certificate");
     const std::vector<Case> cases = {
         {{"sslcertupload", "-t", "1", "-f", fifo_}, unreadable},
+        // Both files are opened first: a FIFO key sends nothing of the certificate.
+        {{"sslcertupload", "-t", "1", "-f", cert, "-k", fifo_}, unreadable},
         {{"sslkeyupload", "-t", "1", "-f", fifo_}, unreadable},
         {{"krbkeytabupload", "-f", fifo_}, unreadable},
         {{"sshpkauth", "-i", "2", "-k", "1", "-f", fifo_}, unreadable},
@@ -255,6 +259,9 @@ protected:
                 EXPECT_NE(got.status, 0) << what;
                 EXPECT_EQ(got.status, missing.status) << what << ": " << got.err;
                 EXPECT_EQ(got.log, missing.log) << what;
+                // Nothing through the middleware: no file piece, no command line.
+                EXPECT_EQ(testsupport::Count(got.log, "\"op\":\"02\""), 0u) << what;
+                EXPECT_EQ(testsupport::Count(got.log, "\"face\":\"fwcmd\""), 0u) << what;
             }
         }
     }
@@ -276,7 +283,11 @@ TEST_F(HostileFilesLocal, AFifoOrEndlessDeviceIsRefusedAtOnce)
 TEST_F(HostileFilesLocal, ThePassThroughRefusesAFifoOrEndlessDeviceAtOnce)
 {
     Kivctl({"mw", "on"});
-    ExpectRefusedAsMissing({{"config", "-f", "@"}, {"sslcertupload", "-t", "1", "-f", "@"}});
+    const std::string cert = files.file("cert.pem");
+    testsupport::WriteFile(cert, "certificate");
+    ExpectRefusedAsMissing({{"config", "-f", "@"},
+                            {"sslcertupload", "-t", "1", "-f", "@"},
+                            {"sslcertupload", "-t", "1", "-f", cert, "-k", "@"}});
     const Outcome saved = RunWith({"getconfig", "-f", "@"}, fifo);
     EXPECT_TRUE(saved.ended);
     EXPECT_NE(saved.status, 0);

@@ -55,10 +55,9 @@ RemoteFileCheck RemoteKorvexOpenFile(const char* path, uint64_t limit, int* fd)
     return result;
 }
 
-int RemoteKorvexUpload(XMLHTTP_CONTEXT* context, const RemoteUpload& u)
+int RemoteKorvexOpenUpload(const RemoteUpload& u, int* fd)
 {
-    int fd = -1;
-    switch (RemoteKorvexOpenFile(u.path, u.limit, &fd)) {
+    switch (RemoteKorvexOpenFile(u.path, u.limit, fd)) {
         case RemoteFileCheck::Missing:
             KorvexError("Specified file %s does not exist.", u.path);
             return u.missingStatus;
@@ -70,11 +69,24 @@ int RemoteKorvexUpload(XMLHTTP_CONTEXT* context, const RemoteUpload& u)
             return 1;
         case RemoteFileCheck::Ok: break;
     }
+    return 0;
+}
+
+int RemoteKorvexSendUpload(XMLHTTP_CONTEXT* context, const RemoteUpload& u, int fd)
+{
     int rc = xmlHttpPutFile(context, fd, u.tag);
-    close(fd);
     if (rc == XMLHTTP_OK) return 0;
     KorvexError("%s", rc == XMLHTTP_UPLOAD_NO_PRIVILEGE && u.noPrivilege ? u.noPrivilege : u.transferFailed);
     return u.transferStatus;
+}
+
+int RemoteKorvexUpload(XMLHTTP_CONTEXT* context, const RemoteUpload& u)
+{
+    int fd = -1;
+    if (int rc = RemoteKorvexOpenUpload(u, &fd); rc != 0) return rc;
+    int rc = RemoteKorvexSendUpload(context, u, fd);
+    close(fd);
+    return rc;
 }
 
 void RemoteKorvexReportCode(const char* output, uint32_t code)

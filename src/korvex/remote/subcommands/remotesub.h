@@ -87,6 +87,12 @@ struct RemoteUpload {
 };
 // Checks and uploads the file, printing the failure; 0 when uploaded.
 int RemoteKorvexUpload(XMLHTTP_CONTEXT* context, const RemoteUpload& upload);
+// The same in two steps, for a command that opens all its files before it
+// sends any: the open (0 with the descriptor in *fd, else the refusal
+// printed and its status), then the upload of that descriptor, which stays
+// the caller's.
+int RemoteKorvexOpenUpload(const RemoteUpload& upload, int* fd);
+int RemoteKorvexSendUpload(XMLHTTP_CONTEXT* context, const RemoteUpload& upload, int fd);
 // Sends a command whose failure is reported as the install commands do:
 // 1 for a failed call (no message), 1 with the output or "Firmware failed
 // request rc = %08x" for a non-zero code; 0 with success printed (when not
