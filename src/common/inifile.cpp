@@ -11,6 +11,7 @@
 #include <string_view>
 #include <unistd.h>
 
+#include "oslib.h"
 #include "strlib.h"
 
 namespace {
@@ -277,7 +278,8 @@ uint32_t inifileOpen(const char* path, IniFile** out, uint32_t* failedLine)
     if (path == nullptr || out == nullptr || strnlen(path, INI_TEXT_SIZE) >= INI_TEXT_SIZE) {
         return INI_ERR_OPEN;
     }
-    FilePtr in(std::fopen(path, "re"));
+    // Only a regular file is read (a FIFO or device is refused at once).
+    FilePtr in(OSOpenUserFileStream(path));
     if (!in) {
         return INI_ERR_OPEN;
     }

@@ -210,9 +210,9 @@ TEST_F(RemoteSubcmds, SshKeyLimitsAndBootblockDirectory)
     EXPECT_EQ(r.err, "ERROR: Command line too long\n");
     EXPECT_TRUE(Pieces().empty());
     EXPECT_TRUE(Execs().empty());
-    // /dev/zero is counted only up to the limit.
+    // Only a regular file is sent: /dev/zero is refused unread.
     r = Run({"sshpkauth", "-i", "2", "-k", "1", "-f", "/dev/zero"});
-    EXPECT_EQ(r.err, "ERROR: SSH PK auth key file is too big.\n");
+    EXPECT_EQ(r.err, "ERROR: Unable to open specified file for reading.\n");
 
     const std::string key = File("ok.pub", 300);
     Script("korvex sshpkauth -i 2 -k 1 -f " + key, 0, "");

@@ -114,8 +114,8 @@ TEST_F(IniFileTest, OpenErrors)
     EXPECT_EQ(inifileOpen((std::string("/").append(255, 'p')).c_str(), &out), INI_ERR_OPEN);
     testsupport::WriteFile(dir_.file("x"), "[s]\n");
     EXPECT_EQ(inifileOpen(dir_.file("x").c_str(), nullptr), INI_ERR_OPEN);
-    // A directory opens but cannot be read whole.
-    EXPECT_EQ(inifileOpen(dir_.path().c_str(), &out), INI_ERR_READ);
+    // Only a regular file is read: a directory is refused at the open.
+    EXPECT_EQ(inifileOpen(dir_.path().c_str(), &out), INI_ERR_OPEN);
     EXPECT_EQ(out, nullptr);
 }
 

@@ -2,7 +2,10 @@
 // pages, group lists, controller type and version, putfile status words),
 // configuration files through the variant reader, local file sizes; and
 // the upload's own refusals before anything is sent.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -208,11 +211,26 @@ TEST(RemoteFiles, SizesAreCountedOnlyToTheLimit)
 {
     testsupport::TempDir dir;
     testsupport::WriteFile(dir.file("a"), std::string(1024, 'a'));
-    EXPECT_EQ(RemoteKorvexCheckFile(dir.file("a").c_str(), 1024), RemoteFileCheck::Ok);
-    EXPECT_EQ(RemoteKorvexCheckFile(dir.file("a").c_str(), 1023), RemoteFileCheck::TooBig);
-    EXPECT_EQ(RemoteKorvexCheckFile("/dev/zero", 65536), RemoteFileCheck::TooBig);
-    EXPECT_EQ(RemoteKorvexCheckFile(dir.file("none").c_str(), 10), RemoteFileCheck::Missing);
-    EXPECT_EQ(RemoteKorvexCheckFile(dir.path().c_str(), 10), RemoteFileCheck::Unreadable);
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    auto check = [](const std::string& path, uint64_t limit) {
+        int fd = -1;
+        RemoteFileCheck c = RemoteKorvexOpenFile(path.c_str(), limit, &fd);
+        EXPECT_EQ(c == RemoteFileCheck::Ok, fd >= 0) << path;
+        if (fd >= 0) {
+            EXPECT_EQ(lseek(fd, 0, SEEK_CUR), 0);   // the upload starts at the beginning
+            close(fd);
+        }
+        return c;
+    };
+    EXPECT_EQ(check(dir.file("a"), 1024), RemoteFileCheck::Ok);
+    EXPECT_EQ(check(dir.file("a"), 0), RemoteFileCheck::Ok);
+    EXPECT_EQ(check(dir.file("a"), 1023), RemoteFileCheck::TooBig);
+    // Only a regular file is sent: a device or FIFO is refused at once.
+    EXPECT_EQ(check("/dev/zero", 65536), RemoteFileCheck::Unreadable);
+    EXPECT_EQ(check("/dev/zero", 0), RemoteFileCheck::Unreadable);
+    EXPECT_EQ(check(dir.file("fifo"), 0), RemoteFileCheck::Unreadable);
+    EXPECT_EQ(check(dir.file("none"), 10), RemoteFileCheck::Missing);
+    EXPECT_EQ(check(dir.path(), 10), RemoteFileCheck::Unreadable);
 }
 
 TEST(RemoteUploadRefusals, NoSessionNoArgumentsNothingSent)
@@ -223,10 +241,16 @@ TEST(RemoteUploadRefusals, NoSessionNoArgumentsNothingSent)
     XMLHTTP_CONTEXT* ctx = xmlHttpInit();
     ASSERT_NE(ctx, nullptr);
     ASSERT_EQ(xmlHttpConnect(ctx, "127.0.0.1", static_cast<uint16_t>(sim.port()), 1000), 0);
-    // Before login: 11, and the (missing) file is never opened.
-    EXPECT_EQ(xmlHttpPutFile(ctx, "/nonexistent/file", "KIVEDID"), XMLHTTP_NO_SESSION);
-    EXPECT_EQ(xmlHttpPutFile(ctx, nullptr, "KIVEDID"), XMLHTTP_FAILURE);
-    EXPECT_EQ(xmlHttpPutFile(nullptr, "/etc/hostname", "KIVEDID"), XMLHTTP_FAILURE);
+    // Before login: 11, and nothing of the file is read.
+    testsupport::TempDir dir;
+    testsupport::WriteFile(dir.file("edid"), "e");
+    int fd = open(dir.file("edid").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(xmlHttpPutFile(ctx, fd, "KIVEDID"), XMLHTTP_NO_SESSION);
+    EXPECT_EQ(lseek(fd, 0, SEEK_CUR), 0);
+    EXPECT_EQ(xmlHttpPutFile(ctx, -1, "KIVEDID"), XMLHTTP_FAILURE);
+    EXPECT_EQ(xmlHttpPutFile(nullptr, fd, "KIVEDID"), XMLHTTP_FAILURE);
+    close(fd);
     EXPECT_EQ(sim.Count("putfile"), 0);
     xmlHttpUninit(ctx);
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "argtable_scope.h"
 #include "korvex.h"
@@ -140,6 +141,11 @@ void Join(Command& command, int argc, char** argv);
 // type. Messages for a missing, unreadable or too big file (exit 1); a
 // failed transfer gives its status without a message. 0 when sent.
 int UploadFile(const char* path, uint8_t type, uint32_t limit, const char* tooBig);
+// The same in two steps, for a command that reads all its files before it
+// sends any: the read (0 with the bytes in data, else the message printed
+// and exit 1), then the send.
+int ReadUploadFile(const char* path, uint32_t limit, const char* tooBig, std::vector<uint8_t>& data);
+int SendUploadFile(const std::vector<uint8_t>& data, uint8_t type, const char* tooBig);
 
 // Writes a downloaded text up to its first NUL as path (mode 0666 less the
 // umask, into a file beside it that replaces it only when whole; a link or

@@ -15,6 +15,7 @@
 #include "config.h"
 #include "inifile.h"
 #include "kcspt.h"
+#include "oslib.h"
 #include "output.h"
 #include "strlib.h"
 #include "tracelog.h"
@@ -89,10 +90,9 @@ Kind ParseLine(std::string_view raw, char (&name)[INI_TEXT_SIZE], char (&value)[
 // big to be a configuration file.
 bool ReadWhole(const char* path, std::string& content)
 {
-    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int fd = OSOpenUserFile(path);
     if (fd < 0) return false;
-    struct stat info {};
-    bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    bool ok = true;
     while (ok) {
         char buffer[4096];
         ssize_t n = read(fd, buffer, sizeof buffer);

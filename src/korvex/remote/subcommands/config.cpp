@@ -17,6 +17,7 @@
 #include "argtable_scope.h"
 #include "config.h"
 #include "inifile.h"
+#include "oslib.h"
 #include "output.h"
 #include "remotesub.h"
 #include "strlib.h"
@@ -183,23 +184,12 @@ uint32_t RemoteKorvexIniFileOpen(const char* path, IniFile** out, uint32_t* fail
     if (!out) return INI_ERR_OPEN;
     *out = nullptr;
     if (!path || strnlen(path, kMaxIniPath + 1) > kMaxIniPath) return INI_ERR_OPEN;
-    // Opened without waiting (a FIFO would block); only a regular file is read.
-    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return INI_ERR_OPEN;
-    struct stat info {};
-    int flags = fcntl(fd, F_GETFL);
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        close(fd);
-        return INI_ERR_OPEN;
-    }
+    // Only a regular file is read (a FIFO or device is refused at once).
     struct FileCloser {
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
-    std::unique_ptr<std::FILE, FileCloser> file(fdopen(fd, "r"));
-    if (!file) {
-        close(fd);
-        return INI_ERR_OPEN;
-    }
+    std::unique_ptr<std::FILE, FileCloser> file(OSOpenUserFileStream(path));
+    if (!file) return INI_ERR_OPEN;
     static const IniReadRules kVariant{RevivedComment, kWriteOnly};
     return inifileRead(file.get(), path, &kVariant, out, failedLine);
 }
@@ -311,6 +301,15 @@ int RemoteKorvexConfig(XMLHTTP_CONTEXT** context, int argc, char** argv)
         }
     } removal{removePasswords->count > 0 ? path : nullptr};
 
+    // Opened once, before anything is sent: a FIFO or device is refused here,
+    // and the reader reads this open file through its descriptor's name.
+    OSUserFile in(path);
+    if (!in.Opened()) {
+        TraceLogMessage(TRACE_LEVEL_ERROR, "ERROR: %s [%d]: Unable to open specified file: %s\n", TRACE_FILE, __LINE__,
+                        path);
+        KorvexError("Unable to open file.");
+        return 17;
+    }
     auto out = TryMakeBuffer(REMOTE_OUTPUT_BUFFER_SIZE);
     if (!out) {
         KorvexError("Failed to allocate memory");
@@ -326,8 +325,9 @@ int RemoteKorvexConfig(XMLHTTP_CONTEXT** context, int argc, char** argv)
     const double version = RemoteKorvexParseVersion(out.get());
     IniFile* opened = nullptr;
     uint32_t failedLine = 0;
-    uint32_t read = UsesVariantReader(remoteEndpoint, version) ? RemoteKorvexIniFileOpen(path, &opened, &failedLine)
-                                                               : inifileOpen(path, &opened, &failedLine);
+    uint32_t read = UsesVariantReader(remoteEndpoint, version)
+                        ? RemoteKorvexIniFileOpen(in.Name(), &opened, &failedLine)
+                        : inifileOpen(in.Name(), &opened, &failedLine);
     Tree tree(opened);
     if (read != INI_OK || !tree) {
         TraceLogMessage(TRACE_LEVEL_ERROR, "ERROR: %s [%d]: Unable to open specified file: %s\n", TRACE_FILE, __LINE__,

@@ -74,9 +74,12 @@ double RemoteKorvexParseVersion(const char* output);
 // ---- shared services ------------------------------------------------------------
 // The 79-character line that clears a progress text.
 void RemoteKorvexClearLine();
-// Counts a file's size in 512-byte blocks, never past limit plus one block.
+// Opens a file to upload, once, and counts its size in 512-byte blocks,
+// never past limit plus one block (limit 0: no count). Ok with the
+// descriptor, at its start, in *fd (the caller closes it); Unreadable for
+// anything but a regular file.
 enum class RemoteFileCheck { Ok, Missing, Unreadable, TooBig };
-RemoteFileCheck RemoteKorvexCheckFile(const char* path, uint64_t limit);
+RemoteFileCheck RemoteKorvexOpenFile(const char* path, uint64_t limit, int* fd);
 
 // One upload: the file, its size limit and the texts of its failures.
 struct RemoteUpload {
@@ -91,6 +94,12 @@ struct RemoteUpload {
 };
 // Checks and uploads the file, printing the failure; 0 when uploaded.
 int RemoteKorvexUpload(XMLHTTP_CONTEXT* context, const RemoteUpload& upload);
+// The same in two steps, for a command that opens all its files before it
+// sends any: the open (0 with the descriptor in *fd, else the refusal
+// printed and its status), then the upload of that descriptor, which stays
+// the caller's.
+int RemoteKorvexOpenUpload(const RemoteUpload& upload, int* fd);
+int RemoteKorvexSendUpload(XMLHTTP_CONTEXT* context, const RemoteUpload& upload, int fd);
 // Sends a command whose failure is reported as the install commands do:
 // 1 for a failed call (no message), 1 with the output or "Firmware failed
 // request rc = %08x" for a non-zero code; 0 with success printed (when not

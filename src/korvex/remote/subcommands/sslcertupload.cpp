@@ -1,6 +1,8 @@
 // sslcertupload and sslkeyupload: upload the web server's certificate (with
 // its private key, or as PKCS#12 with an optional PIN) or an SSL key, then
 // have the Kiv install it.
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 
@@ -22,6 +24,15 @@ struct CertOptions {
     arg_int* encrypt = arg_int0("e", nullptr, "encrypt", nullptr);
     arg_str* pin = arg_str0("p", nullptr, "PkcsPin", nullptr);
     struct arg_end* end = arg_end(20);
+};
+
+// A descriptor of an upload's file, closed when it goes.
+struct OpenedFile {
+    int fd = -1;
+    ~OpenedFile()
+    {
+        if (fd >= 0) close(fd);
+    }
 };
 
 // Steps every form shares: the name, the words, the file and the type.
@@ -82,12 +93,19 @@ int RemoteKorvexSslcertupload(XMLHTTP_CONTEXT** context, int argc, char** argv)
     const RemoteUpload cert{o.file->sval[0], kCertLimit, "Certificate file is too big.", "KIVSSLCERT1",
                             "Unable to transfer certificate to the KIV.",
                             "Insufficient user privileges to perform operation.", 21, 1};
-    if (int rc = RemoteKorvexUpload(*context, cert); rc != 0) return rc;
     const bool withKey = o.key->count > 0;
+    const RemoteUpload key{withKey ? o.key->sval[0] : nullptr, kCertLimit, "Private Key file is too big.",
+                           "KIVSSLPVTKEY1", "Unable to transfer private key to the KIV.", nullptr, 21, 1};
+    // Both files are opened before either is sent: a key that cannot be
+    // read sends nothing of the certificate.
+    OpenedFile certFile, keyFile;
+    if (int rc = RemoteKorvexOpenUpload(cert, &certFile.fd); rc != 0) return rc;
     if (withKey) {
-        const RemoteUpload key{o.key->sval[0], kCertLimit, "Private Key file is too big.", "KIVSSLPVTKEY1",
-                               "Unable to transfer private key to the KIV.", nullptr, 21, 1};
-        if (int rc = RemoteKorvexUpload(*context, key); rc != 0) return rc;
+        if (int rc = RemoteKorvexOpenUpload(key, &keyFile.fd); rc != 0) return rc;
+    }
+    if (int rc = RemoteKorvexSendUpload(*context, cert, certFile.fd); rc != 0) return rc;
+    if (withKey) {
+        if (int rc = RemoteKorvexSendUpload(*context, key, keyFile.fd); rc != 0) return rc;
     }
     uint32_t controllerType = 0;
     RemoteKorvexDiscoverEp(*context, &controllerType);
