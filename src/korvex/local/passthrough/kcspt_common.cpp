@@ -186,6 +186,9 @@ int UploadFile(const char* path, uint8_t type, uint32_t limit, const char* tooBi
     if (status == KIVIPMI_INVALID_LENGTH) {
         return Refuse(tooBig, KORVEX_FAILURE);
     }
+    // A refused piece or end: the Kiv keeps its earlier file, and nothing
+    // that would install this one is sent.
+    ReportStatus(status);
     return static_cast<int>(status);
 }
 
@@ -202,7 +205,16 @@ int ReceiveFile(uint8_t type, std::unique_ptr<uint8_t[]>& data)
     if (status == KIVIPMI_BUFFER_TOO_SMALL) {
         return KORVEX_FAILURE;   // longer than the buffer: nothing of it is written
     }
-    return static_cast<int>(status);
+    if (status != 0) {
+        ReportStatus(status);
+        return static_cast<int>(status);
+    }
+    // Nothing came (no such file on the Kiv): the local file stays as it was.
+    if (data[0] == 0) {
+        ReportStatus(KIVIPMI_COMMAND_FAILED);
+        return KORVEX_FAILURE;
+    }
+    return KORVEX_SUCCESS;
 }
 
 int SaveDownload(const char* path, const uint8_t* data, size_t size, const char* openFailed, const char* writeFailed)
