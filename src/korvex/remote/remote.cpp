@@ -383,6 +383,8 @@ int RunConnected(XMLHTTP_CONTEXT*& ctx, RemoteOptions& o, int words, char** word
 
 }  // namespace
 
+void RemoteKorvexReportExchange(const XMLHTTP_CONTEXT& context, int rc) { PrintExchangeFailure(context, rc); }
+
 bool RemoteKorvexWordsRefused(int argc, char* const* argv)
 {
     for (int i = 0; i < argc; ++i) {

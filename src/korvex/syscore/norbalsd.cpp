@@ -388,7 +388,8 @@ SyscoreStatus NorbalPartitionSetEmulationType(uint8_t index, const char* value, 
     return SYSCORE_OK;
 }
 
-SyscoreStatus NorbalPartition_List(uint8_t* rows, uint16_t* count, uint32_t* word) {
+SyscoreStatus NorbalPartition_List(uint8_t* rows, uint16_t* count, uint32_t* word, bool* partial) {
+    if (partial != nullptr) *partial = false;
     uint16_t mask = 0;
     uint32_t w = 0;
     uint32_t rc = SYSCORE_KIV_CALL(getKivNorbalPartitionIndexInfo, &mask, &w);
@@ -419,7 +420,10 @@ SyscoreStatus NorbalPartition_List(uint8_t* rows, uint16_t* count, uint32_t* wor
         if (ok) Field(row, 5, emulation == 1 ? "HDD   " : emulation == 0 ? "CD-DVD" : emulation == 2 ? "Floppy" : "");
         ok = ok && SYSCORE_KIV_CALL(getNorbalPartitionFormatType, n, &format, &last) == 0;
         if (ok) Field(row, 6, format < kListFormats.size() ? kListFormats[format] : "");
-        if (!ok) break;
+        if (!ok) {
+            if (partial != nullptr) *partial = true;
+            break;
+        }
         ++done;
     }
     *count = done;

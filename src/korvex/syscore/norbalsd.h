@@ -46,7 +46,9 @@ SyscoreStatus NorbalPartitionSetAttachState(uint8_t index, const char* value, ui
 
 // Partition methods. Rows are kNorbalListRow / kNorbalStatusRow bytes each,
 // 16 of them.
-SyscoreStatus NorbalPartition_List(uint8_t* rows, uint16_t* count, uint32_t* word);
+// A request that fails after the mask ends the list early: the rows read
+// stay, and *partial (when given) says so.
+SyscoreStatus NorbalPartition_List(uint8_t* rows, uint16_t* count, uint32_t* word, bool* partial = nullptr);
 SyscoreStatus NorbalPartition_Status(uint8_t* rows, uint16_t* count);
 SyscoreStatus NorbalPartition_Status_Index(uint8_t* row, uint32_t* indexInCountOut);
 SyscoreStatus NorbalPartition_Create(uint32_t index, const char* label, uint8_t emulation, uint8_t format,

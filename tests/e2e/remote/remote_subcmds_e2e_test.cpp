@@ -175,7 +175,7 @@ TEST_F(RemoteSubcmds, CertificateWithKeyAndPkcs12)
     EXPECT_EQ(Upload("KIVSSLPVTKEY1"), std::string(10000, 'k'));
 
     // PKCS#12: the reset text by controller type; the PIN masked.
-    Script("korvex sslcertupload -f sslcertfile -e 2 -t 4 -p 1234", 0, "");
+    Script("korvex sslcertupload -f sslcertfile -e 2 -t 4 -p \"1234\"", 0, "");
     Clear();
     r = Run({"sslcertupload", "-f", cert, "-t", "4", "-e", "2"});
     EXPECT_EQ(r.status, 1);
@@ -260,10 +260,12 @@ TEST_F(RemoteSubcmds, DownloadsReplaceTheFileWholeOrLeaveIt)
     EXPECT_EQ(r.err, "ERROR: Subcommand requires certificate type to be specified (-t)\n");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 1);
 
+    Script("korvex sslcsrgen -g", 0, "");
     Script("korvex sslcsrgen -f csrfile", 0, "-----BEGIN CERTIFICATE REQUEST-----\n");
     r = Run({"sslcsrgen", "-g", "-f", dir_.file("kiv.csr")});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, kClear + "CSR generated and downloaded from KIV successfully\n");
+    EXPECT_EQ(r.out, kClear + "Generating CSR. Please wait..." + kClear +
+                         "CSR generated and downloaded from KIV successfully\n");
     EXPECT_EQ(testsupport::ReadFile(dir_.file("kiv.csr")), "-----BEGIN CERTIFICATE REQUEST-----\n");
     r = Run({"sslcsrgen", "-f", dir_.file("kiv.csr")});
     EXPECT_EQ(r.status, 2);

@@ -191,6 +191,9 @@ int SendUploadFile(const std::vector<uint8_t>& data, uint8_t type, const char* t
     if (status == KIVIPMI_INVALID_LENGTH) {
         return Refuse(tooBig, KORVEX_FAILURE);
     }
+    // A refused piece or end: the Kiv keeps its earlier file, and nothing
+    // that would install this one is sent.
+    ReportStatus(status);
     return static_cast<int>(status);
 }
 
@@ -216,7 +219,16 @@ int ReceiveFile(uint8_t type, std::unique_ptr<uint8_t[]>& data)
     if (status == KIVIPMI_BUFFER_TOO_SMALL) {
         return KORVEX_FAILURE;   // longer than the buffer: nothing of it is written
     }
-    return static_cast<int>(status);
+    if (status != 0) {
+        ReportStatus(status);
+        return static_cast<int>(status);
+    }
+    // Nothing came (no such file on the Kiv): the local file stays as it was.
+    if (data[0] == 0) {
+        ReportStatus(KIVIPMI_COMMAND_FAILED);
+        return KORVEX_FAILURE;
+    }
+    return KORVEX_SUCCESS;
 }
 
 int SaveDownload(const char* path, const uint8_t* data, size_t size, const char* openFailed, const char* writeFailed)

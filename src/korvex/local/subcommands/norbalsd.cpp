@@ -31,6 +31,9 @@ int KorvexnorbalsdControl(KorvexExecutionContext* context, int argc, char** argv
         // No action ran.
         if (action == "initialize") return norbal::CheckRefused(word);
         if (int rc = norbal::Judge(word); rc != 0) return rc;
+        // A pending operation is the status asked for: its state is shown.
+        const char* pending = (word & 0xFFFF) == 2 ? NorbalPlevoErrorText(2) : NorbalErrorText(word >> 16);
+        if (pending != nullptr) KorvexPrint("%s", pending);
         return KORVEX_SUCCESS;
     }
     char row[3 * kNorbalFieldSizeLocal] = {};

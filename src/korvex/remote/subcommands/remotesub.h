@@ -107,6 +107,9 @@ int RemoteKorvexSendUpload(XMLHTTP_CONTEXT* context, const RemoteUpload& upload,
 int RemoteKorvexInstall(XMLHTTP_CONTEXT* context, const char* command, const char* success);
 // Prints the output when not empty, else "Firmware failed request rc = %08x".
 void RemoteKorvexReportCode(const char* output, uint32_t code);
+// Prints why a command exchange failed (`rc` its status), as the front end
+// does for a forwarded command.
+void RemoteKorvexReportExchange(const XMLHTTP_CONTEXT& context, int rc);
 // Sends one command; false for a failed call. Refuses, with "Command line
 // too long", a command that does not fit the exec document.
 bool RemoteKorvexSend(XMLHTTP_CONTEXT* context, const char* command, char* out, uint32_t size, uint32_t* code);

@@ -8,6 +8,7 @@
 
 #include "argtable_scope.h"
 #include "output.h"
+#include "remote.h"
 #include "remotesub.h"
 #include "strlib.h"
 #include "tracelog.h"
@@ -90,6 +91,17 @@ int RemoteKorvexSslcertupload(XMLHTTP_CONTEXT** context, int argc, char** argv)
         KorvexError("Invalid certificate type specified with -t option.");
         return 2;
     }
+    // The PIN travels as one quoted word: one the Kiv's parser cannot take
+    // whole is refused before anything is sent.
+    const bool sendsPin = type >= 3 && encrypt == 2 && o.pin->count > 0;
+    if (sendsPin && o.pin->sval[0][0] == '\0') {
+        KorvexError("Invalid syntax. The PKCS12 PIN (-p) must not be empty.");
+        return 2;
+    }
+    if (sendsPin && RemoteKorvexWordsRefused(1, const_cast<char* const*>(o.pin->sval))) {
+        KorvexError("The syntax of the command specified is not correct.");
+        return 2;
+    }
     const RemoteUpload cert{o.file->sval[0], kCertLimit, "Certificate file is too big.", "KIVSSLCERT1",
                             "Unable to transfer certificate to the KIV.",
                             "Insufficient user privileges to perform operation.", 21, 1};
@@ -127,8 +139,9 @@ int RemoteKorvexSslcertupload(XMLHTTP_CONTEXT** context, int argc, char** argv)
                 KorvexError("Pin not specified for PKCS12 certificate");
                 return 1;
             }
-            command += " -p ";
+            command += " -p \"";
             command += o.pin->sval[0];
+            command += '"';
             // The PIN is not left in the process list longer than needed.
             char* word = const_cast<char*>(o.pin->sval[0]);
             explicit_bzero(word, std::strlen(word));
