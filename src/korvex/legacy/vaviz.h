@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <string_view>
 
 #include "libkiv.h"
 #include "tambinfo.h"
@@ -110,9 +112,18 @@ bool cmdtableFirmwareUsageText(const char* listing, const char* name, void (*pri
 
 // ---- firmware command handlers ----------------------------------------------------
 int vaviz_sendcommand(int argc, char** argv);
-// Joins the words, each followed by one blank, into out (256 bytes): 0, or
-// 1 when the text would exceed 255 characters (out is then empty).
+// Joins the words, each followed by one blank, into out (256 bytes): 0; 1
+// when the text would exceed 255 characters; 2 when a word holds '"' or a
+// control character other than the tab (out is then empty). A word holding
+// a blank or a tab, or an empty one, goes in double quotes.
 int vaviz_cmdcat(int argc, char** argv, char* out);
+// One word as the Kiv's command parser reads one word: as it is, or, when
+// it holds a blank or a tab or is empty, in double quotes (with each
+// backslash doubled unless the caller did that already). The caller has
+// refused words for which StrWordUnquotable holds.
+std::string vavizQuoteWord(std::string_view word, bool doubleBackslashes = true);
+// "%s ERROR: The syntax of the command specified is not correct.\n", 2.
+int vavizSyntaxError();
 
 // Handlers of the command table's own rows.
 int vaviz_cmd_en_dis_rem(int argc, char** argv);

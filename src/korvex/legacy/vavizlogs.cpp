@@ -404,8 +404,9 @@ int vaviz_cmd_clrkivlog(int argc, char** argv)
     unsigned long type = 0;
     if (GetKivPFType(&type) != 0) return 255;
     char command[VAVIZ_CMDLINE_MAX + 1];
-    if (!vavizJoinCommand(type == 4 ? "cleartamblog " : "cleartamblog  -R ", argc - 1, argv + 1, command))
-        return TooLong();
+    if (int rc = vavizJoinCommand(type == 4 ? "cleartamblog " : "cleartamblog  -R ", argc - 1, argv + 1, command);
+        rc != 0)
+        return rc;
     return vavizSendReport(command);
 }
 

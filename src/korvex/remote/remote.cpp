@@ -385,12 +385,8 @@ int RunConnected(XMLHTTP_CONTEXT*& ctx, RemoteOptions& o, int words, char** word
 
 bool RemoteKorvexWordsRefused(int argc, char* const* argv)
 {
-    for (int i = 0; i < argc; ++i) {
-        for (const char* p = argv[i] ? argv[i] : ""; *p; ++p) {
-            unsigned char c = static_cast<unsigned char>(*p);
-            if (c == '"' || (c != '\t' && (c < 0x20 || c == 0x7f))) return true;
-        }
-    }
+    for (int i = 0; i < argc; ++i)
+        if (StrWordUnquotable(argv[i] ? argv[i] : "")) return true;
     return false;
 }
 
