@@ -515,6 +515,17 @@ TEST_F(RemoteSubcmds, LogReadInPagesOfTen)
     Script("korvex gettracelog -i", 0, "Records: 99999999999");
     r = Run({"gettracelog"});
     EXPECT_EQ(r.status, 1);
+    // A SEL holds at most 65,535 records: a larger count is refused before any page.
+    Script("korvex getsel -i", 0, "Number of records: 4294967295");
+    Clear();
+    r = Run({"getsel"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "ERROR: Unable to read the number of records.\n");
+    EXPECT_EQ(Execs(), (std::vector<std::string>{"korvex getsel -i"}));
+    Script("korvex getsel -i", 0, "Number of records: 65535");
+    Clear();
+    EXPECT_EQ(Run({"getsel", "-s", "65535"}).status, 0);
+    EXPECT_EQ(Execs().size(), 2u);
 }
 
 TEST_F(RemoteSubcmds, MorePausesEveryScreenful)

@@ -17,6 +17,7 @@ namespace {
 
 constexpr uint32_t kReplySize = 4096;
 constexpr uint64_t kPageRecords = 10;
+constexpr uint32_t kSelMaxRecords = 65535;   // what a SEL can hold: its record ids are 16 bits
 constexpr uint32_t kScreenLines = 23;
 constexpr const char* kSyntax = "The syntax of the command specified is not correct.";
 
@@ -111,7 +112,9 @@ int RemoteKorvexGetlog(XMLHTTP_CONTEXT** context, int argc, char** argv)
         return 1;
     }
     uint32_t records = 0;
-    if (!RemoteKorvexParseRecordCount(reply.get(), &records)) {
+    // A count the log cannot hold is no count: it would page for days.
+    const bool sel = StrEqual(name, "getsel") != 0;
+    if (!RemoteKorvexParseRecordCount(reply.get(), &records) || (sel && records > kSelMaxRecords)) {
         KorvexError("Unable to read the number of records.");
         return 1;
     }
