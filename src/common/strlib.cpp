@@ -859,7 +859,7 @@ uint32_t StrIsValidIPv6Address(const char* text)
 
 std::string StrShowControls(std::string_view text)
 {
-    static constexpr char kHex[] = "0123456789ABCDEF";
+    static constexpr char kHex[] = "0123456789abcdef";
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {

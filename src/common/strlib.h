@@ -155,7 +155,7 @@ uint32_t StrIsValidIPv6Address(const char* text);
 // Text from the Kiv, the middleware or a peer on its way to a terminal.
 
 // The text with every control character other than newline and tab (and
-// DEL) shown as "\xNN" (two upper-case hex digits), so that no byte of a
+// DEL) shown as "\xNN" (two lower-case hex digits), so that no byte of a
 // peer's reaches the terminal as a control. A CR that ends a line (CR LF)
 // is kept as the line end it is. Other bytes pass as they are.
 std::string StrShowControls(std::string_view text);

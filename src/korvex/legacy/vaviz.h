@@ -53,6 +53,9 @@ int vaviz_tp_init(const _TAMB_TRANSPORT_INFO* session);
 int vaviz_tp_close();
 int vaviz_tp_err_msg(int code);
 int vaviz_msg(uint32_t level, const char* text);
+// A text of the Kiv's (an answer, a log page, a value), with its control
+// characters other than newline and tab shown as \xNN.
+int vaviz_msg_kiv(uint32_t level, const char* text);
 int vaviz_msgf(uint32_t level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 int vaviz_getfile(const char* localPath, const char* remoteName);
 int vaviz_putfile(const char* localPath, const char* remoteName);

@@ -287,6 +287,15 @@ TEST(LegacyWords, EachWordGoesAsOneWordOrNothingIsSent)
     EXPECT_EQ(r.out, "done");
 }
 
+TEST(LegacyWords, ControlBytesOfAnswersShowAsHex)
+{
+    Kiv kiv("127.35.1.8");
+    kiv.Ctl({"legacy", "cmd", "getniccfg ", "NIC\x1b[2J up\x01\n"});
+    auto r = kiv.K({"getniccfg"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "NIC\\x1b[2J up\\x01\n");
+}
+
 // ---- help and version -------------------------------------------------------------------
 
 const char kClosing[] =

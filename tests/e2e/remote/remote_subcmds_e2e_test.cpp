@@ -129,6 +129,21 @@ protected:
 
 // ---- uploads ------------------------------------------------------------------
 
+TEST_F(RemoteSubcmds, ControlBytesOfAnswersShowAsHex)
+{
+    Script("korvex getniccfg", 0, "NIC\x1b]0;title\x07 up\r\n");
+    auto r = Run({"getniccfg"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out.ends_with("NIC\\x1b]0;title\\x07 up\r\n\n")) << r.out;
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+    // A paged log as well.
+    Script("korvex getsel -i", 0, "Number of records: 1");
+    sim_->Ctl({"mw", "script", "korvex getsel -c*", "rec\x1b[31m\\r\\n"});
+    r = Run({"getsel"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("rec\\x1b[31m\r\n"), std::string::npos) << r.out;
+}
+
 TEST_F(RemoteSubcmds, UserCertificateUploadedThenInstalled)
 {
     Script("korvex usercertupload -f usercertfile -t 1 -i 2", 0, "");

@@ -12,6 +12,7 @@
 
 #include "argtable_scope.h"
 #include "korvex.h"
+#include "strlib.h"
 
 struct IniFile;
 struct IniSection;

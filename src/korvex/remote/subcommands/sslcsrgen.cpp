@@ -49,7 +49,7 @@ int RemoteKorvexSslcsrgen(XMLHTTP_CONTEXT** context, int argc, char** argv)
     if (progress) RemoteKorvexClearLine();
     if (!sent) return 1;
     if (!f || code != 0) {
-        if (out[0]) KorvexPrint("%s", out.get());
+        if (out[0]) KorvexPrint("%s", StrShowControls(out.get()).c_str());
         return code != 0 ? 1 : 0;
     }
     KorvexFileSave save;
