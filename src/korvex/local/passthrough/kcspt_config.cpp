@@ -299,7 +299,7 @@ int KcsPtConfig(KorvexExecutionContext* context, int argc, char** argv)
         if (text.size() > 254) {
             return Refuse(kSyntax);
         }
-        text.insert(0, "-");
+        text = "-" + text;
     }
     Command command;
     command.Word("config");
