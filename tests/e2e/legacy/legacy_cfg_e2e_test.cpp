@@ -415,7 +415,7 @@ TEST(LegacyConfigFile, NoFreeInstanceAndValidationFirst)
 {
     Kiv kiv("127.36.1.7");
     testsupport::TempDir dir;
-    for (int i = 2; i <= 16; ++i) kiv.Set("cfgUserAdmin", "cfgUserAdminUserName", i, "u" + std::to_string(i));
+    for (int i = 2; i <= 16; ++i) kiv.Set("cfgUserAdmin", "cfgUserAdminUserName", i, std::string(1, 'u').append(std::to_string(i)));
     std::string f = dir.file("full.cfg");
     WriteFile(f, "[cfgSerial]\ncfgSerialBaudRate=9600\n[cfgUserAdmin]\ncfgUserAdminUserName=newuser\n");
     auto full = kiv.K({"config", "-f", f});

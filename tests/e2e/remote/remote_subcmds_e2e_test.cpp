@@ -21,7 +21,7 @@ using testsupport::RunResult;
 
 namespace {
 
-const std::string kClear = "\r" + std::string(77, ' ') + "\r";
+const std::string kClear = std::string(1, '\r').append(77, ' ').append(1, '\r');
 
 // The value of "KEY":"..." in a request-log line, JSON escapes undone.
 std::string Field(const std::string& line, const std::string& key)

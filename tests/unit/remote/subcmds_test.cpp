@@ -102,7 +102,7 @@ std::string Dump(IniFile* tree)
 {
     std::string out;
     for (uint32_t s = 0; IniSection* sec = inifileGetSection(tree, s); ++s) {
-        out += "[" + std::string(inifileGetSectionName(sec)) + "]";
+        out.append(1, '[').append(inifileGetSectionName(sec)).append(1, ']');
         for (uint32_t k = 0; IniKey* key = inifileGetKey(sec, k); ++k)
             out += std::string(inifileGetKeyName(key)) + "=" + inifileGetKeyValue(key) + "@" +
                    std::to_string(inifileGetKeyLineNumber(key)) + ";";
@@ -157,7 +157,7 @@ TEST(RemoteIniReader, RefusesLongLinesWhole)
     }
     EXPECT_EQ(RemoteKorvexIniFileOpen(dir.file("missing").c_str(), &raw), 1u);
     EXPECT_EQ(RemoteKorvexIniFileOpen(dir.path().c_str(), &raw), 1u);   // a directory
-    EXPECT_EQ(RemoteKorvexIniFileOpen(("/" + std::string(300, 'p')).c_str(), &raw), 1u);
+    EXPECT_EQ(RemoteKorvexIniFileOpen(std::string(1, '/').append(300, 'p').c_str(), &raw), 1u);
     EXPECT_EQ(RemoteKorvexIniFileOpen(path.c_str(), nullptr), 1u);
 }
 

@@ -400,7 +400,8 @@ int KorvexGetconfigToFile(KorvexExecutionContext* context, const char* path, con
                 break;
             }
             if (text.size > 0) {
-                std::string section = "[" + std::string(group) + "]\n";
+                std::string section(1, '[');
+                section.append(group).append("]\n");
                 section.append(text.data, text.size);
                 section += "\n";
                 written = WriteAll(temp.fd, section);
