@@ -259,7 +259,7 @@ TEST(LegacyFailures, CommandLineTooLongIsNotSent)
 
 TEST(LegacyWords, EachWordGoesAsOneWordOrNothingIsSent)
 {
-    Kiv kiv("127.35.1.7");
+    Kiv kiv("127.35.1.20");
     const std::string syntax = "ERROR: The syntax of the command specified is not correct.\n";
     // A quote would end the word early and let the rest pass as options of its own.
     struct Case {
@@ -289,7 +289,7 @@ TEST(LegacyWords, EachWordGoesAsOneWordOrNothingIsSent)
 
 TEST(LegacyWords, ControlBytesOfAnswersShowAsHex)
 {
-    Kiv kiv("127.35.1.8");
+    Kiv kiv("127.35.1.21");
     kiv.Ctl({"legacy", "cmd", "getniccfg ", "NIC\x1b[2J up\x01\n"});
     auto r = kiv.K({"getniccfg"});
     EXPECT_EQ(r.status, 0) << r.out;
