@@ -14,6 +14,10 @@ struct KivctlCommand {
 
 void KivctlRegister(const KivctlCommand* cmd);
 
+// Runs one kivctl command line in this process (words[0] the subcommand);
+// the caller holds no transaction of the state while it runs.
+int KivctlRun(const std::vector<std::string>& words);
+
 struct KivctlRegistrar {
     explicit KivctlRegistrar(const KivctlCommand* cmd) { KivctlRegister(cmd); }
 };

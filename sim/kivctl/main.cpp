@@ -36,6 +36,16 @@ KivctlRegistrar regLog(&kLog);
 
 void KivctlRegister(const KivctlCommand* cmd) { Commands().push_back(cmd); }
 
+int KivctlRun(const std::vector<std::string>& words) {
+    if (words.empty()) return 2;
+    std::vector<std::string> args(words.begin() + 1, words.end());
+    for (const KivctlCommand* c : Commands()) {
+        if (words[0] == c->name) return c->run(args);
+    }
+    std::fprintf(stderr, "kivctl: unknown subcommand '%s'\n", words[0].c_str());
+    return 2;
+}
+
 int main(int argc, char** argv) {
     if (argc < 2) { Usage(stderr); return 2; }
     std::string name = argv[1];

@@ -40,8 +40,15 @@ int RemoteKorvexGetlog(XMLHTTP_CONTEXT** context, int argc, char** argv);
 uint32_t RemoteKorvexDiscoverEp(XMLHTTP_CONTEXT* context, uint32_t* type);
 // The variant reader of configuration files: 0 with a tree; 1 for a null
 // argument, a path over 256 characters or a file that cannot be read; 3
-// without memory and 12 for a line over 255 characters, both without a tree.
-uint32_t RemoteKorvexIniFileOpen(const char* path, IniFile** out);
+// without memory, and the shared reader's refusals (12, 14, 15, their line
+// in *failedLine), all without a tree.
+uint32_t RemoteKorvexIniFileOpen(const char* path, IniFile** out, uint32_t* failedLine = nullptr);
+// The lines of group's "getconfig -f" answer that load back unchanged, as
+// the Kiv ended them, in *kept; every other line is named on stderr and counted
+// in *leftOut. False (nothing kept) when lines lie outside the group's own
+// sections: before its first one, or in a section of another name.
+bool RemoteKorvexSaveableLines(const std::string& group, std::string_view answer, std::string* kept,
+                               uint32_t* leftOut);
 
 // ---- readers of the Kiv's answers ---------------------------------------------
 // The number of records of a count reply: the unsigned decimal after its
