@@ -113,8 +113,8 @@ std::optional<Fault> ParseLegacyFileFaultKind(std::string_view text) {
     return std::nullopt;
 }
 
-// Kinds of the XML generation's pages (op legacy.xml): http=N, nolength=N
-// (decimal), rc=HEX, state=HEX, errpkt=HEX, badsum.
+// Kinds of the XML generation's pages (op legacy.xml): http=N, nolength=N,
+// trickle=MS (decimal), rc=HEX, state=HEX, errpkt=HEX, badsum.
 std::optional<Fault> ParseXmlFaultKind(std::string_view text) {
     Fault f;
     size_t eq = text.find('=');
@@ -124,6 +124,7 @@ std::optional<Fault> ParseXmlFaultKind(std::string_view text) {
     std::string value(text.substr(eq + 1));
     std::optional<uint32_t> n;
     if (f.kind == "http" || f.kind == "nolength") n = value.starts_with("0x") ? std::nullopt : ParseNumber(value, 999);
+    else if (f.kind == "trickle") n = value.starts_with("0x") ? std::nullopt : ParseNumber(value, 60000);
     else if (f.kind == "rc" || f.kind == "state" || f.kind == "errpkt") n = ParseNumber("0x" + value, f.kind == "errpkt" ? 0xFFFF : 0xFFFFFFFFu);
     else return std::nullopt;
     if (!n) return std::nullopt;

@@ -12,7 +12,7 @@
 // it), POST /cgi/tftp_process (file packets over the file store), GET
 // /cgi/logout_rkorvex. Fault rules of op legacy.xml (args page, and command
 // (hex of the command text) or opcode): http=N, rc=HEX, state=HEX, reply=HEX (the command output),
-// badsum, errpkt=HEX, drop. Requests go to the request log (face legacy, op
+// badsum, errpkt=HEX, drop, trickle=MS (the answer one byte every MS ms). Requests go to the request log (face legacy, op
 // xml.PAGE); the password and the sid show as ***.
 
 #include <openssl/err.h>
@@ -20,12 +20,14 @@
 #include <openssl/ssl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "face.hpp"
@@ -74,12 +76,18 @@ bool ReadRequest(SSL* ssl, std::string& pending, Request& req) {
     return kivsimd::ReadRequest(ssl, pending, req, kMaxBody, ContentLength);
 }
 
-bool SendAnswer(SSL* ssl, int status, const std::string& body, bool close, bool noLength) {
+bool SendAnswer(SSL* ssl, int status, const std::string& body, bool close, bool noLength, unsigned trickleMs = 0) {
     std::string head = "HTTP/1.1 " + std::to_string(status) + (status == 200 ? " OK" : " Status") + "\r\n";
     head += "Server: kivsimd\r\nContent-Type: text/xml\r\n";
     if (!noLength) head += "Content-Length: " + std::to_string(body.size()) + "\r\n";
     head += close ? "Connection: close\r\n\r\n" : "Connection: Keep-Alive\r\n\r\n";
-    return WriteAll(ssl, head + body);
+    if (trickleMs == 0) return WriteAll(ssl, head + body);
+    const std::string all = head + body;
+    for (char c : all) {
+        if (g_acceptor.stopping || !WriteAll(ssl, std::string(1, c))) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(trickleMs));
+    }
+    return true;
 }
 
 std::string Hex32(unsigned v) {
@@ -150,6 +158,7 @@ struct Answer {
     bool close = false;
     bool drop = false;
     bool noLength = false;   // a body without Content-Length, the connection kept
+    unsigned trickleMs = 0;  // the answer a byte at a time, this far apart
 };
 
 void ApplyHttp(const std::optional<kiv::Fault>& f, Answer& a) {
@@ -163,6 +172,7 @@ void ApplyHttp(const std::optional<kiv::Fault>& f, Answer& a) {
         a.noLength = true;
     }
     if (f && f->kind == "drop") a.drop = true;
+    if (f && f->kind == "trickle") a.trickleMs = f->value;
 }
 
 // "user=U&passwd=P" with every '%' doubled, and its NUL.
@@ -417,7 +427,7 @@ void Serve(int fd) {
         ApplyHttp(f, a);
         if (Lower(req.headers["connection"]) == "close") a.close = true;
         kivsim::LogRequest("legacy", "xml." + page, log, a.status);
-        if (a.drop || !SendAnswer(ssl, a.status, a.body, a.close, a.noLength) || a.close) break;
+        if (a.drop || !SendAnswer(ssl, a.status, a.body, a.close, a.noLength, a.trickleMs) || a.close) break;
     }
     SSL_shutdown(ssl);
     SSL_free(ssl);

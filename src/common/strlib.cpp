@@ -856,3 +856,31 @@ uint32_t StrIsValidIPv6Address(const char* text)
     }
     return 1;
 }
+
+std::string StrShowControls(std::string_view text)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const bool lineEnd = c == '\r' && i + 1 < text.size() && text[i + 1] == '\n';
+        if ((c >= 0x20 && c != 0x7F) || c == '\n' || c == '\t' || lineEnd) {
+            out += static_cast<char>(c);
+            continue;
+        }
+        out += "\\x";
+        out += kHex[c >> 4];
+        out += kHex[c & 0x0F];
+    }
+    return out;
+}
+
+bool StrWordUnquotable(std::string_view word)
+{
+    for (char ch : word) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c == '"' || (c != '\t' && (c < 0x20 || c == 0x7F))) return true;
+    }
+    return false;
+}

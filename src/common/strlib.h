@@ -150,3 +150,17 @@ inline uint32_t StrExtractAddrFields(const char* text, char (&out)[STR_IPV6_EXPA
 // Global unicast usable as a Kiv address: not "::", not loopback, not
 // multicast (ff00::/8), not link- or site-local (fe80::/9).
 uint32_t StrIsValidIPv6Address(const char* text);
+
+// ---------------------------------------------------------------------------
+// Text from the Kiv, the middleware or a peer on its way to a terminal.
+
+// The text with every control character other than newline and tab (and
+// DEL) shown as "\xNN" (two lower-case hex digits), so that no byte of a
+// peer's reaches the terminal as a control. A CR that ends a line (CR LF)
+// is kept as the line end it is. Other bytes pass as they are.
+std::string StrShowControls(std::string_view text);
+
+// True when a word given by the user cannot reach the Kiv as one word: its
+// command parsers have no escape for '"', and control characters other than
+// the tab are not text.
+bool StrWordUnquotable(std::string_view word);

@@ -79,10 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     tulo.HBRIDGEGetKIVExtendedConfigParameter = Get;
     tulo.HBRIDGEIFreeGeneric = Free;
     fuzzkiv::Ready(tulo);
-    auto priv = std::make_unique<KivIpmiPrivateData>();
-    priv->pTulo = &tulo;
+    KivIpmiPrivateData* priv = fuzzkiv::FreshPrivate(&tulo);
     KivIpmi table{};
-    table.slot[KIVIPMI_SLOT_pPrivateData].data = priv.get();
+    table.slot[KIVIPMI_SLOT_pPrivateData].data = priv;
 
     static const uint8_t kTokens[] = {0x09, 0x16, 0x2B, 0x2E, 0x05, 0x11, 0x12, 0x28};
     const uint8_t control = data[0];
@@ -94,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<uint8_t> out(maxLength);
     uint16_t delivered = 0xEEEE;
     Serve(feed, fed);
-    const uint32_t rc = getKivExtCfgParam(priv.get(), token, 1, maxLength, &delivered, out.data());
+    const uint32_t rc = getKivExtCfgParam(priv, token, 1, maxLength, &delivered, out.data());
     Require(delivered <= maxLength && delivered <= fed);
     if (rc != KIVIPMI_SUCCESS) {
         Require(delivered <= maxLength);

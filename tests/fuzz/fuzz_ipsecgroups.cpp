@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "fuzz_kiv.h"
 #include "kivext.h"
 
 namespace {
@@ -77,11 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tulo.HBRIDGEGetSensorReading = Sensor;
     tulo.HBRIDGEGetKIVExtendedConfigParameter = Get;
     tulo.HBRIDGEIFreeGeneric = Free;
-    auto priv = std::make_unique<KivIpmiPrivateData>();
-    priv->pTulo = &tulo;
+    KivIpmiPrivateData* priv = fuzzkiv::FreshPrivate(&tulo);
     auto table = std::make_unique<KivIpmi>();
     std::memset(table.get(), 0, sizeof *table);
-    table->slot[KIVIPMI_SLOT_pPrivateData].data = priv.get();
+    table->slot[KIVIPMI_SLOT_pPrivateData].data = priv;
 
     const uint8_t pick = data[0];
     for (int round = 0; round < 2; ++round) {

@@ -4,8 +4,11 @@
 // the run). Include it in one file of a target.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
+#include "kivext_ctl.h"
 #include "kivipmi.h"
 
 extern "C" uint32_t __wrap__Z7OSSleepj(uint32_t) { return 0; }
@@ -26,6 +29,26 @@ inline void Ready(TuloTable& tulo)
 {
     tulo.HBRIDGEGetBMCSlaveAddress = Slave;
     tulo.HBRIDGEGetSensorReading = Reading;
+}
+
+// The layer's private data as a fresh session has it, for each input. It is
+// over 5 MB, nearly all of it the two log caches: those are allocated once
+// and only marked empty, the rest is cleared. Reading a log is not what the
+// targets that use this exercise.
+inline KivIpmiPrivateData* FreshPrivate(TuloTable* tulo)
+{
+    static KivIpmiPrivateData* const priv = new KivIpmiPrivateData();
+    auto* bytes = reinterpret_cast<unsigned char*>(priv);
+    constexpr size_t logsAt = offsetof(KivIpmiPrivateData, ext.ctl.kivlog);
+    constexpr size_t logsEnd = offsetof(KivIpmiPrivateData, ext.vm);
+    std::memset(bytes, 0, logsAt);
+    std::memset(bytes + logsEnd, 0, sizeof *priv - logsEnd);
+    for (KivLogCache* log : {&priv->ext.ctl.kivlog, &priv->ext.ctl.tracelog}) {
+        log->loaded = 0;
+        log->count = 0;
+    }
+    priv->pTulo = tulo;
+    return priv;
 }
 
 }  // namespace fuzzkiv

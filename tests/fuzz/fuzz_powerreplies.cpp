@@ -64,10 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tulo.HBRIDGECommand = Command;
     tulo.HBRIDGEIFreeGeneric = [](void*) {};   // the readiness reading is a static buffer
     fuzzkiv::Ready(tulo);
-    auto priv = std::make_unique<KivIpmiPrivateData>();
-    priv->pTulo = &tulo;
+    KivIpmiPrivateData* priv = fuzzkiv::FreshPrivate(&tulo);
     KivIpmi table{};
-    table.slot[KIVIPMI_SLOT_pPrivateData].data = priv.get();
+    table.slot[KIVIPMI_SLOT_pPrivateData].data = priv;
 #define POWER_SLOT(name) Fill(table, KIVIPMI_SLOT_##name, name);
     POWER_SLOT(getKivPowerGroupStatus) POWER_SLOT(getKivPowerGroupAvailable) POWER_SLOT(getKivPowerGroupConsumption)
     POWER_SLOT(getKivPowerGroupMin) POWER_SLOT(getKivPowerGroupMax) POWER_SLOT(getKivPowerGroupCapWatts)
@@ -125,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     g_feed = Feed{data, size, 0, 0};
     PowerSetCapPercent("50");
-    Require(g_feed.calls <= 3);
+    Require(g_feed.calls <= 4);   // the range and the current cap read once each, then at most one set
     g_pKivIpmi = saved;
     return 0;
 }

@@ -487,7 +487,9 @@ int tambOsTcpGetFile(int kind, const char*, const char*, const char*, const char
     if (!Accept(ctx, step)) return LIBKIV_FTP_GET_FAILED;
     bool copied = true;
     char piece[FTP_PIECE];
-    for (uint32_t start = OSCommonGetTickCount();; start = OSCommonGetTickCount()) {
+    size_t fetched = 0;
+    // One wait for the whole file, however the server spreads its bytes.
+    for (const uint32_t start = OSCommonGetTickCount();;) {
         if (!WaitFor(ctx.c.data, POLLIN, start, FTP_REPLY_TIMEOUT_MS)) {
             FTP_TRACE(step, "recv() error, errno=%d", errno);
             copied = false;
@@ -498,6 +500,12 @@ int tambOsTcpGetFile(int kind, const char*, const char*, const char*, const char
         if (n == 0) break;
         if (n < 0) {
             FTP_TRACE(step, "recv() error, errno=%d", errno);
+            copied = false;
+            break;
+        }
+        fetched += static_cast<size_t>(n);
+        if (fetched > FTP_MAX_FETCH) {
+            FTP_TRACE(step, "file larger than %zu bytes", FTP_MAX_FETCH);
             copied = false;
             break;
         }

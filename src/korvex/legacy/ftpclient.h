@@ -24,6 +24,11 @@ constexpr int FTP_ACCEPT_TIMEOUT_MS = 10000;
 constexpr int FTP_REPLY_TIMEOUT_MS = 60000;   // a whole reply, and each piece of data
 constexpr size_t FTP_REPLY_SIZE = 4096;
 constexpr size_t FTP_PIECE = 4096;
+// The largest file a fetch takes: the certificate and CSR files the commands
+// of this path fetch are at most 64 KiB. A larger one fails the fetch (the
+// earlier local file stays), as does one that does not arrive whole within
+// FTP_REPLY_TIMEOUT_MS.
+constexpr size_t FTP_MAX_FETCH = 65536;
 
 // Slots 17 and 18 of the access library while SPCMP over TCP is chosen;
 // the address, user and password (the session's) are not used.

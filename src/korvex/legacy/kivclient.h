@@ -28,6 +28,8 @@ static_assert(sizeof(KIVACCESS_MSG_HEADER) == 12);
 class KivClientConnection {
 public:
     KivClientConnection() = default;
+    // A connection over a pipe connected already (the tests' and fuzzing's).
+    explicit KivClientConnection(std::unique_ptr<OSCommonPipe> pipe) : pipe_(std::move(pipe)) {}
     ~KivClientConnection() { Close(); }
     KivClientConnection(const KivClientConnection&) = delete;
     KivClientConnection& operator=(const KivClientConnection&) = delete;

@@ -86,7 +86,10 @@ public:
     int Initialize();
     int SetRequestInfo(const char* method, const char* uri, const char* version);
     int AddRequestHeaders(const char* text);
-    int ReadHttpHeaders(char* buffer, unsigned size);
+    // The header block up to its empty line, NUL-terminated, all of it
+    // within timeoutMs: 1; 0 when it did not come whole in time, the peer
+    // closed, or it does not fit.
+    int ReadHttpHeaders(char* buffer, unsigned size, int timeoutMs = CSSL_HEADER_READ_TIMEOUT_MS);
 
     const char* requestHeaders() const { return requestHeaders_; }
     const char* host() const { return host_; }

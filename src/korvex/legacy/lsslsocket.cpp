@@ -340,13 +340,22 @@ int CSSLSocket::Read(void* buffer, unsigned length, int timeoutMs)
     return static_cast<int>(got);
 }
 
-int CSSLSocket::ReadHttpHeaders(char* buffer, unsigned size)
+int CSSLSocket::ReadHttpHeaders(char* buffer, unsigned size, int timeoutMs)
 {
     if (!buffer || size == 0) return 0;
     std::memset(buffer, 0, size);
+    // One wait for the whole block: a peer that trickles it a byte at a
+    // time does not get a new wait with each byte.
+    const uint32_t start = OSCommonGetTickCount();
+    const uint32_t waitMs = timeoutMs > 0 ? static_cast<uint32_t>(timeoutMs) : 0;
     unsigned held = 0;
     while (held + 1 < size) {
-        if (Read(buffer + held, 1, CSSL_HEADER_READ_TIMEOUT_MS) != 1) return 0;
+        const uint32_t spent = OSCommonGetTickCount() - start;
+        if (spent >= waitMs) {
+            LIBKIV_TRACE_ERROR(TRACE_COMP_XMLSOCKET, kTag, "HTTP headers not received within %u ms", waitMs);
+            return 0;
+        }
+        if (Read(buffer + held, 1, static_cast<int>(waitMs - spent)) != 1) return 0;
         ++held;
         if (held >= 4 && std::memcmp(buffer + held - 4, "\r\n\r\n", 4) == 0) return 1;
     }

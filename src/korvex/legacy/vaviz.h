@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <string_view>
 
 #include "libkiv.h"
 #include "tambinfo.h"
@@ -51,6 +53,9 @@ int vaviz_tp_init(const _TAMB_TRANSPORT_INFO* session);
 int vaviz_tp_close();
 int vaviz_tp_err_msg(int code);
 int vaviz_msg(uint32_t level, const char* text);
+// A text of the Kiv's (an answer, a log page, a value), with its control
+// characters other than newline and tab shown as \xNN.
+int vaviz_msg_kiv(uint32_t level, const char* text);
 int vaviz_msgf(uint32_t level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 int vaviz_getfile(const char* localPath, const char* remoteName);
 int vaviz_putfile(const char* localPath, const char* remoteName);
@@ -110,9 +115,18 @@ bool cmdtableFirmwareUsageText(const char* listing, const char* name, void (*pri
 
 // ---- firmware command handlers ----------------------------------------------------
 int vaviz_sendcommand(int argc, char** argv);
-// Joins the words, each followed by one blank, into out (256 bytes): 0, or
-// 1 when the text would exceed 255 characters (out is then empty).
+// Joins the words, each followed by one blank, into out (256 bytes): 0; 1
+// when the text would exceed 255 characters; 2 when a word holds '"' or a
+// control character other than the tab (out is then empty). A word holding
+// a blank or a tab, or an empty one, goes in double quotes.
 int vaviz_cmdcat(int argc, char** argv, char* out);
+// One word as the Kiv's command parser reads one word: as it is, or, when
+// it holds a blank or a tab or is empty, in double quotes (with each
+// backslash doubled unless the caller did that already). The caller has
+// refused words for which StrWordUnquotable holds.
+std::string vavizQuoteWord(std::string_view word, bool doubleBackslashes = true);
+// "%s ERROR: The syntax of the command specified is not correct.\n", 2.
+int vavizSyntaxError();
 
 // Handlers of the command table's own rows.
 int vaviz_cmd_en_dis_rem(int argc, char** argv);

@@ -33,7 +33,7 @@ int TooLong()
 int SendFurther(const char* prefix, int argc, char** argv)
 {
     char command[VAVIZ_CMDLINE_MAX + 1];
-    if (!vavizJoinCommand(prefix, argc - 1, argv + 1, command)) return TooLong();
+    if (int rc = vavizJoinCommand(prefix, argc - 1, argv + 1, command); rc != 0) return rc;
     return vavizSendReport(command);
 }
 
@@ -58,11 +58,12 @@ int FirmwareRevision(const char* notFound, std::string* value)
 
 }  // namespace
 
-bool vavizJoinCommand(const char* prefix, int words, char** word, char* out)
+int vavizJoinCommand(const char* prefix, int words, char** word, char* out)
 {
     char further[VAVIZ_CMDLINE_MAX + 1];
-    if (vaviz_cmdcat(words, word, further) != 0) return false;
-    return StrFormatBounded(out, VAVIZ_CMDLINE_MAX + 1, "%s%s", prefix, further);
+    if (int rc = vaviz_cmdcat(words, word, further); rc != 0) return rc == 2 ? vavizSyntaxError() : TooLong();
+    if (!StrFormatBounded(out, VAVIZ_CMDLINE_MAX + 1, "%s%s", prefix, further)) return TooLong();
+    return 0;
 }
 
 int vavizSendReport(const char* command)
@@ -170,7 +171,10 @@ int vaviz_cmd_vrelreset(int argc, char** argv)
             vaviz_msgf(VAVIZ_MSG_ERR, "%s ERROR: invalid reset type, \"%s\".\n", g_hdr, type);
             return 255;
         }
-        if (argc > 2) command += argv[2];
+        if (argc > 2) {
+            if (StrWordUnquotable(argv[2])) return vavizSyntaxError();
+            command += vavizQuoteWord(argv[2]);
+        }
     }
     if (command.size() > VAVIZ_CMDLINE_MAX) return TooLong();
     return vavizSendReport(command.c_str());
@@ -225,10 +229,11 @@ int vaviz_cmd_clearasrscreen(int argc, char** argv)
     korvexopt::optind = 1;
     for (int c; (c = t3getopt(argc, argv, "i:")) != -1;) {
         if (c != 'i') return 255;
+        if (StrWordUnquotable(korvexopt::optarg)) return vavizSyntaxError();
         std::string extended = std::string(owner) + "_" + korvexopt::optarg;
         StrCopyBounded(owner, std::string_view(extended).substr(0, kOwnerMax));
     }
-    std::string command = std::string("clearasr  -i ") + owner;
+    std::string command = std::string("clearasr  -i ") + vavizQuoteWord(owner);
     return vavizSendReport(command.c_str());
 }
 
@@ -274,7 +279,7 @@ int vaviz_cmd_setkivtime(int argc, char** argv)
         StrFormatBounded(command, sizeof command, type == 4 ? "setgmt -u %d -o %d" : "setgmt -R -u %d -o %d",
                          static_cast<int>(time), offset);
     } else {
-        if (!vavizJoinCommand("setgmt ", argc - 1, argv + 1, command)) return TooLong();
+        if (int rc = vavizJoinCommand("setgmt ", argc - 1, argv + 1, command); rc != 0) return rc;
         if (type != 4 && !StrFormatBounded(command, sizeof command, "%s -R", std::string(command).c_str()))
             return TooLong();
     }
@@ -382,7 +387,7 @@ int vaviz_cmd_setkiv(int argc, char** argv)
         if (selected[i])
             if (int rc = CopyHostItem(i, displayOnly, report); rc != 0) return rc;
     vaviz_msg(VAVIZ_MSG_OUT, displayOnly ? "\nReading Host parameters only:\n" : "\nHost parameters written to KIV:\n");
-    vaviz_msg(VAVIZ_MSG_OUT, report.c_str());
+    vaviz_msg_kiv(VAVIZ_MSG_OUT, report.c_str());
     return 0;
 }
 
@@ -481,9 +486,9 @@ int vaviz_cmd_vreldump(int argc, char** argv)
             if (pLibkiv) pLibkiv->tambGetErrorMessage(rc, error, kErrorTextMax);
             error[kErrorTextMax] = '\0';
             vaviz_msgf(VAVIZ_MSG_ERR, "%s\n", error);
-            vaviz_msg(VAVIZ_MSG_ERR, text);
+            vaviz_msg_kiv(VAVIZ_MSG_ERR, text);
         } else if (!path) {
-            vaviz_msg(VAVIZ_MSG_OUT, text);
+            vaviz_msg_kiv(VAVIZ_MSG_OUT, text);
         }
         if (path && !file.Write(text)) {
             vaviz_msgf(VAVIZ_MSG_ERR, "%s ERROR: writing dump file.\n", g_hdr);

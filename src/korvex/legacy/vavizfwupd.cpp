@@ -310,9 +310,10 @@ int vaviz_cmd_fwupdate(int argc, char** argv)
             case 'D': o.text += " -D "; break;
             case 'w': o.text += " -w "; break;
             case 'a':
+                if (StrWordUnquotable(arg)) return vavizSyntaxError();
                 o.a = true;
                 o.text += " -a ";
-                o.text += arg;
+                o.text += vavizQuoteWord(arg);
                 break;
             case 'M': return Refuse("ERROR: -M option not supported for this OS.\n");
             case 'S': return fwupdStatusPoll();
@@ -325,7 +326,10 @@ int vaviz_cmd_fwupdate(int argc, char** argv)
             case 't':
                 if (HexValue(arg)) return 0;
                 return Refuse("ERROR: -t opt argument.\n");
-            case 'i': extra = arg; break;
+            case 'i':
+                if (StrWordUnquotable(arg)) return vavizSyntaxError();
+                extra = arg;
+                break;
             case 'p':
                 if (g_bRemote && card_type != CARD_TAMB4 && g_vavizTransportType != 4) {
                     vaviz_msg(VAVIZ_MSG_ERR,
@@ -335,6 +339,7 @@ int vaviz_cmd_fwupdate(int argc, char** argv)
                 o.p = true;
                 break;
             case 'd':
+                if (StrWordUnquotable(arg)) return vavizSyntaxError();
                 if (std::strlen(arg) > kPathMax) return Refuse("ERROR: dirname too long\n");
                 o.d = true;
                 o.dir = arg;
@@ -356,10 +361,11 @@ int vaviz_cmd_fwupdate(int argc, char** argv)
     if (o.g && o.p) return Refuse("ERROR: only one of the three is allowed, -g | -M | -p\n");
     if (o.f && o.d) return Refuse("ERROR: only one of the two is allowed, -f | -d\n");
     if (o.a && o.p) return Refuse("ERROR: cannot specify \"-a <IP>\" along with the -p option.\n");
-    if (o.u) o.text += " -i " + Owner(extra);
+    if (o.u) o.text += " -i " + vavizQuoteWord(Owner(extra));
     if (o.g) {
         if (o.f) return Refuse("ERROR: please replace the \"-f <filename>\" with the \"-d /path/from/tftp/root/\" option.\n");
-        o.text += o.d ? " -d " + DoubledBackslashes(o.dir) : std::string(" -d \"\"");
+        // The directory goes with its backslashes doubled, as one word.
+        o.text += o.d ? " -d " + vavizQuoteWord(DoubledBackslashes(o.dir), false) : std::string(" -d \"\"");
     }
     if (o.text.size() > kCommandMax) {
         vaviz_msgf(VAVIZ_MSG_ERR, "%s ERROR: Command line too long\n", g_hdr);

@@ -208,7 +208,7 @@ int vaviz_cmd_gettracelog(int argc, char** argv)
         VavizTraceSlice s = vavizTraceSlice(answer.data(), offset, page ? kPageLines : 0);
         if (!s.marker) break;
         total += s.lines;
-        if (!countOnly) vaviz_msg(VAVIZ_MSG_OUT, answer.data());
+        if (!countOnly) vaviz_msg_kiv(VAVIZ_MSG_OUT, answer.data());
         if (s.next == 0 || s.next == offset) break;
         // An offset asked before would only read the same slices again.
         if (!asked.insert(s.next).second) return NotAdvancing();
@@ -285,7 +285,7 @@ int vaviz_cmd_getkivlog(int argc, char** argv)
         if (answer.status != 0) return vaviz_cmd_exit_msg(answer.status, answer.data());
         long records = 0;
         if (!vavizKivlogTrailer(answer.data(), &next, &records)) return NotAdvancing();
-        vaviz_msg(VAVIZ_MSG_OUT, answer.data());
+        vaviz_msg_kiv(VAVIZ_MSG_OUT, answer.data());
         if (records == 0) break;
         total += records;
         if (count > 0 && count >= records) {
@@ -385,7 +385,7 @@ int vaviz_cmd_getsel(int argc, char** argv)
             vaviz_msgf(VAVIZ_MSG_ERR, "%s ERROR: can't get number of log entry.\n", g_hdr);
             return 255;
         }
-        vaviz_msg(VAVIZ_MSG_OUT, answer.data());
+        vaviz_msg_kiv(VAVIZ_MSG_OUT, answer.data());
         // A page without records while some remain would be asked again forever.
         if (returned == 0) return NotAdvancing();
         total += returned;
@@ -405,8 +405,9 @@ int vaviz_cmd_clrkivlog(int argc, char** argv)
     unsigned long type = 0;
     if (GetKivPFType(&type) != 0) return 255;
     char command[VAVIZ_CMDLINE_MAX + 1];
-    if (!vavizJoinCommand(type == 4 ? "cleartamblog " : "cleartamblog  -R ", argc - 1, argv + 1, command))
-        return TooLong();
+    if (int rc = vavizJoinCommand(type == 4 ? "cleartamblog " : "cleartamblog  -R ", argc - 1, argv + 1, command);
+        rc != 0)
+        return rc;
     return vavizSendReport(command);
 }
 
@@ -422,10 +423,10 @@ int vaviz_cmd_coredump(int, char**)
         if (answer.status != 0) return vaviz_cmd_exit_msg(answer.status, answer.data());
         unsigned long next = 0;
         if (!vavizNextRecord(answer.data(), &next)) {
-            vaviz_msg(VAVIZ_MSG_OUT, answer.data());
+            vaviz_msg_kiv(VAVIZ_MSG_OUT, answer.data());
             return 0;
         }
-        vaviz_msg(VAVIZ_MSG_OUT, answer.data());
+        vaviz_msg_kiv(VAVIZ_MSG_OUT, answer.data());
         if (next == 0) return 0;
         if (!asked.insert(next).second || asked.size() > kMaxSlices) return NotAdvancing();
         at = next;

@@ -71,6 +71,12 @@ int vaviz_msg(uint32_t level, const char* text)
     return 0;
 }
 
+int vaviz_msg_kiv(uint32_t level, const char* text)
+{
+    if (!text) return 0;
+    return vaviz_msg(level, StrShowControls(text).c_str());
+}
+
 int vaviz_msgf(uint32_t level, const char* format, ...)
 {
     va_list ap, copy;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "libkiv.h"
@@ -81,12 +82,23 @@ int StatusCode(const char* head)
     return std::atoi(sp + 1);
 }
 
-// Reads exactly length bytes of a body; false when they did not all come.
+int HeaderWaitMs() { return g_hooks.headerWaitMs > 0 ? g_hooks.headerWaitMs : XMLTCP_HEADER_READ_MS; }
+int BodyWaitMs() { return g_hooks.bodyWaitMs > 0 ? g_hooks.bodyWaitMs : XMLTCP_BODY_READ_MS; }
+
+// Reads exactly length bytes of a body, all of them within the body's wait
+// (however the peer spreads them); false when they did not all come.
 bool ReadBody(char* out, unsigned long length)
 {
+    const uint32_t start = OSCommonGetTickCount();
+    const uint32_t waitMs = static_cast<uint32_t>(BodyWaitMs());
     unsigned long got = 0;
     while (got < length) {
-        int n = sslSocket.Read(out + got, static_cast<unsigned>(length - got), XMLTCP_BODY_READ_MS);
+        const uint32_t spent = OSCommonGetTickCount() - start;
+        if (spent >= waitMs) {
+            LIBKIV_TRACE_ERROR(TRACE_COMP_XMLSOCKET, kTag, "Body not received within %u ms", waitMs);
+            break;
+        }
+        int n = sslSocket.Read(out + got, static_cast<unsigned>(length - got), static_cast<int>(waitMs - spent));
         if (n <= 0) break;
         got += static_cast<unsigned long>(n);
     }
@@ -140,7 +152,7 @@ int SendOnce(const char* method, const char* uri, const char* sid, const void* b
         LIBKIV_TRACE_ERROR(TRACE_COMP_XMLSOCKET, kTag, "Unable to write to TAMB");
         return XMLTCP_WRITE_FAILED;
     }
-    if (!sslSocket.ReadHttpHeaders(answer.get(), XMLTCP_ANSWER_SIZE)) {
+    if (!sslSocket.ReadHttpHeaders(answer.get(), XMLTCP_ANSWER_SIZE, HeaderWaitMs())) {
         Drop();
         return XMLTCP_HTTP_FRAMING;
     }
@@ -309,12 +321,18 @@ void xmlTcpUnescape(const char* text, char* out, size_t outSize)
 bool xmlTcpParseCode(const char* text, unsigned* value)
 {
     if (!text || !value) return false;
-    while (*text == ' ' || *text == '\t' || *text == '\r' || *text == '\n') ++text;
-    char* end = nullptr;
-    errno = 0;
-    unsigned long v = std::strtoul(text, &end, 16);
-    if (end == text || errno == ERANGE || v > 0xFFFFFFFFul) return false;
-    *value = static_cast<unsigned>(v);
+    // The whole text is the number (blanks and line ends around it aside):
+    // "0xZZZ" or "1 2" is no code, never the 0 or 1 in front.
+    std::string_view t(text);
+    const char* blanks = " \t\r\n";
+    size_t first = t.find_first_not_of(blanks);
+    if (first == std::string_view::npos) return false;
+    t = t.substr(first, t.find_last_not_of(blanks) - first + 1);
+    if (t.starts_with("0x") || t.starts_with("0X")) t.remove_prefix(2);
+    while (t.size() > 1 && t.front() == '0') t.remove_prefix(1);
+    if (t.empty() || t.size() > 8 || t.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos)
+        return false;
+    *value = static_cast<unsigned>(std::strtoul(std::string(t).c_str(), nullptr, 16));
     return true;
 }
 
@@ -445,10 +463,12 @@ int xmlTcpLogout(int kind, const char* sid)
     if (!a.ok()) return XMLTCP_NO_MEMORY;
     if (int rc = Exchange(kind, "GET", "/cgi/logout_rkorvex", sid, nullptr, 0, a); rc != 0) return rc;
     unsigned code = 0;
-    if (!ExtractCode(a.text.get(), "<RC>", "</RC>", &code)) {
+    char field[64];
+    if (xmlTcpExtractXmlData(a.text.get(), field, sizeof field, "<RC>", "</RC>") != 0) {
         LIBKIV_TRACE_ERROR(TRACE_COMP_XMLSOCKET, kTag, "Failed to extract return code in response!");
         return 0;
     }
+    if (!xmlTcpParseCode(field, &code)) return XMLTCP_LOGOUT_FAILED;
     if (code == 0) bSidValid = bLoggedOn = false;
     return static_cast<int>(code);
 }
@@ -536,9 +556,16 @@ int xmlTcpObjectName(int kind, const char* command, char* out, int outSize, int*
                       static_cast<int>(std::strlen(request.data()) + 1), a);
     if (rc != 0) return rc;
     unsigned code = 0;
-    if (!ExtractCode(a.text.get(), "<RC>", "</RC>", &code)) {
+    char field[64];
+    if (xmlTcpExtractXmlData(a.text.get(), field, sizeof field, "<RC>", "</RC>") != 0) {
         LIBKIV_TRACE_ERROR(TRACE_COMP_XMLSOCKET, kTag, "Failed to extract return code in response!");
         return 0;
+    }
+    // A code that is there but no number tells nothing of the command's
+    // outcome: a failure, never a success.
+    if (!xmlTcpParseCode(field, &code)) {
+        LIBKIV_TRACE_ERROR(TRACE_COMP_XMLSOCKET, kTag, "Return code in response is not a number");
+        return XMLTCP_INVALID_RESPONSE;
     }
     *status = static_cast<int>(code);
     if (code == XMLTCP_RC_NO_PRIVILEGE || code == XMLTCP_RC_NO_PRIVILEGE_OLD) return XMLTCP_NO_PRIVILEGE;

@@ -57,7 +57,8 @@ constexpr size_t XMLTCP_SID_SIZE = 64;
 constexpr size_t XMLTCP_MAX_COMMAND = 511;       // characters of one command line
 constexpr int XMLTCP_TRIES = 3;
 constexpr int XMLTCP_CONNECT_WAIT_MS = 3000;
-constexpr int XMLTCP_BODY_READ_MS = 30000;
+constexpr int XMLTCP_HEADER_READ_MS = 5000;     // the whole header block of an answer
+constexpr int XMLTCP_BODY_READ_MS = 30000;      // the whole body of an answer
 constexpr int XMLTCP_MAX_LOGIN_POLLS = 59;       // 15 s, then 10 s apart: ten minutes
 constexpr unsigned XMLTCP_DEFAULT_PORT = 443;
 
@@ -94,7 +95,9 @@ std::string xmlTcpEscape(const char* command);
 // The five entities back to their characters, into out (at most outSize - 1
 // characters and a NUL); an '&' that starts none of them stays.
 void xmlTcpUnescape(const char* text, char* out, size_t outSize);
-// The hexadecimal number of an <RC> or <STATE> text; false when none.
+// The hexadecimal number of an <RC> or <STATE> text: the whole text (with
+// an optional 0x, blanks and line ends around it), at most eight digits
+// after leading zeros; false when it is not such a number.
 bool xmlTcpParseCode(const char* text, unsigned* value);
 // The value of a getoid answer line: the text after its seventh blank up to
 // the first CR LF. 0; 525 with fewer than seven blanks; 526 when longer than
@@ -106,6 +109,10 @@ struct XmlTcpHooks {
     int (*send)(int kind, const char* method, const char* uri, const char* sid, const void* body, int bodyLength,
                 void* reply, int* replySize) = nullptr;
     int (*sleep)(int milliseconds) = nullptr;
+    // The waits of the real exchange for an answer's header block and its
+    // body, each in all (0: XMLTCP_HEADER_READ_MS, XMLTCP_BODY_READ_MS).
+    int headerWaitMs = 0;
+    int bodyWaitMs = 0;
 };
 // NULL restores the real exchange and sleep.
 void xmlTcpSetHooks(const XmlTcpHooks* hooks);

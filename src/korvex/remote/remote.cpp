@@ -377,7 +377,7 @@ int RunConnected(XMLHTTP_CONTEXT*& ctx, RemoteOptions& o, int words, char** word
         PrintExchangeFailure(*ctx, rc);
         return 1;
     }
-    if (output[0]) KorvexPrint("%s", output.get());
+    if (output[0]) KorvexPrint("%s", StrShowControls(output.get()).c_str());
     return static_cast<int>(code);
 }
 
@@ -387,12 +387,8 @@ void RemoteKorvexReportExchange(const XMLHTTP_CONTEXT& context, int rc) { PrintE
 
 bool RemoteKorvexWordsRefused(int argc, char* const* argv)
 {
-    for (int i = 0; i < argc; ++i) {
-        for (const char* p = argv[i] ? argv[i] : ""; *p; ++p) {
-            unsigned char c = static_cast<unsigned char>(*p);
-            if (c == '"' || (c != '\t' && (c < 0x20 || c == 0x7f))) return true;
-        }
-    }
+    for (int i = 0; i < argc; ++i)
+        if (StrWordUnquotable(argv[i] ? argv[i] : "")) return true;
     return false;
 }
 

@@ -257,6 +257,45 @@ TEST(LegacyFailures, CommandLineTooLongIsNotSent)
     EXPECT_EQ(fits.out, "done");
 }
 
+TEST(LegacyWords, EachWordGoesAsOneWordOrNothingIsSent)
+{
+    Kiv kiv("127.35.1.20");
+    const std::string syntax = "ERROR: The syntax of the command specified is not correct.\n";
+    // A quote would end the word early and let the rest pass as options of its own.
+    struct Case {
+        std::vector<std::string> args;
+        std::string name;
+    } const refused[] = {
+        {{"fwupdate", "-g", "-u", "-a", "127.0.0.1", "-d", "x\" -a 10.0.0.66 -d \"/evil"}, "fwupdate"},
+        {{"fwupdate", "-g", "-a", "127.0.0.1\" -d \"/evil"}, "fwupdate"},
+        {{"fwupdate", "-g", "-u", "-i", "me\"x", "-a", "127.0.0.1"}, "fwupdate"},
+        {{"setniccfg", "-s", "a\"b"}, "setniccfg"},
+        {{"setniccfg", "-s", "line\nend"}, "setniccfg"},
+        {{"getkivtime", "\x1b[2J"}, "getkivtime"},
+    };
+    for (const auto& c : refused) {
+        auto r = kiv.K(c.args);
+        EXPECT_EQ(r.status, 2) << c.args.back() << r.out;
+        EXPECT_EQ(r.out, "korvex " + c.name + ": " + syntax) << c.args.back();
+        EXPECT_EQ(kiv.Frames("5"), 0u) << c.args.back();
+    }
+    // A word with a blank or a tab, or an empty one, goes in quotes; a tab
+    // is text.
+    kiv.Ctl({"legacy", "cmd", "setniccfg -s \"a b\" \"\" \"c\td\\\\\" ", "done"});
+    auto r = kiv.K({"setniccfg", "-s", "a b", "", "c\td\\"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "done");
+}
+
+TEST(LegacyWords, ControlBytesOfAnswersShowAsHex)
+{
+    Kiv kiv("127.35.1.21");
+    kiv.Ctl({"legacy", "cmd", "getniccfg ", "NIC\x1b[2J up\x01\n"});
+    auto r = kiv.K({"getniccfg"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "NIC\\x1b[2J up\\x01\n");
+}
+
 // ---- help and version -------------------------------------------------------------------
 
 const char kClosing[] =

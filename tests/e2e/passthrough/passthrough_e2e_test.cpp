@@ -73,6 +73,14 @@ protected:
     }
 };
 
+TEST_F(PassthroughE2E, ControlBytesOfTheAnswerShowAsHex)
+{
+    Kivctl({"mw", "script", "korvex getversion", "Kiv\x1b[2J firmware\x07 2.10\r\n"});
+    RunResult r = Korvex({"getversion"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Kiv\\x1b[2J firmware\\x07 2.10\r\n\n");
+}
+
 TEST_F(PassthroughE2E, GenericRowsSendTheLineAsTypedAndPrintTheReply)
 {
     Kivctl({"mw", "script", "korvex getversion", "Kiv firmware 2.10 (100%s)\\r\\n"});

@@ -58,6 +58,21 @@ protected:
 
 // ---- uploads ------------------------------------------------------------------
 
+TEST_F(RemoteSubcmds, ControlBytesOfAnswersShowAsHex)
+{
+    Script("korvex getniccfg", 0, "NIC\x1b]0;title\x07 up\r\n");
+    auto r = Run({"getniccfg"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out.ends_with("NIC\\x1b]0;title\\x07 up\r\n\n")) << r.out;
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+    // A paged log as well.
+    Script("korvex getsel -i", 0, "Number of records: 1");
+    sim_->Ctl({"mw", "script", "korvex getsel -c*", "rec\x1b[31m\\r\\n"});
+    r = Run({"getsel"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("rec\\x1b[31m\r\n"), std::string::npos) << r.out;
+}
+
 TEST_F(RemoteSubcmds, UserCertificateUploadedThenInstalled)
 {
     Script("korvex usercertupload -f usercertfile -t 1 -i 2", 0, "");
@@ -447,6 +462,17 @@ TEST_F(RemoteSubcmds, LogReadInPagesOfTen)
     Script("korvex gettracelog -i", 0, "Records: 99999999999");
     r = Run({"gettracelog"});
     EXPECT_EQ(r.status, 1);
+    // A SEL holds at most 65,535 records: a larger count is refused before any page.
+    Script("korvex getsel -i", 0, "Number of records: 4294967295");
+    Clear();
+    r = Run({"getsel"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "ERROR: Unable to read the number of records.\n");
+    EXPECT_EQ(Execs(), (std::vector<std::string>{"korvex getsel -i"}));
+    Script("korvex getsel -i", 0, "Number of records: 65535");
+    Clear();
+    EXPECT_EQ(Run({"getsel", "-s", "65535"}).status, 0);
+    EXPECT_EQ(Execs().size(), 2u);
 }
 
 TEST_F(RemoteSubcmds, MorePausesEveryScreenful)

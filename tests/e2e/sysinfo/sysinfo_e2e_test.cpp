@@ -244,6 +244,17 @@ TEST_F(SysinfoE2E, LongNamesPrintEveryRowWhole)
     EXPECT_GT(r.out.size(), kReport.size() + 1000);
 }
 
+TEST_F(SysinfoE2E, ControlBytesOfTheKivShowAsHex)
+{
+    Seed();
+    // A host name of 13 bytes that would clear the screen: ESC [ 2 J, then text.
+    Kivctl({"state", "set", "ipmi/sysinfo.2.0.0", "00000d1b5b324a686f7374372e6c61620000"});
+    RunResult r = Korvex({"getsysinfo", "-s"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Has(r.out, "\nHost Name               = \\x1b[2Jhost7.lab\n")) << r.out;
+    EXPECT_FALSE(Has(r.out, "\x1b"));
+}
+
 TEST_F(SysinfoE2E, ServiceTag)
 {
     Seed();

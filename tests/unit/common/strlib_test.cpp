@@ -428,3 +428,30 @@ TEST(StrToDisplayTime, StampAndRefusals)
 }
 
 }  // namespace
+
+TEST(StrShowControls, ControlBytesShowAsHexOthersPass)
+{
+    using namespace std::string_literals;
+    struct Case {
+        std::string in, out;
+    } const cases[] = {
+        {"plain text\twith tab\n", "plain text\twith tab\n"},
+        {"\x1b[2Jhost", "\\x1b[2Jhost"},
+        {"a\x01" "b\x7f" "c", "a\\x01b\\x7fc"},
+        {"nul\0in"s, "nul\\x00in"},
+        {"line\r\nnext\r", "line\r\nnext\\x0d"},        // a CR ends a line only before its LF
+        {"\r\x1b", "\\x0d\\x1b"},
+        {"caf\xc3\xa9 \xff", "caf\xc3\xa9 \xff"},      // bytes above 0x7f pass as they are
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(StrShowControls(c.in), c.out) << c.in;
+}
+
+TEST(StrWordUnquotable, QuotesAndControlsOtherThanTab)
+{
+    using namespace std::string_literals;
+    for (const std::string& w : {"x\" -a 10.0.0.66"s, "a\nb"s, "\x1b"s, "del\x7f"s, "nul\0"s, "\""s})
+        EXPECT_TRUE(StrWordUnquotable(w)) << w;
+    for (const std::string& w : {""s, "a b"s, "tab\there"s, "back\\slash"s, "'single'"s, "caf\xc3\xa9"s})
+        EXPECT_FALSE(StrWordUnquotable(w)) << w;
+}

@@ -150,6 +150,19 @@ TEST_F(Ftp, RepliesThatFailATransfer)
     EXPECT_EQ(Commands().back(), "PASS *** -> 530");
 }
 
+TEST_F(Ftp, FetchTakesAtMostTheLargestFile)
+{
+    std::string x = dir.file("x");
+    testsupport::WriteFile(x, "old");
+    // One byte more than a certificate file can be: refused, the earlier file stays.
+    sim->Ctl({"legacy", "file", "put", "sslcert", "-"}, std::string(FTP_MAX_FETCH + 1, 'c'));
+    EXPECT_EQ(tambOsTcpGetFile(3, nullptr, nullptr, nullptr, x.c_str(), "sslcert"), 553);
+    EXPECT_EQ(testsupport::ReadFile(x), "old");
+    sim->Ctl({"legacy", "file", "put", "sslcert", "-"}, std::string(FTP_MAX_FETCH, 'c'));
+    EXPECT_EQ(tambOsTcpGetFile(3, nullptr, nullptr, nullptr, x.c_str(), "sslcert"), 0);
+    EXPECT_EQ(testsupport::ReadFile(x).size(), FTP_MAX_FETCH);
+}
+
 TEST_F(Ftp, ServerAddressAndKindCheckedFirst)
 {
     std::string src = dir.file("image");

@@ -118,6 +118,14 @@ public:
         return lines;
     }
     std::string LogText() const { return testsupport::ReadFile(state_.file("requests.log")); }
+    // The port a face bound (its "NAME=PORT" line of the ready file), 0 when none.
+    int Port(const std::string& face) const
+    {
+        std::istringstream in(testsupport::ReadFile(state_.file("ready")));
+        for (std::string l; std::getline(in, l);)
+            if (l.starts_with(face + "=")) return std::stoi(l.substr(face.size() + 1));
+        return 0;
+    }
 
 private:
     testsupport::TempDir state_;

@@ -13,12 +13,14 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include "kivsim_remote_fixture.hpp"
 #include "legacy_fixture.hpp"
 #include "lsocket.h"
+#include "xmltcp.h"
 #include "oscommon.h"
 #include "sslsocket.h"
 
@@ -296,3 +298,57 @@ TEST_F(SslSocketTest, HeaderBlockMustFitTheBuffer)
 }
 
 }  // namespace
+
+// The XML transport against kivsimd's XML face, with short waits set for the test.
+class XmlTransportDeadline : public SslSocketTest {
+protected:
+    void SetUp() override
+    {
+        SslSocketTest::SetUp();
+        const auto& c = remotetest::Certificates::Get();
+        sim_ = std::make_unique<legacytest::KivSim>(std::vector<std::string>{
+            "--legacy-xml", "127.0.0.1:0", "--legacy-xml-cert", c.serverPem, "--legacy-xml-key", c.serverKey});
+        sim_->Ctl({"legacy", "user", "add", "root", "-"}, "pw\n");
+        _TAMB_TRANSPORT_INFO session{};
+        session.kind = 3;
+        session.transport = 4;
+        session.mode = 3;
+        std::strcpy(session.addr, "127.0.0.1");
+        std::strcpy(session.user, "root");
+        std::strcpy(session.password, "pw");
+        session.port = sim_->Port("legacy-xml");
+        ASSERT_NE(session.port, 0);
+        xmlTcpSetSessionInfo(&session);
+        XmlTcpHooks hooks;
+        hooks.headerWaitMs = 600;
+        hooks.bodyWaitMs = 600;
+        xmlTcpSetHooks(&hooks);
+    }
+    void TearDown() override
+    {
+        xmlTcpSetHooks(nullptr);
+        xmlTcpUninit();
+        sim_.reset();
+        SslSocketTest::TearDown();
+    }
+    std::unique_ptr<legacytest::KivSim> sim_;
+};
+
+TEST_F(XmlTransportDeadline, TrickledAnswersFailWithinTheirWait)
+{
+    // Each byte comes well within the time one read may wait, but the whole
+    // answer would take many seconds: the login fails within its three tries.
+    sim_->Ctl({"fault", "add", "legacy.xml", "trickle=150", "3", "page=login"});
+    int rc = 0;
+    long ms = Millis([&] { rc = xmlTcpInit(); });
+    EXPECT_EQ(rc, XMLTCP_HTTP_FRAMING);
+    EXPECT_LT(ms, 3 * 600 + 2500);
+    // Logged in, a command whose answer trickles fails the same way, once.
+    ASSERT_EQ(xmlTcpInit(), 0);
+    sim_->Ctl({"fault", "add", "legacy.xml", "trickle=150", "1", "page=bin"});
+    char out[256];
+    int status = 0;
+    ms = Millis([&] { rc = xmlTcpObjectName(3, "getniccfg", out, sizeof out, &status); });
+    EXPECT_EQ(rc, XMLTCP_HTTP_FRAMING);
+    EXPECT_LT(ms, 600 + 1500);
+}

@@ -216,6 +216,12 @@ TEST_F(Fwupdate, CommandTexts)
     g_fake.polls = {{0, 0, "0 done"}};
     EXPECT_EQ(Run({"-u", "-i", "abcdefghijkl"}), 0);
     EXPECT_EQ(Started()[0], "d_fwupdate  -u  -i korvex_LINUX_abcdef");
+    // A word with a blank goes as one word: a directory quoted with its
+    // backslashes doubled once, an owner text quoted.
+    g_fake.sent.clear();
+    g_fake.polls = {{0, 0, "3 loaded"}, {0, 0, "0 done"}};
+    EXPECT_EQ(Run({"-g", "-u", "-i", "a b", "-a", "127.0.0.1", "-d", "tftp root\\x"}), 0);
+    EXPECT_EQ(Started()[0], "d_fwupdate  -g  -u  -a 127.0.0.1 -i \"korvex_LINUX_a b\" -d \"tftp root\\\\x\"");
     // Without -u a command is sent once and its refusal is the result.
     g_fake.sent.clear();
     g_fake.replies["d_fwupdate  -c "] = {0, 7, "bad image\n"};

@@ -165,6 +165,10 @@ TEST(XmlTcpText, ExtractAndCodes)
     EXPECT_EQ(v, 0x14000cu);
     EXPECT_FALSE(xmlTcpParseCode("zz", &v));
     EXPECT_FALSE(xmlTcpParseCode("123456789", &v));
+    // The whole text or nothing: no number in front of garbage.
+    for (const char* bad : {"0xZZZ", "0x", "", " ", "1 2", "7g", "-1", "0x-1"}) EXPECT_FALSE(xmlTcpParseCode(bad, &v)) << bad;
+    EXPECT_TRUE(xmlTcpParseCode(" 0x000000140004\r\n", &v));
+    EXPECT_EQ(v, 0x140004u);
 }
 
 TEST(XmlTcpText, GetoidValue)
@@ -286,6 +290,7 @@ TEST_F(XmlTcp, CommandRequestAndAnswer)
         {"<html>404</html>", 0, -1, ""},
         {"", 0, -1, ""},
         {"<RC>0</RC><CMDOUTPUT>0123456789abcdefXYZ</CMDOUTPUT>", 0, 0, "0123456789abcde"},
+        {"<RC>0xZZZ</RC><CMDOUTPUT>ok</CMDOUTPUT>", 525, -1, ""},   // no number: a failure, not status 0
     };
     for (const auto& c : cases) {
         script.answers = {c.answer};

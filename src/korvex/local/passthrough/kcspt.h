@@ -13,6 +13,7 @@
 
 #include "argtable_scope.h"
 #include "korvex.h"
+#include "strlib.h"
 
 struct IniFile;
 struct IniSection;

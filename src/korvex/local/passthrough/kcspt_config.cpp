@@ -212,7 +212,7 @@ int KcsPtConfigSection(KorvexExecutionContext* /*context*/, IniSection* section,
     }
     if (reply.HasError()) {
         // The firmware refused objects of the section.
-        KorvexPrint("%s", reply.text());
+        KorvexPrint("%s", StrShowControls(reply.text()).c_str());
         return KORVEX_FAILURE;
     }
     return KORVEX_SUCCESS;
@@ -325,6 +325,6 @@ int KcsPtConfig(KorvexExecutionContext* context, int argc, char** argv)
         ReportStatus(status);
         return static_cast<int>(status);
     }
-    KorvexPrint("%s", reply.text());
+    KorvexPrint("%s", StrShowControls(reply.text()).c_str());
     return reply.HasError() ? KORVEX_FAILURE : KORVEX_SUCCESS;
 }

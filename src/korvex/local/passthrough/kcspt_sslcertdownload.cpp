@@ -51,7 +51,7 @@ int KcsPtSslcertdownload(KorvexExecutionContext* /*context*/, int argc, char** a
         return saved;
     }
     if (!reply.Empty()) {
-        KorvexPrint("%s", reply.text());
+        KorvexPrint("%s", StrShowControls(reply.text()).c_str());
     }
     return KORVEX_SUCCESS;
 }

@@ -33,6 +33,6 @@ int KcsPtTestKmsConnectivity(KorvexExecutionContext* /*context*/, int argc, char
         ReportStatus(status);
         return static_cast<int>(status);
     }
-    KorvexPrint("%s", reply.text());
+    KorvexPrint("%s", StrShowControls(reply.text()).c_str());
     return reply.HasError() ? KORVEX_FAILURE : KORVEX_SUCCESS;
 }

@@ -14,6 +14,7 @@
 #include "kivmethod.h"
 #include "output.h"
 #include "subcommands.h"
+#include "strlib.h"
 #include "tracelog.h"
 
 const char KORVEX_GETSYSINFO_DESCRIPTION[] = "display general KIV and system information";
@@ -308,8 +309,9 @@ int KorvexShowSysinfo(KorvexExecutionContext* context, uint8_t sectionMask, bool
                 ShowSection(context, *section, noHeaders, hideBmc, report.back(), exitCode);
             }
         }
+        // The values are the Kiv's text: no control byte of theirs reaches the terminal.
         for (const std::string& text : report) {
-            KorvexPrintNoNewline("%s", text.c_str());
+            KorvexPrintNoNewline("%s", StrShowControls(text).c_str());
         }
         if (!report.empty()) {
             KorvexPrint("%s", "");

@@ -17,6 +17,7 @@ namespace {
 
 constexpr uint32_t kReplySize = 4096;
 constexpr uint64_t kPageRecords = 10;
+constexpr uint32_t kSelMaxRecords = 65535;   // what a SEL can hold: its record ids are 16 bits
 constexpr uint32_t kScreenLines = 23;
 constexpr const char* kSyntax = "The syntax of the command specified is not correct.";
 
@@ -51,7 +52,11 @@ bool PrintPaged(const char* page, uint32_t* shown)
             if (key == 'q' || key == 'Q') return false;
             *shown = 0;
         }
-        KorvexPrint("%.*s", static_cast<int>(line.size()), line.data());
+        // The line's CR, if any, belongs to its line end (KorvexPrint adds the LF).
+        const bool cr = !line.empty() && line.back() == '\r';
+        std::string shown = StrShowControls(cr ? line.substr(0, line.size() - 1) : line);
+        if (cr) shown += '\r';
+        KorvexPrint("%s", shown.c_str());
     }
     return true;
 }
@@ -107,11 +112,13 @@ int RemoteKorvexGetlog(XMLHTTP_CONTEXT** context, int argc, char** argv)
     uint32_t code = 1;
     if (!RemoteKorvexSend(*context, command.c_str(), reply.get(), kReplySize, &code)) return 1;
     if (code != 0) {
-        if (reply[0]) KorvexPrint("%s", reply.get());
+        if (reply[0]) KorvexPrint("%s", StrShowControls(reply.get()).c_str());
         return 1;
     }
     uint32_t records = 0;
-    if (!RemoteKorvexParseRecordCount(reply.get(), &records)) {
+    // A count the log cannot hold is no count: it would page for days.
+    const bool sel = StrEqual(name, "getsel") != 0;
+    if (!RemoteKorvexParseRecordCount(reply.get(), &records) || (sel && records > kSelMaxRecords)) {
         KorvexError("Unable to read the number of records.");
         return 1;
     }
@@ -143,10 +150,10 @@ int RemoteKorvexGetlog(XMLHTTP_CONTEXT** context, int argc, char** argv)
         code = 1;
         if (!RemoteKorvexSend(*context, command.c_str(), reply.get(), kReplySize, &code)) return 1;
         if (code != 0) {
-            if (reply[0]) KorvexPrint("%s", reply.get());
+            if (reply[0]) KorvexPrint("%s", StrShowControls(reply.get()).c_str());
             return 1;
         }
-        if (more->count == 0) KorvexPrintNoNewline("%s", reply.get());
+        if (more->count == 0) KorvexPrintNoNewline("%s", StrShowControls(reply.get()).c_str());
         else if (!PrintPaged(reply.get(), &shown)) return 0;
     }
     return 0;
