@@ -127,7 +127,9 @@ public:
         auto* p = static_cast<uint8_t*>(into);
         size_t done = 0;
         while (done < n) {
-            if (!(ssl_ && SSL_pending(ssl_) > 0)) {
+            // Read ahead, a whole record may wait undecrypted in the SSL
+            // buffer: the socket is polled only when nothing is buffered.
+            if (!(ssl_ && SSL_has_pending(ssl_))) {
                 pollfd pfd{fd_, POLLIN, 0};
                 int r = poll(&pfd, 1, timeoutMs);
                 if (r < 0 && errno == EINTR) continue;
@@ -155,7 +157,7 @@ public:
         uint8_t b;
         for (;;) {
             pollfd pfd{fd_, POLLIN, 0};
-            int r = poll(&pfd, 1, timeoutMs);
+            int r = ssl_ && SSL_has_pending(ssl_) ? 1 : poll(&pfd, 1, timeoutMs);
             if (r < 0 && errno == EINTR) continue;
             if (r <= 0) return false;
             long got = ssl_ ? SSL_read(ssl_, &b, 1) : recv(fd_, &b, 1, 0);
@@ -432,6 +434,8 @@ void Serve(int fd, bool tls, bool cd) {
     if (tls) {
         ssl = SSL_new(g_tls);
         SSL_set_fd(ssl, fd);
+        // Whole records per read, as the Kiv reads them.
+        SSL_set_read_ahead(ssl, 1);
         if (SSL_accept(ssl) != 1) {
             kivsim::LogRequest("media", "tls-accept", {{"channel", cd ? "cd" : "fd"}}, -1);
             SSL_free(ssl);
@@ -453,8 +457,9 @@ void Serve(int fd, bool tls, bool cd) {
     std::vector<uint8_t> shown(auth, auth + n);
     for (size_t i = 63; i < 79 && i < n; ++i) shown[i] = 0xEE;   // the token itself is not logged
     kivsim::LogRequest("media", "auth",
-                       {{"channel", ch.name}, {"tls", tls ? "1" : "0"}, {"packet", kivsim::HexBytes(shown.data(), shown.size())},
-                        {"layout", layout}, {"token", tokenOk ? "ok" : "bad"}},
+                       {{"channel", ch.name}, {"tls", tls ? "1" : "0"}, {"cipher", ssl ? SSL_get_cipher_name(ssl) : ""},
+                        {"packet", kivsim::HexBytes(shown.data(), shown.size())}, {"layout", layout},
+                        {"token", tokenOk ? "ok" : "bad"}},
                        layout == "ok" && tokenOk ? 0 : 1);
     auto steps = Script(ch.name);
     int result = tokenOk && layout == "ok" ? 1 : 3;

@@ -231,6 +231,9 @@ ssize_t FPread(int fd, void* buf, size_t len, off_t off) {
     return ssize_t(n);
 }
 ssize_t FPwrite(int fd, const void* buf, size_t len, off_t off) {
+    // As the floppy driver does for a drive opened without waiting for a
+    // disk: the write itself is refused once the disk is write-protected.
+    if (g_fake->writeProtected) { errno = EROFS; return -1; }
     std::string& d = Disk(fd);
     if (size_t(off) + len > d.size()) return -1;
     std::memcpy(&d[size_t(off)], buf, len);
@@ -264,8 +267,9 @@ bool FListing(DriveListing which, std::string& out) {
     out = g_fake->listings[names[int(which)]];
     return true;
 }
+bool FIsDrive(int fd) { return g_fake->fds[fd].rfind("/dev/", 0) == 0; }
 const DriveOps kFakeOps{FOpen, FClose, FPread, FPwrite, FSize, FExists, FType, FPoll, FFormat,
-                        FDisc, FTocHeader, FTocEntry, FText, FListing};
+                        FDisc, FTocHeader, FTocEntry, FText, FListing, FIsDrive};
 
 struct FakeDrives {
     FakeMachine m;
