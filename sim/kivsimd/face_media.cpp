@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "face.hpp"
+#include "listener.hpp"
 #include "face_media.hpp"
 #include "simstate.hpp"
 
@@ -208,7 +209,11 @@ int Start() {
         if (!g_server->is_valid()) return 1;
         Routes(*g_server);
         int port = o.httpsPort == 0 ? g_server->bind_to_any_port(o.listen) : (g_server->bind_to_port(o.listen, o.httpsPort) ? o.httpsPort : -1);
-        if (port <= 0) return 1;
+        if (port <= 0) {
+            std::fprintf(stderr, "kivsimd: cannot listen on %s:%d%s\n", o.listen.c_str(), o.httpsPort,
+                         kivsimd::ListenFailure(o.listen, o.httpsPort).c_str());
+            return 1;
+        }
         KivsimReportPort("media-https", port);
         g_serverThread = std::thread([] { g_server->listen_after_bind(); });
     }

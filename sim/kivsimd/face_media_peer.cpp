@@ -41,6 +41,7 @@
 
 #include "face.hpp"
 #include "face_media.hpp"
+#include "listener.hpp"
 #include "simstate.hpp"
 
 namespace mediaface {
@@ -529,7 +530,14 @@ int SecurePort() { return g_securePort; }
 int PeerStart() {
     Options& o = Opts();
     if (pipe2(g_stopPipe, O_CLOEXEC) != 0) return 1;
-    if (!BindPair(o.port, false)) { std::fprintf(stderr, "kivsimd: media peer cannot bind port %d\n", o.port); return 1; }
+    auto cannot = [&](int port) {
+        // The pair's second port may be the one that is taken.
+        std::string why = kivsimd::ListenFailure(o.listen, port);
+        if (why.find("in use") == std::string::npos && port > 0) why = kivsimd::ListenFailure(o.listen, port + 1);
+        std::fprintf(stderr, "kivsimd: cannot listen on %s:%d%s\n", o.listen.c_str(), port, why.c_str());
+        return 1;
+    };
+    if (!BindPair(o.port, false)) return cannot(o.port);
     if (o.securePort >= 0) {
         std::string cert = o.redirCert.empty() ? o.cert : o.redirCert;
         std::string key = o.redirKey.empty() ? o.key : o.redirKey;
@@ -539,7 +547,7 @@ int PeerStart() {
             std::fprintf(stderr, "kivsimd: media peer needs a certificate and key for TLS\n");
             return 1;
         }
-        if (!BindPair(o.securePort, true)) return 1;
+        if (!BindPair(o.securePort, true)) return cannot(o.securePort);
     }
     for (const Listener& l : g_listeners) {
         KivsimReportPort(std::string(l.tls ? "media-secure-" : "media-") + (l.cd ? "cd" : "fd"), l.port);
