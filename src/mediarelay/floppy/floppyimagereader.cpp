@@ -142,8 +142,6 @@ int OpenFloppyImage(const char* path, FloppyImage& image) {
     bool writable;
     if (int rc = OpenImageForReader(path, image.open, kModule, "CloseFloppyImage", true, fd, writable)) return rc;
     size_t len = std::strlen(path);
-    // Write-protected: an image its owner may not write, or one that opens
-    // only for reading (a read-only file system, no right to write it).
     if (int rc = Geometry(fd, image, true)) {
         close(fd);
         return rc;
@@ -154,6 +152,8 @@ int OpenFloppyImage(const char* path, FloppyImage& image) {
     image.firstCmd = 1;
     image.open = 1;
     image.readOnly = 0;
+    // Write-protected: an image its owner may not write, or one that opens
+    // only for reading (a read-only file system, no right to write it).
     if (!writable) SetImageReadOnly(0, image);
     return 0;
 }
