@@ -103,9 +103,13 @@ bool DottedQuad(const char* value, bool* missingDot)
     for (int part = 0; part < 4; ++part) {
         size_t end = part < 3 ? v.find('.', pos) : v.size();
         std::string field = v.substr(pos, end - pos);
-        if (field.empty() || field.size() > 3 || field.find_first_not_of("0123456789") != std::string::npos ||
-            std::atoi(field.c_str()) > 255)
-            return false;
+        if (field.empty() || field.find_first_not_of("0123456789") != std::string::npos) return false;
+        // Leading zeros are the part's own ("0001" is 1); the value is what counts.
+        unsigned value = 0;
+        for (char c : field) {
+            value = value * 10 + static_cast<unsigned>(c - '0');
+            if (value > 255) return false;
+        }
         pos = end + 1;
     }
     return true;

@@ -495,3 +495,19 @@ SyscoreStatus NorbalPartitionCheckStatus(char* out, uint16_t size, uint32_t* wor
         return SYSCORE_KIV_CALL(getKivNorbalSDEnabled, f, w);
     });
 }
+
+// ---- Partition names ----------------------------------------------------------------
+// The Kiv keeps no name for a partition: there is none to read and none to store.
+
+SyscoreStatus NorbalPartitionGetName(uint8_t index, char* out, uint16_t size) {
+    if (!ValidIndex(index) || out == nullptr || size == 0) return SyscoreFail(SYSCORE_SITE, SYSCORE_BAD_ARGUMENT);
+    out[0] = '\0';
+    return SYSCORE_OK;
+}
+
+SyscoreStatus NorbalPartitionSetName(uint8_t index, const char* value) {
+    if (!ValidIndex(index) || value == nullptr) return SyscoreFail(SYSCORE_SITE, SYSCORE_BAD_ARGUMENT);
+    return SYSCORE_OK;
+}
+
+SyscoreStatus setNorbalPartitionName() { return SYSCORE_OK; }

@@ -57,6 +57,12 @@ SyscoreStatus NorbalPartitionCheckCard(char* out, uint16_t size, uint32_t* word)
 SyscoreStatus NorbalPartitionCheckStatus(char* out, uint16_t size, uint32_t* word);
 uint32_t NorbalSDDToCmdName(uint8_t code, char* name, uint16_t size);
 
+// Partition names, which the Kiv does not keep: the name reads as empty and
+// a name given is not stored (index 1 to 16, else 2).
+SyscoreStatus NorbalPartitionGetName(uint8_t index, char* out, uint16_t size);
+SyscoreStatus NorbalPartitionSetName(uint8_t index, const char* value);
+SyscoreStatus setNorbalPartitionName();
+
 // Server boot device and boot once.
 SyscoreStatus ServerInfoGetBootDevice(char* out, uint16_t size);
 SyscoreStatus ServerInfoSetBootDevice(const char* value);
