@@ -41,6 +41,7 @@
 
 #include "face.hpp"
 #include "face_media.hpp"
+#include "listener.hpp"
 #include "simstate.hpp"
 
 namespace mediaface {
@@ -127,7 +128,9 @@ public:
         auto* p = static_cast<uint8_t*>(into);
         size_t done = 0;
         while (done < n) {
-            if (!(ssl_ && SSL_pending(ssl_) > 0)) {
+            // Read ahead, a whole record may wait undecrypted in the SSL
+            // buffer: the socket is polled only when nothing is buffered.
+            if (!(ssl_ && SSL_has_pending(ssl_))) {
                 pollfd pfd{fd_, POLLIN, 0};
                 int r = poll(&pfd, 1, timeoutMs);
                 if (r < 0 && errno == EINTR) continue;
@@ -155,7 +158,7 @@ public:
         uint8_t b;
         for (;;) {
             pollfd pfd{fd_, POLLIN, 0};
-            int r = poll(&pfd, 1, timeoutMs);
+            int r = ssl_ && SSL_has_pending(ssl_) ? 1 : poll(&pfd, 1, timeoutMs);
             if (r < 0 && errno == EINTR) continue;
             if (r <= 0) return false;
             long got = ssl_ ? SSL_read(ssl_, &b, 1) : recv(fd_, &b, 1, 0);
@@ -432,6 +435,8 @@ void Serve(int fd, bool tls, bool cd) {
     if (tls) {
         ssl = SSL_new(g_tls);
         SSL_set_fd(ssl, fd);
+        // Whole records per read, as the Kiv reads them.
+        SSL_set_read_ahead(ssl, 1);
         if (SSL_accept(ssl) != 1) {
             kivsim::LogRequest("media", "tls-accept", {{"channel", cd ? "cd" : "fd"}}, -1);
             SSL_free(ssl);
@@ -453,8 +458,9 @@ void Serve(int fd, bool tls, bool cd) {
     std::vector<uint8_t> shown(auth, auth + n);
     for (size_t i = 63; i < 79 && i < n; ++i) shown[i] = 0xEE;   // the token itself is not logged
     kivsim::LogRequest("media", "auth",
-                       {{"channel", ch.name}, {"tls", tls ? "1" : "0"}, {"packet", kivsim::HexBytes(shown.data(), shown.size())},
-                        {"layout", layout}, {"token", tokenOk ? "ok" : "bad"}},
+                       {{"channel", ch.name}, {"tls", tls ? "1" : "0"}, {"cipher", ssl ? SSL_get_cipher_name(ssl) : ""},
+                        {"packet", kivsim::HexBytes(shown.data(), shown.size())}, {"layout", layout},
+                        {"token", tokenOk ? "ok" : "bad"}},
                        layout == "ok" && tokenOk ? 0 : 1);
     auto steps = Script(ch.name);
     int result = tokenOk && layout == "ok" ? 1 : 3;
@@ -524,7 +530,14 @@ int SecurePort() { return g_securePort; }
 int PeerStart() {
     Options& o = Opts();
     if (pipe2(g_stopPipe, O_CLOEXEC) != 0) return 1;
-    if (!BindPair(o.port, false)) { std::fprintf(stderr, "kivsimd: media peer cannot bind port %d\n", o.port); return 1; }
+    auto cannot = [&](int port) {
+        // The pair's second port may be the one that is taken.
+        std::string why = kivsimd::ListenFailure(o.listen, port);
+        if (why.find("in use") == std::string::npos && port > 0) why = kivsimd::ListenFailure(o.listen, port + 1);
+        std::fprintf(stderr, "kivsimd: cannot listen on %s:%d%s\n", o.listen.c_str(), port, why.c_str());
+        return 1;
+    };
+    if (!BindPair(o.port, false)) return cannot(o.port);
     if (o.securePort >= 0) {
         std::string cert = o.redirCert.empty() ? o.cert : o.redirCert;
         std::string key = o.redirKey.empty() ? o.key : o.redirKey;
@@ -534,7 +547,7 @@ int PeerStart() {
             std::fprintf(stderr, "kivsimd: media peer needs a certificate and key for TLS\n");
             return 1;
         }
-        if (!BindPair(o.securePort, true)) return 1;
+        if (!BindPair(o.securePort, true)) return cannot(o.securePort);
     }
     for (const Listener& l : g_listeners) {
         KivsimReportPort(std::string(l.tls ? "media-secure-" : "media-") + (l.cd ? "cd" : "fd"), l.port);

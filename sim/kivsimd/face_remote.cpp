@@ -540,7 +540,12 @@ int Start() {
         int port = 0;
         int fd = OpenListener(g_listenSpecs[i], &port);
         if (fd < 0) {
-            std::fprintf(stderr, "kivsimd: cannot listen on %s (loopback addresses only)\n", g_listenSpecs[i].c_str());
+            const std::string& spec = g_listenSpecs[i];
+            size_t c = spec.rfind(':');
+            std::string host = c == std::string::npos ? spec : spec.substr(0, c);
+            if (host.size() > 1 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+            int wanted = c == std::string::npos ? 0 : std::atoi(spec.c_str() + c + 1);
+            std::fprintf(stderr, "kivsimd: cannot listen on %s%s\n", spec.c_str(), kivsimd::ListenFailure(host, wanted).c_str());
             return 1;
         }
         g_listenFds.push_back(fd);

@@ -7,7 +7,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <string>
 
 namespace kivsimd {
 
@@ -44,6 +46,36 @@ int ListenLoopback(const std::string& host, int port, int backlog, bool allowIpv
     getsockname(fd, reinterpret_cast<sockaddr*>(&ss), &sl);
     *boundPort = ss.ss_family == AF_INET6 ? ntohs(a6->sin6_port) : ntohs(a4->sin_port);
     return fd;
+}
+
+std::string ListenFailure(const std::string& host, int port) {
+    sockaddr_storage ss{};
+    socklen_t len = 0;
+    auto* a4 = reinterpret_cast<sockaddr_in*>(&ss);
+    auto* a6 = reinterpret_cast<sockaddr_in6*>(&ss);
+    // Only a loopback address is tried at all.
+    if (inet_pton(AF_INET, host.c_str(), &a4->sin_addr) == 1) {
+        if ((ntohl(a4->sin_addr.s_addr) >> 24) != 127) return " (loopback addresses only)";
+        a4->sin_family = AF_INET;
+        a4->sin_port = htons(static_cast<uint16_t>(port));
+        len = sizeof *a4;
+    } else if (inet_pton(AF_INET6, host.c_str(), &a6->sin6_addr) == 1) {
+        if (!IN6_IS_ADDR_LOOPBACK(&a6->sin6_addr)) return " (loopback addresses only)";
+        a6->sin6_family = AF_INET6;
+        a6->sin6_port = htons(static_cast<uint16_t>(port));
+        len = sizeof *a6;
+    }
+    bool inUse = false;
+    int fd = len && port > 0 && port <= 65535 ? socket(ss.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0) : -1;
+    if (fd >= 0) {
+        // Tried as the listeners bind: only a socket holding the port refuses.
+        int one = 1;
+        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        if (ss.ss_family == AF_INET6) setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &one, sizeof one);
+        inUse = bind(fd, reinterpret_cast<sockaddr*>(&ss), len) != 0 && errno == EADDRINUSE;
+        close(fd);
+    }
+    return inUse ? ": port " + std::to_string(port) + " is in use" : " (loopback addresses only)";
 }
 
 void SetIoTimeouts(int fd, int seconds) {

@@ -19,6 +19,11 @@ namespace kivsimd {
 // picks a free port; *boundPort gets the port bound.
 int ListenLoopback(const std::string& host, int port, int backlog, bool allowIpv6, int* boundPort);
 
+// Why HOST:PORT could not be listened on, for the message after
+// "kivsimd: cannot listen on SPEC": ": port N is in use" when another socket
+// holds it, else " (loopback addresses only)".
+std::string ListenFailure(const std::string& host, int port);
+
 // Send and receive time-outs on a connection, and replies out at once.
 void SetIoTimeouts(int fd, int seconds);
 void SetNoDelay(int fd);

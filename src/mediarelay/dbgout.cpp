@@ -1,6 +1,7 @@
 #include "dbgout.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdarg>
@@ -40,8 +41,10 @@ void IDBG_LINUXAPP_DbgEnd() {
     g_opened = false;
 }
 
-int OpenImageForReader(const char* path, bool stillOpen, const char* module, const char* closeName, int& fd) {
+int OpenImageForReader(const char* path, bool stillOpen, const char* module, const char* closeName, bool forWrite,
+                       int& fd, bool& writable) {
     fd = -1;
+    writable = false;
     if (stillOpen) {
         READER_DBG(LOG_WARNING, module, "%s is not called for previous image file\n", closeName);
         return -12;
@@ -50,10 +53,31 @@ int OpenImageForReader(const char* path, bool stillOpen, const char* module, con
         READER_DBG(LOG_WARNING, module, "Image file path is too long.\n");
         return -10;
     }
-    fd = open(path, O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a FIFO named as the image cannot hold the open.
+    constexpr int kFlags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    if (forWrite) {
+        fd = open(path, O_RDWR | kFlags);
+        writable = fd >= 0;
+    }
+    if (fd < 0) fd = open(path, O_RDONLY | kFlags);
+    struct stat st{};
+    // A regular file, or a drive named by its device (a USB key as /dev/sdb).
+    if (fd >= 0 && (fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)))) {
+        close(fd);
+        fd = -1;
+    }
+    int fl = fd >= 0 ? fcntl(fd, F_GETFL) : -1;
+    if (fd >= 0 && (fl < 0 || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0)) {
+        close(fd);
+        fd = -1;
+    }
     if (fd < 0) {
+        writable = false;
         READER_DBG(LOG_WARNING, module, "Unable to open image file - %s\n", path);
         return -5;
     }
+    // An image its owner may not write is served write-protected (root
+    // could write it all the same).
+    if (!(st.st_mode & S_IWUSR)) writable = false;
     return 0;
 }

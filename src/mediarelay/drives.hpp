@@ -7,8 +7,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
-// The drive-listing pipelines; their command texts are fixed.
+// The drive listings: the SCSI types, the USB storage entries' attached
+// flags and protocols (read by the grep helper), the USB disks of /sys.
 enum class DriveListing { ScsiTypes, UsbAttached, UsbProtocols, UsbDisks };
 
 struct CdTocEntry {
@@ -36,6 +38,9 @@ struct DriveOps {
     // A /proc file, and the output of a listing pipeline.
     bool (*readText)(const char* path, std::string& text);
     bool (*runListing)(DriveListing which, std::string& output);
+    // Whether an open descriptor is a drive (a block device), not a FIFO or
+    // a character device named in its place.
+    bool (*isDrive)(int fd);
 };
 
 // The table in use: the system's unless a test has set another.
@@ -45,3 +50,13 @@ const DriveOps& SystemDriveOps();
 
 // Disc status values of the CD-ROM driver.
 enum { kDiscAudio = 100, kDiscData1 = 101, kDiscData2 = 102, kDiscXa21 = 103, kDiscXa22 = 104 };
+
+// Runs a helper program, argv[0] being its name inside dir (an absolute
+// directory): no shell, no PATH search, standard input and error on
+// /dev/null, its output kept (up to 1 MiB), stopped after 10 seconds. True
+// when it ran and exited 0 or 1 (noMatch: 1, grep's "nothing found").
+bool RunHelper(const std::string& dir, const std::vector<std::string>& argv, std::string& out, bool& noMatch);
+// One drive listing with the helpers of helperDir (the system's table uses
+// the directory fixed at build time); false, with a line saying so, when
+// the helper failed.
+bool RunDriveListing(const std::string& helperDir, DriveListing which, std::string& out);

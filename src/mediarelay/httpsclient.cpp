@@ -3,9 +3,13 @@
 #include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -72,6 +76,31 @@ bool Unchunk(const std::string& in, std::string& out) {
         out.append(in, pos, n);
         pos += n + 2;
         if (pos > in.size()) return false;
+    }
+}
+
+using Clock = std::chrono::steady_clock;
+
+// Runs one TLS step (handshake, write or read) on the non-blocking socket
+// until it completes or the exchange's deadline passes: a peer that sends a
+// byte now and then cannot stretch the exchange beyond it. The step's result;
+// timedOut when the deadline ended it.
+template <class Step>
+int Drive(SSL* ssl, int fd, Clock::time_point deadline, bool& timedOut, Step step) {
+    for (;;) {
+        int n = step();
+        if (n > 0) return n;
+        int e = SSL_get_error(ssl, n);
+        short events = e == SSL_ERROR_WANT_READ ? POLLIN : e == SSL_ERROR_WANT_WRITE ? POLLOUT : 0;
+        if (!events) return n;
+        long long left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) {
+            timedOut = true;
+            return -1;
+        }
+        pollfd p{fd, events, 0};
+        int r = poll(&p, 1, int(std::min<long long>(left, 1 << 30)));
+        if (r < 0 && errno != EINTR) return -1;
     }
 }
 
@@ -160,8 +189,17 @@ HttpResult HttpsClient::Once(const std::string& method, const std::string& path,
                              HttpResponse& response, bool judgeLater) {
     response = HttpResponse{};
     if (!ctx_) return HttpResult::ConnectFailed;
+    // One deadline for the whole exchange: connection, handshake, request
+    // and answer.
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(timeout_);
     int fd = ConnectTcp(host_.c_str(), port_, timeout_, true);
     if (fd < 0) return (errno == EAGAIN || errno == EINPROGRESS) ? HttpResult::Timeout : HttpResult::ConnectFailed;
+    int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) {
+        close(fd);
+        return HttpResult::ConnectFailed;
+    }
+    bool timedOut = false;
     SSL* ssl = SSL_new(static_cast<SSL_CTX*>(ctx_));
     if (lastSsl_) SSL_free(static_cast<SSL*>(lastSsl_));
     lastSsl_ = ssl;
@@ -172,7 +210,8 @@ HttpResult HttpsClient::Once(const std::string& method, const std::string& path,
         return why;
     };
     if (!ssl || SSL_set_fd(ssl, fd) != 1 || !certcheck::ExpectPeer(ssl, host_)) return failed(HttpResult::ConnectFailed);
-    if (SSL_connect(ssl) != 1) return failed((errno == EAGAIN || errno == EWOULDBLOCK) ? HttpResult::Timeout : HttpResult::ConnectFailed);
+    if (Drive(ssl, fd, deadline, timedOut, [&] { return SSL_connect(ssl); }) != 1)
+        return failed(timedOut ? HttpResult::Timeout : HttpResult::ConnectFailed);
     lastCertFailed_ = certcheck::Judge(ssl) == certcheck::Verdict::Failed;
     if (lastCertFailed_ && !judgeLater) {
         SSL_shutdown(ssl);
@@ -193,16 +232,15 @@ HttpResult HttpsClient::Once(const std::string& method, const std::string& path,
         req += "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
     }
     req += "\r\n" + body;
-    int w = SSL_write(ssl, req.data(), int(req.size()));
+    int w = Drive(ssl, fd, deadline, timedOut, [&] { return SSL_write(ssl, req.data(), int(req.size())); });
     OPENSSL_cleanse(req.data(), req.size());
     OPENSSL_cleanse(cookieLine.data(), cookieLine.size());
-    if (w != int(req.size())) return failed((errno == EAGAIN || errno == EWOULDBLOCK) ? HttpResult::Timeout : HttpResult::ConnectFailed);
+    if (w != int(req.size())) return failed(timedOut ? HttpResult::Timeout : HttpResult::ConnectFailed);
 
     std::string raw;
     char buf[16384];
-    bool timedOut = false;
     for (;;) {
-        int n = SSL_read(ssl, buf, sizeof buf);
+        int n = Drive(ssl, fd, deadline, timedOut, [&] { return SSL_read(ssl, buf, sizeof buf); });
         if (n > 0) {
             if (raw.size() + size_t(n) > kMaxAnswer) { response.overflow = true; break; }
             raw.append(buf, size_t(n));
@@ -210,8 +248,6 @@ HttpResult HttpsClient::Once(const std::string& method, const std::string& path,
             if (ParseHttpAnswer(raw, probe) && raw.find("Content-Length") != std::string::npos) break;
             continue;
         }
-        int e = SSL_get_error(ssl, n);
-        if (e == SSL_ERROR_SYSCALL && (errno == EAGAIN || errno == EWOULDBLOCK)) timedOut = true;
         break;
     }
     if (response.overflow) {
@@ -222,7 +258,7 @@ HttpResult HttpsClient::Once(const std::string& method, const std::string& path,
         return failed(timedOut ? HttpResult::Timeout : HttpResult::BadAnswer);
     }
     OPENSSL_cleanse(raw.data(), raw.size());
-    SSL_shutdown(ssl);
+    SSL_shutdown(ssl);   // non-blocking: sent if it can leave at once
     ERR_clear_error();
     close(fd);
     return HttpResult::Ok;

@@ -28,6 +28,8 @@ public:
     HttpsClient& operator=(const HttpsClient&) = delete;
 
     // Sends one request (tried twice after a connection failure or a time-out).
+    // Each try has one deadline of timeoutSeconds for all of it, however the
+    // peer spaces its bytes.
     // With judgeLater the answer is read even from a peer whose certificate
     // failed, and the verdict is left in LastCertFailed(); otherwise such a
     // peer gets nothing and the result is CertFailed.

@@ -75,8 +75,14 @@ int CSslSocket::Create() {
     if (wake_[0] < 0 && pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
     ctx_ = SSL_CTX_new(TLS_client_method());
     if (ctx_ && certcheck::ConfigureContext(ctx_)) bio_ = BIO_new_ssl_connect(ctx_);
+    // Replies leave at once (no waiting for the acknowledgement of the
+    // previous segment), and records are read whole, not header then body.
+    if (bio_) BIO_set_conn_mode(bio_, BIO_SOCK_NODELAY);
     if (bio_) BIO_get_ssl(bio_, &ssl_);
-    if (ssl_) SSL_set_mode(ssl_, SSL_MODE_AUTO_RETRY);
+    if (ssl_) {
+        SSL_set_mode(ssl_, SSL_MODE_AUTO_RETRY);
+        SSL_set_read_ahead(ssl_, 1);
+    }
     state_ = 1;
     return 1;
 }
@@ -97,6 +103,10 @@ int CSslSocket::Connect(const char* host, int port) {
     }
     int fd = -1;
     BIO_get_fd(bio_, &fd);
+    // Room for a whole reply (256 KiB of data and its records), as on the
+    // plain channel.
+    int room = 1 << 20;
+    if (fd >= 0) setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &room, sizeof room);
     fd_ = fd;
     return 1;
 }
@@ -116,7 +126,9 @@ int CSslSocket::Send(const void* data, int length, int) {
 
 int CSslSocket::Receive(void* buffer, int length, int) {
     if (!bio_) return -1;
-    while (ssl_ && SSL_pending(ssl_) == 0) {
+    // Read ahead, whole records may wait in the SSL object's buffer even
+    // when none of them is decrypted yet: only then is the socket polled.
+    while (ssl_ && !SSL_has_pending(ssl_)) {
         pollfd fds[2] = {{fd_.load(), POLLIN, 0}, {wake_[0], POLLIN, 0}};
         int n = poll(fds, wake_[0] >= 0 ? 2 : 1, -1);
         if (n < 0 && errno == EINTR) continue;

@@ -137,15 +137,19 @@ int Execute(IUSB_SCSI_PACKET* request, IUSB_SCSI_PACKET* reply, unsigned long* d
 
 int OpenCDROMImage(const char* path, IsoImage& image) {
     int fd;
-    if (int rc = OpenImageForReader(path, image.open, kModule, "CloseCDROMImage", fd)) return rc;
+    bool writable;
+    if (int rc = OpenImageForReader(path, image.open, kModule, "CloseCDROMImage", false, fd, writable)) return rc;
     size_t len = std::strlen(path);
     uint8_t vd[kSector];
     ssize_t n = pread(fd, vd, sizeof vd, kVolumeDescriptor);
     int rc = n < 0 ? -4 : n < ssize_t(sizeof vd) ? -7 : HasIsoIdentifier(vd) ? 0 : -2;
     if (rc == 0 && (rc = Geometry(fd, image, true)) != 0) READER_DBG(LOG_CRIT, kModule, "Unable to read ISO image.\n");
-    close(fd);
-    if (rc != 0) return rc;
+    if (rc != 0) {
+        close(fd);
+        return rc;
+    }
     std::memcpy(image.path, path, len + 1);
+    image.fd = fd;
     image.byteOrder = 1;
     image.firstCmd = 1;
     image.open = 1;
@@ -154,6 +158,8 @@ int OpenCDROMImage(const char* path, IsoImage& image) {
 }
 
 int CloseCDROMImage(IsoImage& image) {
+    if (image.fd >= 0) close(image.fd);
+    image.fd = -1;
     image.open = 0;
     return 0;
 }
@@ -168,19 +174,11 @@ int ExecuteSCSICmd(IUSB_SCSI_PACKET* request, IUSB_SCSI_PACKET* reply, unsigned 
         READER_DBG(LOG_WARNING, kModule, "ExecuteSCSICmd called before using OpenCDROMImage\n");
         image.firstCmd = 1;
         rc = -5;
-    } else if ((image.fd = open(image.path, O_RDONLY | O_CLOEXEC)) < 0) {
-        READER_DBG(LOG_WARNING, kModule, "Unable to open image file - %s\n", image.path);
-        image.firstCmd = 1;
-        rc = -5;
+    } else if (image.firstCmd) {
+        image.firstCmd = 0;
+        rc = 0;
     } else {
-        if (image.firstCmd) {
-            image.firstCmd = 0;
-            rc = 0;
-        } else {
-            rc = Execute(request, reply, dataLength, image, image.fd);
-        }
-        close(image.fd);
-        image.fd = -1;
+        rc = Execute(request, reply, dataLength, image, image.fd);
     }
     scsireply::ApplySense(kCdImageSense, rc, reply);
     scsireply::SetDataLength(reply, *dataLength);
@@ -189,7 +187,7 @@ int ExecuteSCSICmd(IUSB_SCSI_PACKET* request, IUSB_SCSI_PACKET* reply, unsigned 
 
 class CCDROMImgFileReader : public CCDROMReader {
 public:
-    ~CCDROMImgFileReader() override = default;
+    ~CCDROMImgFileReader() override { CloseCDROMImage(image_); }
     int OpenDevice(const char* path, int byteOrder) override {
         int rc = OpenCDROMImage(path, image_);
         if (rc == 0) SetByteOrder(byteOrder, image_);

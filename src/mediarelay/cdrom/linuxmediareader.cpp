@@ -28,6 +28,7 @@ int CLinuxMediaReader::OpenDrive() {
     }
     CloseDrive();
     m_fd = Drives().open(m_path, O_RDONLY | O_NONBLOCK);
+    if (m_fd >= 0 && !Drives().isDrive(m_fd)) CloseDrive();
     return m_fd < 0 ? -5 : 0;
 }
 
@@ -48,8 +49,9 @@ int CLinuxMediaReader::OpenDevice(const char* path, int byteOrder) {
     }
     std::memcpy(m_path, path, len + 1);
     m_byteOrder = byteOrder;
+    // The drive is opened once and served through that descriptor until the
+    // medium is closed: the path is not looked up again during the session.
     int rc = OpenDrive();
-    CloseDrive();
     if (rc != 0) {
         READER_DBG(LOG_CRIT, kModule, "Invalid CDROM Device\n");
         CloseDevice();
@@ -60,6 +62,7 @@ int CLinuxMediaReader::OpenDevice(const char* path, int byteOrder) {
 }
 
 int CLinuxMediaReader::CloseDevice() {
+    CloseDrive();
     m_open = 0;
     return 0;
 }
@@ -91,10 +94,7 @@ int CLinuxMediaReader::DiscBlockSize(uint32_t* blockSize) {
 int CLinuxMediaReader::ReadActualCapacity(unsigned long* blockSize, unsigned long* blockCount) {
     uint32_t bs = 0;
     if (DiscBlockSize(&bs) != 0) return -5;
-    int fd = Drives().open(m_path, O_RDONLY | O_NONBLOCK);
-    if (fd < 0) return -5;
-    off_t size = Drives().size(fd);
-    Drives().close(fd);
+    off_t size = m_fd >= 0 ? Drives().size(m_fd) : -1;
     if (size < 0) return -5;
     *blockSize = bs;
     *blockCount = uint64_t(size) / bs;
@@ -170,7 +170,7 @@ int CLinuxMediaReader::ExecuteSCSICmd(IUSB_SCSI_PACKET* request, IUSB_SCSI_PACKE
     if (!m_open) {
         READER_DBG(LOG_WARNING, kModule, "ExecuteSCSICmd called before using OpenDevice\n");
         rc = -5;
-    } else if ((rc = OpenDrive()) == 0) {
+    } else if ((rc = m_fd >= 0 ? 0 : -5) == 0) {
         switch (cdb[0]) {
             case 0x00:
                 rc = TestUnitReady();
@@ -200,7 +200,6 @@ int CLinuxMediaReader::ExecuteSCSICmd(IUSB_SCSI_PACKET* request, IUSB_SCSI_PACKE
             default:
                 rc = -9;
         }
-        CloseDrive();
     }
     SetErrorStatus(rc, reply);
     scsireply::SetDataLength(reply, *dataLength);

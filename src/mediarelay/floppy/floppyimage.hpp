@@ -7,7 +7,7 @@
 
 struct FloppyImage {
     char path[257] = {};
-    int fd = -1;                 // open only during one command
+    int fd = -1;                 // opened once, serves the whole session
     uint32_t byteOrder = 0;
     uint32_t blockSize = 0;
     uint32_t blockCount = 0;

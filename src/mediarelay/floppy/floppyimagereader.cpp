@@ -89,17 +89,13 @@ int Execute(IUSB_SCSI_PACKET* request, IUSB_SCSI_PACKET* reply, unsigned long* d
         }
         case 0x2A: {
             if (image.readOnly) return -13;
-            int rw = open(image.path, O_RDWR | O_CLOEXEC);
-            if (rw < 0) {
-                if (WriteRefusal(errno) == -13) return -13;
-                READER_DBG(LOG_WARNING, kModule, "Unable to open image file - %s\n", image.path);
-                return -5;
-            }
+            // The descriptor opened for the session: the path is never
+            // opened again (another file may have taken its name).
+            int rw = fd;
+            // Its owner's write right is judged at each write: an image made
+            // read-only while served is write-protected from then on.
             struct stat st;
-            if (fstat(rw, &st) != 0 || !(st.st_mode & S_IWUSR)) {
-                close(rw);
-                return -13;
-            }
+            if (fstat(rw, &st) != 0 || !(st.st_mode & S_IWUSR)) return -13;
             // Never past the file's end: that would grow the image, whatever
             // block count a boot sector written by the server claims.
             off_t end = lseek(rw, 0, SEEK_END);
@@ -121,7 +117,6 @@ int Execute(IUSB_SCSI_PACKET* request, IUSB_SCSI_PACKET* reply, unsigned long* d
                 ssize_t n = pwrite(rw, in, need, off_t(uint64_t(lba) * image.blockSize));
                 rc = n < 0 ? WriteRefusal(errno) : n == 0 ? -1 : size_t(n) < need ? -4 : 0;
             }
-            close(rw);
             return rc;
         }
         case 0x5A: {
@@ -144,30 +139,28 @@ int Execute(IUSB_SCSI_PACKET* request, IUSB_SCSI_PACKET* reply, unsigned long* d
 
 int OpenFloppyImage(const char* path, FloppyImage& image) {
     int fd;
-    if (int rc = OpenImageForReader(path, image.open, kModule, "CloseFloppyImage", fd)) return rc;
+    bool writable;
+    if (int rc = OpenImageForReader(path, image.open, kModule, "CloseFloppyImage", true, fd, writable)) return rc;
     size_t len = std::strlen(path);
-    int rc = Geometry(fd, image, true);
-    // Write-protected: an image its owner may not write, or one that opens
-    // only for reading (a read-only file system, no right to write it).
-    struct stat st;
-    bool readOnly = fstat(fd, &st) != 0 || !(st.st_mode & S_IWUSR);
-    close(fd);
-    if (rc != 0) return rc;
-    if (!readOnly) {
-        int rw = open(path, O_RDWR | O_CLOEXEC);
-        if (rw < 0) readOnly = true;
-        else close(rw);
+    if (int rc = Geometry(fd, image, true)) {
+        close(fd);
+        return rc;
     }
     std::memcpy(image.path, path, len + 1);
+    image.fd = fd;
     image.byteOrder = 0;
     image.firstCmd = 1;
     image.open = 1;
     image.readOnly = 0;
-    if (readOnly) SetImageReadOnly(0, image);
+    // Write-protected: an image its owner may not write, or one that opens
+    // only for reading (a read-only file system, no right to write it).
+    if (!writable) SetImageReadOnly(0, image);
     return 0;
 }
 
 int CloseFloppyImage(FloppyImage& image) {
+    if (image.fd >= 0) close(image.fd);
+    image.fd = -1;
     image.open = 0;
     return 0;
 }
@@ -186,24 +179,19 @@ int ExecuteFloppyImageSCSICmd(IUSB_SCSI_PACKET* request, IUSB_SCSI_PACKET* reply
     } else if (image.firstCmd) {
         image.firstCmd = 0;
         rc = -3;
-    } else if ((image.fd = open(image.path, O_RDONLY | O_CLOEXEC)) < 0) {
-        rc = -5;
     } else {
         rc = Execute(request, reply, dataLength, image, image.fd);
-        close(image.fd);
-        image.fd = -1;
     }
     scsireply::ApplySense(kFloppySense, rc, reply);
     scsireply::SetDataLength(reply, *dataLength);
     return rc;
 }
 
-int CopyWholeFile(const char* from, const char* to, bool createTarget) {
-    int in = open(from, O_RDONLY | O_CLOEXEC);
-    if (in < 0) return -14;
-    int out = createTarget ? open(to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)
-                           : open(to, O_WRONLY | O_CLOEXEC);
-    if (out < 0) { close(in); return -14; }
+namespace {
+
+// Copies one open file into another of the same size (or a new one); the
+// descriptors stay open.
+int CopyOpened(int in, int out, bool createTarget) {
     off_t inSize = lseek(in, 0, SEEK_END), outSize = createTarget ? inSize : lseek(out, 0, SEEK_END);
     int rc = (inSize < 0 || outSize < 0) ? -16 : inSize != outSize ? -17 : 0;
     char buf[65536];
@@ -213,6 +201,31 @@ int CopyWholeFile(const char* from, const char* to, bool createTarget) {
         if (pwrite(out, buf, size_t(n), off) != n) { rc = -15; break; }
         off += n;
     }
+    return rc;
+}
+
+// A file named as the source of a copy: a regular file, opened without
+// blocking (a FIFO holds nothing), or -1.
+int OpenSource(const char* path) {
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat st{};
+    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        close(fd);
+        fd = -1;
+    }
+    return fd;
+}
+
+int NewTarget(const char* path) { return open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600); }
+
+}  // namespace
+
+int CopyWholeFile(const char* from, const char* to, bool createTarget) {
+    int in = OpenSource(from);
+    if (in < 0) return -14;
+    int out = createTarget ? NewTarget(to) : open(to, O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (out < 0) { close(in); return -14; }
+    int rc = CopyOpened(in, out, createTarget);
     close(in);
     close(out);
     return rc;
@@ -220,7 +233,7 @@ int CopyWholeFile(const char* from, const char* to, bool createTarget) {
 
 class CFloppyImgFileReader : public CFloppyReader {
 public:
-    ~CFloppyImgFileReader() override = default;
+    ~CFloppyImgFileReader() override { CloseFloppyImage(image_); }
     int OpenDevice(const char* path, int byteOrder) override {
         int rc = OpenFloppyImage(path, image_);
         if (rc == 0) SetFloppyByteOrder(byteOrder, image_);
@@ -231,8 +244,24 @@ public:
         return ExecuteFloppyImageSCSICmd(rq, rp, len, image_);
     }
     int ListFloppyDrives(std::vector<std::string>&) override { return 0; }
-    int CreateFloppyImage(const char* path) override { return image_.open ? CopyWholeFile(image_.path, path, true) : -5; }
-    int LoadFromImage(const char* path) override { return image_.open ? CopyWholeFile(path, image_.path, false) : -5; }
+    // Both copy through the session's descriptor of the image, never its path.
+    int CreateFloppyImage(const char* path) override {
+        if (!image_.open) return -5;
+        int out = NewTarget(path);
+        if (out < 0) return -14;
+        int rc = CopyOpened(image_.fd, out, true);
+        close(out);
+        return rc;
+    }
+    int LoadFromImage(const char* path) override {
+        if (!image_.open) return -5;
+        if (image_.readOnly) return -14;
+        int in = OpenSource(path);
+        if (in < 0) return -14;
+        int rc = CopyOpened(in, image_.fd, false);
+        close(in);
+        return rc;
+    }
     const char* GetVersion() override { return "1.9"; }
 
 private:

@@ -84,7 +84,7 @@ int CFloppyMediaReader::LoadFromImage(const char* path) {
     return rc;
 }
 
-CLinuxFloppyReader::~CLinuxFloppyReader() { CloseAfterCopy(); }
+CLinuxFloppyReader::~CLinuxFloppyReader() { CloseDevice(); }
 
 int CLinuxFloppyReader::OpenDevice(const char* path, int byteOrder) {
     if (m_open) {
@@ -96,12 +96,26 @@ int CLinuxFloppyReader::OpenDevice(const char* path, int byteOrder) {
     std::memcpy(m_path, path, len + 1);
     m_byteOrder = byteOrder;
     std::vector<std::string> drives;
-    ListFloppyDrives(drives);
     bool listed = false;
+    if (ListFloppyDrives(drives) < 0) drives.clear();
     for (const auto& d : drives) listed = listed || d == m_path;
     if (!listed) {
         READER_DBG(LOG_CRIT, kModule, "Invalid Floppy Device\n");
         CloseDevice();
+        return -5;
+    }
+    // Opened once, for writing when the drive allows it, and served through
+    // that descriptor until the medium is closed: the path is not looked up
+    // again during the session.
+    m_fd = Drives().open(m_path, O_RDWR | O_NONBLOCK);
+    m_readOnly = m_fd < 0;
+    if (m_fd < 0) m_fd = Drives().open(m_path, O_RDONLY | O_NONBLOCK);
+    if (m_fd >= 0 && !Drives().isDrive(m_fd)) {
+        Drives().close(m_fd);
+        m_fd = -1;
+    }
+    if (m_fd < 0) {
+        READER_DBG(LOG_CRIT, kModule, "Invalid Floppy Device\n");
         return -5;
     }
     m_open = 1;
@@ -110,6 +124,8 @@ int CLinuxFloppyReader::OpenDevice(const char* path, int byteOrder) {
 }
 
 int CLinuxFloppyReader::CloseDevice() {
+    if (m_fd >= 0) Drives().close(m_fd);
+    m_fd = -1;
     m_open = 0;
     m_firstCmd = 0;
     return 0;
@@ -129,8 +145,9 @@ int CLinuxFloppyReader::ListFloppyDrives(std::vector<std::string>& list) {
     // USB floppies on older kernels: the SCSI types, the attached flags and
     // the protocol lines of the USB storage devices, in the same order.
     std::string types, attached, protocols;
-    if (d.runListing(DriveListing::ScsiTypes, types) && d.runListing(DriveListing::UsbAttached, attached) &&
-        d.runListing(DriveListing::UsbProtocols, protocols)) {
+    bool listed = d.runListing(DriveListing::ScsiTypes, types) && d.runListing(DriveListing::UsbAttached, attached) &&
+                  d.runListing(DriveListing::UsbProtocols, protocols);
+    if (listed) {
         std::vector<bool> disks;
         for (const auto& t : Lines(types)) {
             if (t.find("Direct-Access") != std::string::npos) disks.push_back(true);
@@ -150,12 +167,13 @@ int CLinuxFloppyReader::ListFloppyDrives(std::vector<std::string>& list) {
         }
     }
     std::string usb;
-    if (d.runListing(DriveListing::UsbDisks, usb)) {
+    if (listed && (listed = d.runListing(DriveListing::UsbDisks, usb))) {
         for (const auto& line : Lines(usb)) {
             if ((line.size() == 3 || line.size() == 4) && line.rfind("sd", 0) == 0) list.push_back("/dev/" + line);
         }
     }
-    return int(list.size());
+    // A listing helper that failed: no drive is taken on a part of the list.
+    return listed ? int(list.size()) : -1;
 }
 
 int CLinuxFloppyReader::ReadCapacity(unsigned long* blockSize, unsigned long* blockCount) {
@@ -206,18 +224,23 @@ int CLinuxFloppyReader::WriteFloppy(unsigned long lba, unsigned long count, cons
     if (count == 0) return 0;
     size_t need = count * m_blockSize;
     ssize_t n = Drives().pwrite(m_fd, data, need, off_t(uint64_t(lba) * m_blockSize));
-    if (n < 0) return -4;
+    // A disk whose write protection is on refuses the write itself (the
+    // drive was opened without waiting for a disk).
+    if (n < 0) return (errno == EROFS || errno == EACCES || errno == EPERM) ? -13 : -4;
     if (n == 0) return -1;
     return size_t(n) < need ? -4 : 0;   // a part of the data is no success
 }
 
 bool CLinuxFloppyReader::OpenForCopy(bool write) {
+    // During a session the copy goes through the session's descriptor.
+    if (m_open) return m_fd >= 0 && (!write || !m_readOnly);
     CloseAfterCopy();
     m_fd = Drives().open(m_path, (write ? O_RDWR : O_RDONLY) | O_NONBLOCK);
     return m_fd >= 0;
 }
 
 void CLinuxFloppyReader::CloseAfterCopy() {
+    if (m_open) return;
     if (m_fd >= 0) Drives().close(m_fd);
     m_fd = -1;
 }
@@ -265,9 +288,7 @@ int CLinuxFloppyReader::Execute(IUSB_SCSI_PACKET* request, IUSB_SCSI_PACKET* rep
             return rc;
         }
         case 0x2A: {
-            CloseAfterCopy();
-            m_fd = Drives().open(m_path, O_RDWR | O_NONBLOCK);
-            if (m_fd < 0) return errno == EROFS ? -13 : -5;
+            if (m_readOnly) return -13;
             uint32_t lba = scsireply::GetNum32(cdb + 2, m_byteOrder), n = scsireply::GetNum16(cdb + 7, m_byteOrder);
             if (n > kMaxFloppyCount) return -6;
             if (m_blockSize == 0) {
@@ -316,11 +337,10 @@ int CLinuxFloppyReader::ExecuteSCSICmd(IUSB_SCSI_PACKET* request, IUSB_SCSI_PACK
         rc = -3;
     } else if (g_noMedium.exchange(0)) {
         rc = -3;
-    } else if ((m_fd = Drives().open(m_path, O_RDONLY | O_NONBLOCK)) < 0) {
+    } else if (m_fd < 0) {
         rc = -5;
     } else {
         rc = Execute(request, reply, dataLength);
-        CloseAfterCopy();
     }
     SetErrorStatus(rc, reply);
     scsireply::SetDataLength(reply, *dataLength);

@@ -50,6 +50,7 @@ private:
     uint8_t m_firstCmd = 0;
     char m_path[257] = {};
     int m_fd = -1;
+    bool m_readOnly = false;   // the drive opened for reading only
 };
 
 // The program-wide disk-change counter and no-medium mark of the drive reader.

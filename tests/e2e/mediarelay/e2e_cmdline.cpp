@@ -187,3 +187,32 @@ TEST(MediarelayInteractive, ChoicesAndRefusals) {
         EXPECT_EQ(r.out, head + c.tail) << c.input;
     }
 }
+
+TEST(MediarelaySimulation, BusyPortsAreNamed) {
+    // A second simulated Kiv on the ports of a running one (a README block
+    // run again while the first kivsimd still runs): the port is named as in
+    // use, not taken for an address that is not loopback.
+    Kivsim kiv;
+    testsupport::TempDir state;
+    const Certs& c = Certs::Get();
+    struct Case {
+        std::vector<std::string> args;
+        int port;
+    } cases[] = {
+        {{"--media-port", std::to_string(kiv.Port("media-cd"))}, kiv.Port("media-cd")},
+        {{"--media-https-port", std::to_string(kiv.Port("media-https")), "--media-cert", c.cert, "--media-key", c.key,
+          "--media-port", "0"},
+         kiv.Port("media-https")},
+        {{"--remote-listen", "127.0.0.1:" + std::to_string(kiv.Port("media-https")), "--remote-cert", c.cert,
+          "--remote-key", c.key},
+         kiv.Port("media-https")},
+    };
+    for (const auto& k : cases) {
+        std::vector<std::string> argv = {testsupport::BinPath("kivsimd")};
+        argv.insert(argv.end(), k.args.begin(), k.args.end());
+        Proc p(argv, {{"KIVSIM_STATE", state.path()}});
+        EXPECT_NE(p.Wait(10s), 0) << k.args[0];
+        EXPECT_NE(p.Err().find("port " + std::to_string(k.port) + " is in use\n"), std::string::npos) << p.Err();
+        EXPECT_EQ(p.Err().find("loopback addresses only"), std::string::npos) << p.Err();
+    }
+}

@@ -141,12 +141,28 @@ TEST(MediarelayReaders, MediaThatCannotBeServed) {
                                     "CDROM Redirection Error Unable to open CDROM device \n"},
         {{"-f", "A:\\"}, "Redirecting Floppy/USB drive.. A \nFloppy Redirection Error Unable to open Floppy device \n"},
         {{"-f", "MISSING"}, "Floppy Redirection Error Unable to open Floppy device \n"},
+        // Not regular files: refused at once, nothing waits on them or reads them.
+        {{"-f", "FIFO"}, "Floppy Redirection Error Unable to open Floppy device \n"},
+        {{"-c", "FIFO"}, "CDROM Redirection Error Unable to open CDROM device \n"},
+        {{"-f", "/dev/zero"}, "Floppy Redirection Error Unable to open Floppy device \n"},
+        {{"-c", "/dev/zero"}, "CDROM Redirection Error Unable to open CDROM device \n"},
+        {{"-f", "DIR"}, "Floppy Redirection Error Unable to open Floppy device \n"},
     };
     for (auto c : cases) {
         Rig r;
         if (c.media[1] == "NOTISO") c.media[1] = MakeFile(r.dir.file("zero.iso"), 1 << 20);
         if (c.media[1] == "MISSING") c.media[1] = r.dir.file("missing.img");
+        if (c.media[1] == "FIFO") {
+            c.media[1] = r.dir.file(c.media[0] == "-f" ? "fifo.img" : "fifo.iso");
+            ASSERT_EQ(mkfifo(c.media[1].c_str(), 0600), 0);
+        }
+        if (c.media[1] == "DIR") {
+            c.media[1] = r.dir.file("dir.img");
+            ASSERT_EQ(mkdir(c.media[1].c_str(), 0700), 0);
+        }
+        auto started = std::chrono::steady_clock::now();
         auto res = RunRelay(r.Args(c.media));
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 10s) << c.media[1];
         EXPECT_EQ(res.status, 1) << c.media[1];
         EXPECT_NE(res.out.find(c.text + "No media is redirected...Quiting... \n"), std::string::npos) << res.out;
     }
@@ -244,4 +260,32 @@ TEST(MediarelayReaders, ImagesTooLargeForTheCapacityFields) {
         r.Serve({c.cd ? "-c" : "-f", path}, c.cd ? "1.Cdrom/DVD  \n" : "1.Floppy/USB  \n", 1);
         EXPECT_EQ(r.Answers(ch).back(), std::string("0 00/00/00 8 fffffffe0000") + (c.cd ? "0800" : "0200")) << c.size;
     }
+}
+
+TEST(MediarelayFloppyReader, ImageSwappedDuringTheSessionIsNeverWritten) {
+    // The image is opened once: a symlink renamed over its name while it is
+    // served (to another file root may write) changes nothing of what the
+    // Kiv's WRITE(10) and READ(10) reach.
+    Rig r;
+    std::string dir = r.dir.file("sw");
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    std::string img = MakeFat(r.dir, "sw/fd.img");
+    std::string victim = MakeFile(r.dir.file("victim.img"), 1440 * 1024, 0x11);
+    std::string before = testsupport::ReadFile(victim);
+    std::string data = MakeFile(r.dir.file("data"), 1024, 0xAB);
+    r.kiv.Script("fd", "cmd 00\nwait-go\nwrite 1 2 512 " + data + "\ncmd 280000000001000002\n");
+    auto p = Relay(r.Args({"-f", img}));
+    ASSERT_TRUE(p->WaitOut("1.Floppy/USB  \n")) << p->Out();
+    ASSERT_EQ(symlink(victim.c_str(), (dir + "/new").c_str()), 0);
+    ASSERT_EQ(rename((dir + "/new").c_str(), img.c_str()), 0);
+    r.kiv.Go("fd");
+    ASSERT_TRUE(r.kiv.WaitLog({"\"op\":\"script-done\""})) << r.kiv.Log();
+    EXPECT_EQ(Field(r.kiv.LogLines({"\"op\":\"write\""})[0], "sense"), "00/00/00");
+    // The read answers the data just written to the image served, not the victim's.
+    std::string written;
+    for (int i = 0; i < 1024; ++i) written += "ab";
+    EXPECT_EQ(r.Answers("fd").back(), "0 00/00/00 1024 " + written);
+    EXPECT_EQ(testsupport::ReadFile(victim), before);
+    p->Send("1\n");
+    EXPECT_EQ(p->Wait(), 0);
 }

@@ -1,6 +1,8 @@
 #!/bin/bash
 # Runs the command blocks of the README's "Trying it against the simulation"
-# section, in order, as a user would type them, against this build's programs.
+# section, in order, as a user would type them, against this build's programs;
+# each block twice in a row, in the same shell and folder (a user who runs a
+# block again must get the same results: nothing it started may be left over).
 # Everything the examples write (state, certificates, saved files) lands in a
 # scratch directory. A line whose trailing comment says "(exits N)" must exit
 # with N; every other line must exit 0.
@@ -43,18 +45,33 @@ chmod +x "$T/run"
 cd "$T" || exit 1
 export TMPDIR="$T"
 
-# The example lines: fenced blocks of the section, continuation lines joined.
+# The example lines: fenced blocks of the section, continuation lines joined;
+# each block ends with a line "@@end".
 mapfile -t lines < <(awk '
     /^## / { insec = ($0 ~ /^## Trying it against the simulation/) ; next }
-    insec && /^```/ { inblk = !inblk; next }
+    insec && /^```/ { inblk = !inblk; if (!inblk) print "@@end"; next }
     insec && inblk {
         if (sub(/\\$/, "")) { acc = acc $0; next }
         print acc $0; acc = ""
     }' "$README")
 
+# Each block twice: its lines, then the same lines again.
+runs=()
+block=()
+for line in "${lines[@]}"; do
+    if [ "$line" = "@@end" ]; then
+        runs+=("@@first" "${block[@]}" "@@again" "${block[@]}")
+        block=()
+    else
+        block+=("$line")
+    fi
+done
+
 failed=0
 n=0
-for line in "${lines[@]}"; do
+pass=1
+for line in "${runs[@]}"; do
+    case "$line" in @@first) pass=1; continue ;; @@again) pass=2; continue ;; esac
     cmd=$(printf '%s' "$line" | sed -E 's/[[:space:]]+#[^"]*$//')
     case "$cmd" in ''|'#'*) continue ;; esac
     want=0
@@ -74,11 +91,11 @@ for line in "${lines[@]}"; do
     rc=$?
     set -u
     if [ "$rc" != "$want" ]; then
-        echo "README example failed (exit $rc, expected $want): $cmd"
+        echo "README example failed (exit $rc, expected $want, pass $pass of its block): $cmd"
         tail -20 "$T/out" | sed 's/^/    /'
         failed=1
     fi
 done
 [ "$n" -gt 0 ] || { echo "no README examples found"; exit 1; }
-[ $failed -eq 0 ] && echo "README examples: $n lines ran as documented"
+[ $failed -eq 0 ] && echo "README examples: $n lines ran as documented (every block twice)"
 exit $failed

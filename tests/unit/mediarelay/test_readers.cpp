@@ -211,6 +211,7 @@ struct FakeMachine {
     unsigned changeCounter = 7;
     int discStatus = kDiscData1;
     std::map<std::string, std::string> listings;
+    bool listingFails = false;
     int next = 100;
 };
 FakeMachine* g_fake = nullptr;
@@ -231,6 +232,9 @@ ssize_t FPread(int fd, void* buf, size_t len, off_t off) {
     return ssize_t(n);
 }
 ssize_t FPwrite(int fd, const void* buf, size_t len, off_t off) {
+    // As the floppy driver does for a drive opened without waiting for a
+    // disk: the write itself is refused once the disk is write-protected.
+    if (g_fake->writeProtected) { errno = EROFS; return -1; }
     std::string& d = Disk(fd);
     if (size_t(off) + len > d.size()) return -1;
     std::memcpy(&d[size_t(off)], buf, len);
@@ -262,10 +266,11 @@ bool FText(const char*, std::string& t) { t = "CD-ROM information\n\ndrive name:
 bool FListing(DriveListing which, std::string& out) {
     static const char* names[] = {"types", "attached", "protocols", "usb"};
     out = g_fake->listings[names[int(which)]];
-    return true;
+    return !g_fake->listingFails;
 }
+bool FIsDrive(int fd) { return g_fake->fds[fd].rfind("/dev/", 0) == 0; }
 const DriveOps kFakeOps{FOpen, FClose, FPread, FPwrite, FSize, FExists, FType, FPoll, FFormat,
-                        FDisc, FTocHeader, FTocEntry, FText, FListing};
+                        FDisc, FTocHeader, FTocEntry, FText, FListing, FIsDrive};
 
 struct FakeDrives {
     FakeMachine m;
@@ -295,6 +300,45 @@ TEST(MediarelayFloppyDrive, ListingFromTheDriverAndThePipelines) {
     std::vector<std::string> list;
     EXPECT_EQ(r.ListFloppyDrives(list), 5);
     EXPECT_EQ(list, (std::vector<std::string>{"/dev/fd0", "/dev/sdb", "/dev/sdc", "/dev/sdc", "/dev/sdd1"}));
+    // A helper that failed: no list, and no drive is opened on a part of it.
+    f.m.listingFails = true;
+    EXPECT_EQ(r.ListFloppyDrives(list), -1);
+    EXPECT_EQ(r.OpenDevice("/dev/fd0", 0), -5);
+}
+
+TEST(MediarelayDriveListing, HelpersRunByPathInArgvForm) {
+    // Stand-ins of our own in a private directory.
+    char tmpl[] = "/tmp/mediarelay-helpers-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    std::vector<std::string> made;
+    auto helper = [&](const std::string& name, const std::string& body) {
+        std::string path = dir + "/" + name, text = "#!/bin/sh\n" + body;
+        int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0700);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(write(fd, text.data(), text.size()), ssize_t(text.size()));
+        close(fd);
+        made.push_back(path);
+    };
+    helper("grep", "for a in \"$@\"; do echo \"[$a]\"; done; echo \"HOME=${HOME-unset} LC_ALL=$LC_ALL\"\n");
+    helper("nomatch", "exit 1\n");
+    helper("broken", "echo partial; exit 2\n");
+    std::string out;
+    bool noMatch = false;
+    // Each word arrives as it stands: nothing of a shell reads it.
+    ASSERT_TRUE(RunHelper(dir, {"grep", "Type: ", "$(touch x); `y`", "--"}, out, noMatch));
+    EXPECT_EQ(out, "[Type: ]\n[$(touch x); `y`]\n[--]\nHOME=unset LC_ALL=C\n");
+    EXPECT_FALSE(noMatch);
+    EXPECT_TRUE(RunHelper(dir, {"nomatch"}, out, noMatch));
+    EXPECT_TRUE(noMatch);
+    EXPECT_FALSE(RunHelper(dir, {"broken"}, out, noMatch));
+    EXPECT_FALSE(RunHelper(dir, {"missing"}, out, noMatch));
+    // Only a name inside the directory, and only an absolute directory.
+    EXPECT_FALSE(RunHelper(dir, {"../grep"}, out, noMatch));
+    EXPECT_FALSE(RunHelper("relative", {"grep"}, out, noMatch));
+    EXPECT_NE(access((dir + "/x").c_str(), F_OK), 0);
+    for (const auto& f : made) unlink(f.c_str());
+    rmdir(dir.c_str());
 }
 
 TEST(MediarelayFloppyDrive, CommandsMediaChangeAndWriteProtection) {

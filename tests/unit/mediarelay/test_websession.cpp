@@ -101,3 +101,117 @@ TEST(MediarelayTls, ContextRefusesOldProtocols) {
     EXPECT_EQ(SSL_CTX_get_min_proto_version(ctx), TLS1_2_VERSION);
     SSL_CTX_free(ctx);
 }
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <thread>
+
+namespace {
+
+// A self-signed certificate made in memory: the client reads the answer of a
+// peer whose certificate fails (judgeLater), so no trust is needed.
+SSL_CTX* TrickleServerContext() {
+    SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
+    EVP_PKEY* key = EVP_EC_gen("P-256");
+    X509* cert = X509_new();
+    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+    X509_gmtime_adj(X509_getm_notBefore(cert), 0);
+    X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
+    X509_set_pubkey(cert, key);
+    X509_NAME* name = X509_get_subject_name(cert);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("kiv"), -1, -1, 0);
+    X509_set_issuer_name(cert, name);
+    X509_sign(cert, key, EVP_sha256());
+    SSL_CTX_use_certificate(ctx, cert);
+    SSL_CTX_use_PrivateKey(ctx, key);
+    X509_free(cert);
+    EVP_PKEY_free(key);
+    return ctx;
+}
+
+// A peer that sends its bytes one at a time, every 200 ms: inside the TLS
+// handshake (a record header announcing 16 KiB, then its body), or, after a
+// proper handshake, the HTTP answer.
+class TricklingPeer {
+public:
+    explicit TricklingPeer(bool inHandshake) {
+        lst_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        bind(lst_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        listen(lst_, 4);
+        getsockname(lst_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this, inHandshake] { Serve(inHandshake); });
+    }
+    ~TricklingPeer() {
+        stop_ = true;
+        shutdown(lst_, SHUT_RDWR);
+        thread_.join();
+        close(lst_);
+    }
+    int port() const { return port_; }
+
+private:
+    void Trickle(const std::function<bool(char)>& send, const std::string& text) {
+        for (char c : text) {
+            if (stop_ || !send(c)) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+    }
+    void Serve(bool inHandshake) {
+        SSL_CTX* ctx = inHandshake ? nullptr : TrickleServerContext();
+        while (!stop_) {
+            int c = accept4(lst_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (c < 0) break;
+            if (inHandshake) {
+                std::string record("\x16\x03\x03\x40\x00", 5);
+                record += std::string(16384, '\0');
+                Trickle([c](char b) { return send(c, &b, 1, MSG_NOSIGNAL) == 1; }, record);
+            } else {
+                SSL* ssl = SSL_new(ctx);
+                SSL_set_fd(ssl, c);
+                char buf[4096];
+                if (SSL_accept(ssl) == 1 && SSL_read(ssl, buf, sizeof buf) > 0)
+                    Trickle([ssl](char b) { return SSL_write(ssl, &b, 1) == 1; },
+                            "HTTP/1.1 200 OK\r\nContent-Length: 60\r\n\r\n" + std::string(60, 'x'));
+                SSL_free(ssl);
+            }
+            close(c);
+        }
+        if (ctx) SSL_CTX_free(ctx);
+    }
+    int lst_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+}  // namespace
+
+TEST(MediarelayHttp, WholeDeadlinePerExchange) {
+    // Every byte comes well within any per-read time-out; the exchange still
+    // ends at its deadline (2 s a try, two tries) as a time-out.
+    signal(SIGPIPE, SIG_IGN);   // the peer writes on after the client has gone
+    for (bool inHandshake : {true, false}) {
+        TricklingPeer peer(inHandshake);
+        HttpsClient client("127.0.0.1", peer.port(), 2);
+        HttpResponse a;
+        auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(client.Request("GET", "/Applications/qarnUI/login.htm", "", a, true), HttpResult::Timeout) << inHandshake;
+        auto took = std::chrono::steady_clock::now() - started;
+        EXPECT_GE(took, std::chrono::milliseconds(3900)) << inHandshake;
+        EXPECT_LT(took, std::chrono::milliseconds(5500)) << inHandshake;
+    }
+}
