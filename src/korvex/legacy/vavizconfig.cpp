@@ -9,6 +9,7 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -292,6 +293,21 @@ int configSetObjectValue(const char* group, const char* object, int index, const
         }
         rc = pLibkiv ? pLibkiv->spcmpObjectIdSet(g_vrlType, gid, cid, index, value, &status) : LIBKIV_NOT_INITIALIZED;
     } else {
+        // The names go into the command line as they stand: only a plain name
+        // can be one (the older generations' table lookup refuses the rest).
+        auto plain = [](const char* name) {
+            return name[0] != '\0' && std::all_of(name, name + std::strlen(name), [](unsigned char c) {
+                       return std::isalnum(c) != 0 || c == '_';
+                   });
+        };
+        if (!plain(group)) {
+            vavizCfgMsg("ERROR: group \"%s\" is not found", group);
+            return 11;
+        }
+        if (!plain(object)) {
+            vavizCfgMsg("ERROR: objectname \"%s\" is not found", object);
+            return 21;
+        }
         std::string command =
             index > 0 ? StrFormatString("setoid -g %s -i %d -o %s \"%s\"", group, index, object, escaped.c_str())
                       : StrFormatString("setoid -g %s -o %s \"%s\"", group, object, escaped.c_str());

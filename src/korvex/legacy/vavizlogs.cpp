@@ -249,8 +249,11 @@ int vaviz_cmd_getkivlog(int argc, char** argv)
                 if (!Count(korvexopt::optarg, &start)) return InvalidArgument();
                 break;
             case 'Z':
-                // The text ends with a blank, as every option of the command does.
-                if (!Append(base, " -Z ") || !Append(base, korvexopt::optarg) || !Append(base, " ")) return TooLong();
+                // One word for the Kiv's parser; the text ends with a blank, as
+                // every option of the command does.
+                if (StrWordUnquotable(korvexopt::optarg)) return vavizSyntaxError();
+                if (!Append(base, " -Z ") || !Append(base, vavizQuoteWord(korvexopt::optarg).c_str()) || !Append(base, " "))
+                    return TooLong();
                 break;
             case 'v': verbose = true; break;
             case 'V': extra = true; break;

@@ -399,6 +399,18 @@ TEST(LegacyConfigTamb4, GetoidSetoidAndEscapes)
     for (size_t i = frames; i < lines.size(); ++i) setoids += Has(lines[i], Hex("setoid")) ? 1 : 0;
     EXPECT_EQ(setoids, 0u);
 
+    // A group or object name is one word of the line: a name with a blank
+    // cannot carry another option, and nothing is sent for it.
+    frames = kiv.sim().Log("tcp").size();
+    auto group = kiv.K({"config", "-g", "cfgKivSecurity -c", "-o", obj, "x"});
+    EXPECT_NE(group.status, 0) << group.out;
+    auto object = kiv.K({"config", "-g", "cfgKivSecurity", "-o", obj + " -g cfgUserAdmin", "x"});
+    EXPECT_NE(object.status, 0) << object.out;
+    lines = kiv.sim().Log("tcp");
+    setoids = 0;
+    for (size_t i = frames; i < lines.size(); ++i) setoids += Has(lines[i], Hex("setoid")) ? 1 : 0;
+    EXPECT_EQ(setoids, 0u);
+
     // A password through setoid is logged as ***.
     auto pw = kiv.K({"config", "-g", "cfgUserAdmin", "-i", "1", "-o", "cfgUserAdminPassword", "abc"});
     EXPECT_EQ(pw.status, 0) << pw.out;

@@ -59,6 +59,19 @@ TEST(LegacyWords, KivLogZTextKeepsItsBlanks)
     RunResult r = kiv.K({"getkivlog", "-Z", "foo", "-c", "1"});
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(kiv.Asked("gettamblog"), std::vector<std::string>{"gettamblog  -R  -Z foo -s 0x0 -c 1 -v"});
+
+    // A text with a blank is one quoted word; one the Kiv's parser cannot
+    // quote is refused before anything is asked.
+    kiv.K({"getkivlog", "-Z", "foo -c 9", "-c", "1"});
+    EXPECT_EQ(kiv.Asked("gettamblog").back(), "gettamblog  -R  -Z \"foo -c 9\" -s 0x0 -c 1 -v");
+    const size_t asked = kiv.Asked("gettamblog").size();
+    for (const char* word : {"a\"b", "a\x01b"}) {
+        RunResult refused = kiv.K({"getkivlog", "-Z", word, "-c", "1"});
+        EXPECT_EQ(refused.status, 2) << word;
+        EXPECT_NE(refused.out.find("ERROR: The syntax of the command specified is not correct."), std::string::npos)
+            << refused.out;
+    }
+    EXPECT_EQ(kiv.Asked("gettamblog").size(), asked);
 }
 
 TEST(LegacyWords, PortsWithLeadingZeros)
