@@ -49,6 +49,12 @@ struct IniSection;
 int KorvexGetconfigToFile(KorvexExecutionContext* context, const char* path, const char* group);
 int KorvexConfigFromFile(KorvexExecutionContext* context, const char* path, uint32_t flags);
 int KorvexConfigSection(KorvexExecutionContext* context, IniSection* section, uint32_t validate);
+// The configuration file reader's own refusals beside the INI statuses: a
+// line that is no section, object or comment; an object line ahead of the
+// first section; a file without a section.
+constexpr uint32_t KORVEX_INI_ERR_STRAY_LINE = 0x100;
+constexpr uint32_t KORVEX_INI_ERR_OUTSIDE_SECTION = 0x101;
+constexpr uint32_t KORVEX_INI_ERR_NO_SECTION = 0x102;
 uint32_t KorvexIniFileOpen(const char* path, IniFile** out);
 void KivIniFileTrimLeft(char* text);
 uint32_t KorvexConfigRemovePasswordsFromFile(const char* path);

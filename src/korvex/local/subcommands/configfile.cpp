@@ -442,28 +442,59 @@ void KivIniFileTrimLeft(char* text)
 
 namespace {
 
-// Appends a key to the section. The tree's records are the INI layer's
-// own kind of allocation, so that inifileClose releases them.
-bool AppendKey(IniSection* section, const char* name, const char* value, uint32_t lineNumber)
-{
-    IniKey* key = nullptr;
-    try {
-        key = std::make_unique<IniKey>().release();
-    } catch (const std::bad_alloc&) {
-        return false;
+// The tree as the reader builds it: sections and keys are linked at the
+// tail, so a file of any length is read in one pass. The records are the
+// INI layer's own kind of allocation, so that inifileClose releases them.
+struct TreeBuilder {
+    IniFile* tree;
+    IniSection** nextSection;
+    IniKey** nextKey = nullptr;
+    IniSection* current = nullptr;
+
+    explicit TreeBuilder(IniFile* file) : tree(file), nextSection(&file->firstSection)
+    {
+        while (*nextSection != nullptr) {
+            nextSection = &(*nextSection)->next;
+        }
     }
-    key->magic = INIKEY_MAGIC;
-    StrCopyBounded(key->name, name);
-    StrCopyBounded(key->value, value);
-    key->lineNumber = lineNumber;
-    IniKey** link = &section->firstKey;
-    while (*link != nullptr) {
-        link = &(*link)->next;
+
+    bool AddSection(const char* name, uint32_t lineNumber)
+    {
+        IniSection* section = nullptr;
+        try {
+            section = std::make_unique<IniSection>().release();
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        section->magic = INISECTION_MAGIC;
+        StrCopyBounded(section->name, name);
+        section->lineNumber = lineNumber;
+        *nextSection = section;
+        nextSection = &section->next;
+        ++tree->sectionCount;
+        current = section;
+        nextKey = &section->firstKey;
+        return true;
     }
-    *link = key;
-    ++section->keyCount;
-    return true;
-}
+
+    bool AddKey(const char* name, const char* value, uint32_t lineNumber)
+    {
+        IniKey* key = nullptr;
+        try {
+            key = std::make_unique<IniKey>().release();
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        key->magic = INIKEY_MAGIC;
+        StrCopyBounded(key->name, name);
+        StrCopyBounded(key->value, value);
+        key->lineNumber = lineNumber;
+        *nextKey = key;
+        nextKey = &key->next;
+        ++current->keyCount;
+        return true;
+    }
+};
 
 struct TreeCloser {
     void operator()(IniFile* file) const { inifileClose(file); }
@@ -521,6 +552,23 @@ struct ReadFailure {
     bool controlCharacter = false;
 };
 
+// A line that is neither blank, a comment ('#' or ';' first), a section nor
+// an object line: nothing of it could be applied.
+bool IsStrayLine(std::string_view raw)
+{
+    size_t first = raw.find_first_not_of(" \t");
+    return first != std::string_view::npos && raw[first] != '#' && raw[first] != ';';
+}
+
+// An object line written as such, not one behind a '#'.
+bool IsPlainKeyLine(std::string_view raw)
+{
+    size_t first = raw.find_first_not_of(" \t");
+    return first != std::string_view::npos && raw[first] != '#';
+}
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 // The configuration file reader: the whole tree, or nothing. A path that is
 // not a regular file, a read error, a line the reader cannot take whole and
 // an exhausted memory each refuse the file.
@@ -553,7 +601,7 @@ uint32_t ReadConfigFile(const char* path, IniFile** out, ReadFailure* failure)
     }
     StrCopyBounded(tree->path, path);
 
-    IniSection* current = nullptr;
+    TreeBuilder builder(tree.get());
     std::string raw;
     uint32_t lineNumber = 0;
     for (;;) {
@@ -562,6 +610,10 @@ uint32_t ReadConfigFile(const char* path, IniFile** out, ReadFailure* failure)
             break;
         }
         ++lineNumber;
+        if (lineNumber == 1 && read == INI_OK &&
+            std::string_view(raw).substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+            raw.erase(0, kByteOrderMark.size());   // a UTF-8 byte-order mark
+        }
         if (read != INI_OK) {
             if (failure != nullptr) {
                 failure->lineNumber = lineNumber;
@@ -571,20 +623,38 @@ uint32_t ReadConfigFile(const char* path, IniFile** out, ReadFailure* failure)
         }
         ConfigLine line = ParseConfigLine(raw);
         if (line.kind == LineKind::Section) {
-            IniSection* section = inifileAddNewSection(tree.get(), line.name);
-            if (section == nullptr) {
+            if (!builder.AddSection(line.name, lineNumber)) {
                 return INI_ERR_MEMORY;
             }
-            section->lineNumber = lineNumber;
-            current = section;
             continue;
         }
-        if (line.kind != LineKind::Key || current == nullptr || strcmp(line.value, kWriteOnlyValue) == 0) {
+        if (line.kind == LineKind::Skip && IsStrayLine(raw)) {
+            if (failure != nullptr) {
+                failure->lineNumber = lineNumber;
+            }
+            return KORVEX_INI_ERR_STRAY_LINE;
+        }
+        if (line.kind != LineKind::Key) {
             continue;
         }
-        if (!AppendKey(current, line.name, line.value, lineNumber)) {
+        if (builder.current == nullptr) {
+            if (!IsPlainKeyLine(raw)) {
+                continue;   // a note ahead of the first section
+            }
+            if (failure != nullptr) {
+                failure->lineNumber = lineNumber;
+            }
+            return KORVEX_INI_ERR_OUTSIDE_SECTION;
+        }
+        if (strcmp(line.value, kWriteOnlyValue) == 0) {
+            continue;
+        }
+        if (!builder.AddKey(line.name, line.value, lineNumber)) {
             return INI_ERR_MEMORY;
         }
+    }
+    if (tree->sectionCount == 0) {
+        return KORVEX_INI_ERR_NO_SECTION;
     }
     *out = tree.release();
     return INI_OK;
@@ -747,6 +817,15 @@ int KorvexConfigFromFile(KorvexExecutionContext* context, const char* path, uint
                 KorvexError("Line %u of file %s is longer than %u characters; the file was not loaded.",
                             failure.lineNumber, path, static_cast<unsigned>(kMaxLine));
             }
+            status = KORVEX_BAD_CONFIG_FILE;
+        } else if (read == KORVEX_INI_ERR_STRAY_LINE || read == KORVEX_INI_ERR_OUTSIDE_SECTION) {
+            KorvexError(read == KORVEX_INI_ERR_STRAY_LINE
+                            ? "Line %u of file %s is not a section, an object or a comment; the file was not loaded."
+                            : "Line %u of file %s sets an object outside any section; the file was not loaded.",
+                        failure.lineNumber, path);
+            status = KORVEX_BAD_CONFIG_FILE;
+        } else if (read == KORVEX_INI_ERR_NO_SECTION) {
+            KorvexError("File %s holds no section; the file was not loaded.", path);
             status = KORVEX_BAD_CONFIG_FILE;
         } else if (read != INI_OK || opened == nullptr) {
             TraceLogMessage(TRACE_LEVEL_ERROR, "ERROR: %s [%d]: Unable to open specified file: %s\n", TRACE_FILE,
