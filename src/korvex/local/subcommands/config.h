@@ -9,6 +9,9 @@
 
 #include "korvex.h"
 
+struct IniFile;
+struct IniSection;
+
 // getconfig (getconfig.cpp).
 int KorvexGetConfigDisplayGroupList(KorvexExecutionContext* context);
 int KorvexGetConfigDisplayGroup(KorvexExecutionContext* context, const char* group, uint16_t index,
@@ -33,6 +36,13 @@ int KorvexConfigTakeRefusal();
 // The object already holds the value (a secret never compares equal).
 bool KorvexConfigValueUnchanged(KorvexExecutionContext* context, const char* group, const char* object,
                                 uint16_t index, const char* value);
+// While a file section is validated or applied, the cross-object guards
+// judge a switch the section turns off as off (it is applied before the
+// objects it guards) and a switch a guard needs on as on; null ends it.
+void KorvexConfigSetFileSection(IniSection* section);
+// Where a section applies an object: -1 a guarding switch the value turns
+// off (first), 1 one it turns on (last), 0 in its place.
+int KorvexConfigSwitchOrder(const char* group, const char* object, const char* value);
 
 // A negative value would read as an option: the first negative number of
 // the words (not the one after -i) loses its '-' for the parser, to be put
@@ -44,8 +54,6 @@ constexpr uint32_t KORVEX_CONFIG_FLAG_P = 16;
 constexpr uint32_t KORVEX_CONFIG_FLAG_C = 32;
 
 // Configuration files (configfile.cpp).
-struct IniFile;
-struct IniSection;
 int KorvexGetconfigToFile(KorvexExecutionContext* context, const char* path, const char* group);
 int KorvexConfigFromFile(KorvexExecutionContext* context, const char* path, uint32_t flags);
 int KorvexConfigSection(KorvexExecutionContext* context, IniSection* section, uint32_t validate);

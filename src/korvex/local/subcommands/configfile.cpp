@@ -24,6 +24,7 @@
 #include "inifile.h"
 #include "oslib.h"
 #include "output.h"
+#include "power.h"
 #include "strlib.h"
 #include "tracelog.h"
 
@@ -236,6 +237,24 @@ bool LineLoadsBack(std::string_view line, const char* object)
            value != kWriteOnlyValue;
 }
 
+// A value line the object's own validation takes: a value the Kiv holds
+// but its object refuses could not be loaded back.
+bool ValueLoadsBack(KorvexExecutionContext* context, const char* group, const char* object, std::string_view line)
+{
+    if (line.substr(0, 2) == "# ") {
+        return true;   // never set from a file
+    }
+    const KorvexConfigMappingEntry* row = KorvexConfigFindMapping(group, object);
+    size_t equals = line.find('=');
+    if (row == nullptr || equals == std::string_view::npos || context->clientInterface == nullptr ||
+        context->clientInterface->validateProperty == nullptr) {
+        return true;
+    }
+    std::string value(line.substr(equals + 1));
+    return context->clientInterface->validateProperty(row->className, row->property, value.c_str()) !=
+           CIM_INVALID_PARAMETER;
+}
+
 // The slot's lines as the group display writes them, collected in memory.
 struct SlotText {
     char* data = nullptr;
@@ -258,7 +277,7 @@ void KorvexConfigSaveLine(KorvexExecutionContext* context, const char* group, co
     if (context == nullptr || context->scratchStream == nullptr) {
         return;
     }
-    if (!LineLoadsBack(line, object)) {
+    if (!LineLoadsBack(line, object) || !ValueLoadsBack(context, group, object, line)) {
         // Written as it stands, the value would come back altered or add
         // lines of its own: it stays out of the file and the save fails.
         ++g_unsaveable;
@@ -670,6 +689,98 @@ uint32_t KorvexIniFileOpen(const char* path, IniFile** out)
     return ReadConfigFile(path, out, nullptr);
 }
 
+namespace {
+
+// The section's keys in the order they are applied: a guarding switch the
+// section turns off comes before the objects it guards, one it turns on
+// after them; the rest keep their order.
+std::vector<IniKey*> SectionOrder(const char* group, IniSection* section)
+{
+    std::vector<IniKey*> first, middle, last;
+    for (IniKey* key = section->firstKey; key != nullptr; key = key->next) {
+        int where = KorvexConfigSwitchOrder(group, inifileGetKeyName(key), inifileGetKeyValue(key));
+        (where < 0 ? first : where > 0 ? last : middle).push_back(key);
+    }
+    first.insert(first.end(), middle.begin(), middle.end());
+    first.insert(first.end(), last.begin(), last.end());
+    return first;
+}
+
+// The leading number of a reading such as "500 AC W | 1708 Btu/hr".
+bool ReadWatts(KorvexExecutionContext* context, const char* object, uint16_t* watts)
+{
+    const KorvexConfigMappingEntry* row = KorvexConfigFindMapping("cfgServerPower", object);
+    char text[256];
+    if (row == nullptr ||
+        KorvexConfigReadProperty(context, row->className, row->className, row->property, sizeof text, text) != CIM_OK) {
+        return false;
+    }
+    char* end = nullptr;
+    unsigned long value = std::strtoul(text, &end, 10);
+    if (end == text || value > 65535) {
+        return false;
+    }
+    *watts = static_cast<uint16_t>(value);
+    return true;
+}
+
+// The cap's three forms in a section: only the forms that differ from the
+// present cap are applied, and the first of them alone when they name one
+// cap; forms that name different caps refuse the section.
+int JudgeCapForms(KorvexExecutionContext* context, const char* group, uint16_t index, const std::vector<IniKey*>& keys,
+                  std::vector<bool>& skip)
+{
+    if (StrEqualNoCase(group, "cfgServerPower") == 0) {
+        return KORVEX_SUCCESS;
+    }
+    std::vector<bool> unchanged(keys.size(), false);
+    for (size_t k = 0; k < keys.size(); ++k) {
+        unchanged[k] = KorvexConfigValueUnchanged(context, group, inifileGetKeyName(keys[k]), index,
+                                                  inifileGetKeyValue(keys[k]));
+    }
+    static const char* const kForms[] = {"cfgServerPowerCapWatts", "cfgServerPowerCapBtuhr",
+                                         "cfgServerPowerCapPercent"};
+    const char* given[3] = {};
+    std::vector<size_t> changed;
+    for (size_t k = 0; k < keys.size(); ++k) {
+        for (size_t f = 0; f < 3; ++f) {
+            if (StrEqualNoCase(inifileGetKeyName(keys[k]), kForms[f]) == 0) {
+                continue;
+            }
+            if (unchanged[k]) {
+                skip[k] = true;   // this form shows the present cap
+            } else {
+                given[f] = inifileGetKeyValue(keys[k]);
+                changed.push_back(k);
+            }
+        }
+    }
+    if (changed.size() < 2) {
+        return KORVEX_SUCCESS;
+    }
+    uint16_t max = 0, min = 0;
+    bool range = ReadWatts(context, "cfgServerMaxPowerCapacity", &max) &&
+                 ReadWatts(context, "cfgServerMinPowerCapacity", &min);
+    if (!range || !PowerCapFormsAgree(given[0], given[1], given[2], max, min)) {
+        std::string names;
+        for (size_t f = 0; f < 3; ++f) {
+            if (given[f] != nullptr) {
+                names += (names.empty() ? "" : ", ") + std::string(kForms[f]);
+            }
+        }
+        KorvexConfigClearLine();
+        KorvexError("The objects %s of group %s give different power caps; the file was not loaded.",
+                    names.c_str(), group);
+        return KORVEX_INVALID_OBJECT;
+    }
+    for (size_t i = 1; i < changed.size(); ++i) {
+        skip[changed[i]] = true;   // the same cap: sent once
+    }
+    return KORVEX_SUCCESS;
+}
+
+}  // namespace
+
 int KorvexConfigSection(KorvexExecutionContext* context, IniSection* section, uint32_t validate)
 {
     struct ClearFlag {
@@ -718,7 +829,19 @@ int KorvexConfigSection(KorvexExecutionContext* context, IniSection* section, ui
         }
     }
     bool local = context->interfaceId == KORVEX_INTERFACE_LOCAL;
-    for (IniKey* key = section->firstKey; key != nullptr; key = key->next) {
+    std::vector<IniKey*> keys = SectionOrder(group, section);
+    // The cap's forms are judged together against the cap before the
+    // section: sent once, or not at all.
+    std::vector<bool> skip(keys.size(), false);
+    if (int status = JudgeCapForms(context, group, index, keys, skip); status != KORVEX_SUCCESS) {
+        return status;
+    }
+    struct SectionScope {
+        explicit SectionScope(IniSection* s) { KorvexConfigSetFileSection(s); }
+        ~SectionScope() { KorvexConfigSetFileSection(nullptr); }
+    } scope(section);
+    for (size_t k = 0; k < keys.size(); ++k) {
+        IniKey* key = keys[k];
         const char* name = inifileGetKeyName(key);
         const char* value = inifileGetKeyValue(key);
         if (local && !(validate == 1 && index != 0 && StrEqual(name, "cfgUserDomainIndex") != 0)) {
@@ -726,38 +849,58 @@ int KorvexConfigSection(KorvexExecutionContext* context, IniSection* section, ui
         }
         TraceLogMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]: Group %s, index %u, object %s\n", TRACE_FILE, __LINE__,
                         group, index, name);
-        if (StrEqualNoCase(name, "cfgSSADRoleGroupIndex") == 0) {
-            int status = KorvexConfigSetObjectValue(context, group, name, index, value, validate);
-            switch (status) {
-            case KORVEX_SUCCESS:
-                break;
-            case KORVEX_INSUFFICIENT_PRIVILEGES:
-            case KORVEX_REFUSED_BY_SETTINGS:
-            case KORVEX_DUPLICATE_VALUE:
-                // The load goes on; an object that would have changed is a
-                // refusal its end reports.
-                if (status == KORVEX_INSUFFICIENT_PRIVILEGES || !KorvexConfigValueUnchanged(context, group, name,
-                                                                                            index, value)) {
-                    KorvexConfigNoteRefusal(status);
-                }
-                break;
-            case KORVEX_INVALID_OBJECT: {
-                KorvexConfigClearLine();
-                const KorvexConfigMappingEntry* row = KorvexConfigFindMapping(group, name);
-                bool secret = KorvexConfigNameIsSecret(name) || (row != nullptr && KorvexConfigIsSecret(context, *row));
-                KorvexError("Invalid value in config file. \nGroup: %s, Object: %s, Value: \"%s\", Line [%d]", group,
-                            name, secret ? "********" : value, inifileGetKeyLineNumber(key));
+        if (skip[k] || StrEqualNoCase(name, "cfgSSADRoleGroupIndex") != 0) {
+            continue;
+        }
+        // A line that holds what the Kiv holds now sends nothing and cannot
+        // fail the load (its value may be one the object no longer takes).
+        if (validate == 0 && KorvexConfigValueUnchanged(context, group, name, index, value)) {
+            continue;
+        }
+        int status = KorvexConfigSetObjectValue(context, group, name, index, value, validate);
+        if (status != KORVEX_SUCCESS && validate == 1 && KorvexConfigValueUnchanged(context, group, name, index, value)) {
+            continue;
+        }
+        switch (status) {
+        case KORVEX_SUCCESS:
+            break;
+        case KORVEX_INSUFFICIENT_PRIVILEGES:
+        case KORVEX_REFUSED_BY_SETTINGS:
+        case KORVEX_DUPLICATE_VALUE:
+            // The load goes on; its end reports the refusal.
+            KorvexConfigNoteRefusal(status);
+            break;
+        case KORVEX_INVALID_OBJECT: {
+            KorvexConfigClearLine();
+            const KorvexConfigMappingEntry* row = KorvexConfigFindMapping(group, name);
+            bool secret = KorvexConfigNameIsSecret(name) || (row != nullptr && KorvexConfigIsSecret(context, *row));
+            KorvexError("Invalid value in config file. \nGroup: %s, Object: %s, Value: \"%s\", Line [%d]", group,
+                        name, secret ? "********" : value, inifileGetKeyLineNumber(key));
+            if (validate == 1) {
                 return KORVEX_INVALID_OBJECT;
             }
-            case KORVEX_FAILURE:
-                KorvexError("Failed to set the object value. \nPossible reason may be that Local Configuration "
-                            "using KORVEX is disabled.");
-                return KORVEX_FAILURE;
-            default:
-                KorvexConfigClearLine();
-                KorvexError("Failed to configure object. Group: %s, Object = %s", group, name);
+            KorvexConfigNoteRefusal(status);
+            break;
+        }
+        case KORVEX_FAILURE:
+            KorvexConfigClearLine();
+            KorvexError("Failed to set the object value. \nPossible reason may be that Local Configuration "
+                        "using KORVEX is disabled.");
+            if (validate == 1) {
                 return KORVEX_FAILURE;
             }
+            KorvexConfigNoteRefusal(status);
+            break;
+        default:
+            KorvexConfigClearLine();
+            KorvexError("Failed to configure object. Group: %s, Object = %s", group, name);
+            if (validate == 1) {
+                return KORVEX_FAILURE;
+            }
+            // A refused setter does not stop the load: the rest of the file
+            // is applied and its end reports the refusal.
+            KorvexConfigNoteRefusal(status == KORVEX_ALREADY_REPORTED ? KORVEX_FAILURE : status);
+            break;
         }
         OSSleep(kKeySleepMs);
     }
