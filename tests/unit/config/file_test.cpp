@@ -165,6 +165,7 @@ TEST_F(ConfigFile, ValuesTheFileCannotCarryAreNamedAndLeftOut)
         Hold("OEM_QARN_SMTP", "ServerIpAddress", good);
         Output o;
         EXPECT_EQ(Getconfig({"-f", file}, &o), 0) << good << o.err;
+        Hold("OEM_QARN_SMTP", "ServerIpAddress", "changed.example.test");   // what the Kiv holds is not sent
         objects.writes.clear();
         EXPECT_EQ(Config({"-f", file}, &o), 0) << good << o.err;
         EXPECT_NE(std::find(objects.writes.begin(), objects.writes.end(), "OEM_QARN_SMTP#ServerIpAddress=" + good),
@@ -348,13 +349,16 @@ TEST_F(ConfigFile, LoadFailures)
     EXPECT_EQ(o.err.find("s3cret"), std::string::npos);
     objects.validateStatus = CIM_OK;
 
-    // The set pass stops at a failing object; what came before stays set.
+    // A refused setter does not stop the set pass: each refusal is named,
+    // the rest is tried, and the end fails.
     objects.setStatus = CIM_FAILED;
     EXPECT_EQ(Load("[cfgKivTuning]\ncfgKivTuneHttpPort=81\ncfgKivTuneHttpsPort=444\n", {}, &o), 1);
-    EXPECT_EQ(objects.writes.size(), 1u);
-    EXPECT_EQ(o.err,
-              "ERROR: Failed to set the object value. \nPossible reason may be that Local Configuration using "
-              "KORVEX is disabled.\n");
+    EXPECT_EQ(objects.writes.size(), 2u);
+    const std::string refused =
+        "ERROR: Failed to set the object value. \nPossible reason may be that Local Configuration using "
+        "KORVEX is disabled.\n";
+    EXPECT_EQ(o.err, refused + refused + "ERROR: One or more objects in the configuration file could not be configured.\n");
+    EXPECT_EQ(WithoutProgress(o.out).find("successfully"), std::string::npos);
 }
 
 // The reader takes whole lines of text or refuses the file: nothing of it
