@@ -127,6 +127,20 @@ const char* FlagFromFile(const CrossObjectRule& rule)
     return rule.refuseWhen ? nullptr : "1";
 }
 
+// The section being loaded turns off the switch that guards the object.
+bool GuardLiftedByFile(const char* group, const char* object)
+{
+    for (const CrossObjectRule& rule : kCrossObjectRules) {
+        if (rule.refuses && rule.refuseWhen && RuleGuards(rule, group, object)) {
+            const char* flag = FlagFromFile(rule);
+            if (flag != nullptr && strcmp(flag, "0") == 0) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 // 0 when no rule refuses, else the status (messages printed).
 int ApplyCrossObjectRules(KorvexExecutionContext* context, const char* group, const char* object,
                           uint16_t index, const char* value)
@@ -387,6 +401,9 @@ int KorvexConfigSetObjectValue(KorvexExecutionContext* context, const char* grou
     }
     if (validate == 1) {
         CIM_STATUS status = context->clientInterface->validateProperty(row->className, row->property, value);
+        if (status == CIM_NOT_SUPPORTED && GuardLiftedByFile(group, object)) {
+            status = CIM_OK;   // the object's own check of the switch sees the Kiv before the file
+        }
         switch (status) {
         case CIM_OK:
             return KORVEX_SUCCESS;
