@@ -299,6 +299,13 @@ TEST_F(BackupE2E, OneCheckPerObject)
     }
     EXPECT_EQ(Sets(), 0u);
     EXPECT_EQ(Value("cfgOobSnmp", "cfgOobSnmpAgentCommunity"), "public\n");
+
+    // fwupdate -a stores only an address the object takes: a host name is
+    // refused and leaves the saved address as it was.
+    Kivctl({"extcfg", "0x10", "0", "tftpEnabled=1", "tftpAddress=10.0.0.69"});
+    RunResult r = Korvex({"fwupdate", "-g", "-u", "-a", "tftp.example.com"});
+    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(Value("cfgRemoteHosts", "cfgRhostsFwUpdateIpAddr"), "10.0.0.69\n");
 }
 
 // A static configuration loads onto a Kiv with DHCP and automatic

@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "korvex.h"
 
 struct IniFile;
 struct IniSection;
+struct IniKey;
 
 // getconfig (getconfig.cpp).
 int KorvexGetConfigDisplayGroupList(KorvexExecutionContext* context);
@@ -64,6 +66,24 @@ constexpr uint32_t KORVEX_INI_ERR_STRAY_LINE = 0x100;
 constexpr uint32_t KORVEX_INI_ERR_OUTSIDE_SECTION = 0x101;
 constexpr uint32_t KORVEX_INI_ERR_NO_SECTION = 0x102;
 uint32_t KorvexIniFileOpen(const char* path, IniFile** out);
+// The configuration file readers' tree: sections and keys linked at the
+// tail, so that a file of any length is read in one pass.
+struct KorvexIniTreeBuilder {
+    IniFile* tree;
+    IniSection** nextSection;
+    IniKey** nextKey = nullptr;
+    IniSection* current = nullptr;   // null before the first section
+    explicit KorvexIniTreeBuilder(IniFile* file);
+    bool AddSection(const char* name, uint32_t lineNumber);
+    bool AddKey(const char* name, const char* value, uint32_t lineNumber);   // false: no memory or no section
+};
+// A line that is neither blank, a comment ('#' or ';' first), a section nor
+// an object line: nothing of it could be applied.
+bool KorvexIniStrayLine(std::string_view raw);
+// An object line written as such, not one behind a '#'.
+bool KorvexIniPlainKeyLine(std::string_view raw);
+// A UTF-8 byte-order mark is no part of the first line.
+void KorvexIniSkipByteOrderMark(std::string& firstLine);
 void KivIniFileTrimLeft(char* text);
 uint32_t KorvexConfigRemovePasswordsFromFile(const char* path);
 

@@ -461,60 +461,6 @@ void KivIniFileTrimLeft(char* text)
 
 namespace {
 
-// The tree as the reader builds it: sections and keys are linked at the
-// tail, so a file of any length is read in one pass. The records are the
-// INI layer's own kind of allocation, so that inifileClose releases them.
-struct TreeBuilder {
-    IniFile* tree;
-    IniSection** nextSection;
-    IniKey** nextKey = nullptr;
-    IniSection* current = nullptr;
-
-    explicit TreeBuilder(IniFile* file) : tree(file), nextSection(&file->firstSection)
-    {
-        while (*nextSection != nullptr) {
-            nextSection = &(*nextSection)->next;
-        }
-    }
-
-    bool AddSection(const char* name, uint32_t lineNumber)
-    {
-        IniSection* section = nullptr;
-        try {
-            section = std::make_unique<IniSection>().release();
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
-        section->magic = INISECTION_MAGIC;
-        StrCopyBounded(section->name, name);
-        section->lineNumber = lineNumber;
-        *nextSection = section;
-        nextSection = &section->next;
-        ++tree->sectionCount;
-        current = section;
-        nextKey = &section->firstKey;
-        return true;
-    }
-
-    bool AddKey(const char* name, const char* value, uint32_t lineNumber)
-    {
-        IniKey* key = nullptr;
-        try {
-            key = std::make_unique<IniKey>().release();
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
-        key->magic = INIKEY_MAGIC;
-        StrCopyBounded(key->name, name);
-        StrCopyBounded(key->value, value);
-        key->lineNumber = lineNumber;
-        *nextKey = key;
-        nextKey = &key->next;
-        ++current->keyCount;
-        return true;
-    }
-};
-
 struct TreeCloser {
     void operator()(IniFile* file) const { inifileClose(file); }
 };
@@ -571,22 +517,7 @@ struct ReadFailure {
     bool controlCharacter = false;
 };
 
-// A line that is neither blank, a comment ('#' or ';' first), a section nor
-// an object line: nothing of it could be applied.
-bool IsStrayLine(std::string_view raw)
-{
-    size_t first = raw.find_first_not_of(" \t");
-    return first != std::string_view::npos && raw[first] != '#' && raw[first] != ';';
-}
 
-// An object line written as such, not one behind a '#'.
-bool IsPlainKeyLine(std::string_view raw)
-{
-    size_t first = raw.find_first_not_of(" \t");
-    return first != std::string_view::npos && raw[first] != '#';
-}
-
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // The configuration file reader: the whole tree, or nothing. A path that is
 // not a regular file, a read error, a line the reader cannot take whole and
@@ -620,7 +551,7 @@ uint32_t ReadConfigFile(const char* path, IniFile** out, ReadFailure* failure)
     }
     StrCopyBounded(tree->path, path);
 
-    TreeBuilder builder(tree.get());
+    KorvexIniTreeBuilder builder(tree.get());
     std::string raw;
     uint32_t lineNumber = 0;
     for (;;) {
@@ -629,9 +560,8 @@ uint32_t ReadConfigFile(const char* path, IniFile** out, ReadFailure* failure)
             break;
         }
         ++lineNumber;
-        if (lineNumber == 1 && read == INI_OK &&
-            std::string_view(raw).substr(0, kByteOrderMark.size()) == kByteOrderMark) {
-            raw.erase(0, kByteOrderMark.size());   // a UTF-8 byte-order mark
+        if (lineNumber == 1 && read == INI_OK) {
+            KorvexIniSkipByteOrderMark(raw);
         }
         if (read != INI_OK) {
             if (failure != nullptr) {
@@ -647,7 +577,7 @@ uint32_t ReadConfigFile(const char* path, IniFile** out, ReadFailure* failure)
             }
             continue;
         }
-        if (line.kind == LineKind::Skip && IsStrayLine(raw)) {
+        if (line.kind == LineKind::Skip && KorvexIniStrayLine(raw)) {
             if (failure != nullptr) {
                 failure->lineNumber = lineNumber;
             }
@@ -657,7 +587,7 @@ uint32_t ReadConfigFile(const char* path, IniFile** out, ReadFailure* failure)
             continue;
         }
         if (builder.current == nullptr) {
-            if (!IsPlainKeyLine(raw)) {
+            if (!KorvexIniPlainKeyLine(raw)) {
                 continue;   // a note ahead of the first section
             }
             if (failure != nullptr) {
@@ -680,6 +610,75 @@ uint32_t ReadConfigFile(const char* path, IniFile** out, ReadFailure* failure)
 }
 
 }  // namespace
+
+KorvexIniTreeBuilder::KorvexIniTreeBuilder(IniFile* file) : tree(file), nextSection(&file->firstSection)
+{
+    while (*nextSection != nullptr) {
+        nextSection = &(*nextSection)->next;
+    }
+}
+
+// The records are the INI layer's own kind of allocation, so that
+// inifileClose releases them.
+bool KorvexIniTreeBuilder::AddSection(const char* name, uint32_t lineNumber)
+{
+    IniSection* section = nullptr;
+    try {
+        section = std::make_unique<IniSection>().release();
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    section->magic = INISECTION_MAGIC;
+    StrCopyBounded(section->name, name);
+    section->lineNumber = lineNumber;
+    *nextSection = section;
+    nextSection = &section->next;
+    ++tree->sectionCount;
+    current = section;
+    nextKey = &section->firstKey;
+    return true;
+}
+
+bool KorvexIniTreeBuilder::AddKey(const char* name, const char* value, uint32_t lineNumber)
+{
+    if (current == nullptr) {
+        return false;
+    }
+    IniKey* key = nullptr;
+    try {
+        key = std::make_unique<IniKey>().release();
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    key->magic = INIKEY_MAGIC;
+    StrCopyBounded(key->name, name);
+    StrCopyBounded(key->value, value);
+    key->lineNumber = lineNumber;
+    *nextKey = key;
+    nextKey = &key->next;
+    ++current->keyCount;
+    return true;
+}
+
+bool KorvexIniStrayLine(std::string_view raw)
+{
+    size_t first = raw.find_first_not_of(" \t");
+    return first != std::string_view::npos && raw[first] != '#' && raw[first] != ';';
+}
+
+bool KorvexIniPlainKeyLine(std::string_view raw)
+{
+    size_t first = raw.find_first_not_of(" \t");
+    return first != std::string_view::npos && raw[first] != '#';
+}
+
+void KorvexIniSkipByteOrderMark(std::string& firstLine)
+{
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (std::string_view(firstLine).substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+        firstLine.erase(0, kByteOrderMark.size());
+    }
+}
 
 uint32_t KorvexIniFileOpen(const char* path, IniFile** out)
 {
