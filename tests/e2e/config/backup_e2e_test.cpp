@@ -20,14 +20,20 @@ using testsupport::WriteFile;
 namespace {
 
 // Replaces the first line "object=..." after the header line `after` (or
-// anywhere when it is empty) with "object=value".
-std::string Edit(std::string text, const std::string& after, const std::string& object, const std::string& value)
+// anywhere when it is empty) with "object=value". `found` (when given) says
+// whether there was such a line; without it the line must be there.
+std::string Edit(std::string text, const std::string& after, const std::string& object, const std::string& value,
+                 bool* found = nullptr)
 {
     size_t from = after.empty() ? 0 : text.find(after + "\n");
-    EXPECT_NE(from, std::string::npos) << after;
-    if (from == std::string::npos) return text;
-    size_t at = text.find("\n" + object + "=", from);
-    EXPECT_NE(at, std::string::npos) << object;
+    size_t at = from == std::string::npos ? from : text.find("\n" + object + "=", from);
+    // The object's own section: no other header between.
+    if (at != std::string::npos && text.find("\n[", from + 1) < at && after.front() == '[') at = std::string::npos;
+    if (found != nullptr) {
+        *found = at != std::string::npos;
+    } else {
+        EXPECT_NE(at, std::string::npos) << after << " " << object;
+    }
     if (at == std::string::npos) return text;
     size_t end = text.find('\n', at + 1);
     return text.substr(0, at + 1) + object + "=" + value + text.substr(end);
@@ -120,11 +126,10 @@ TEST_F(BackupE2E, APopulatedMonolithicKivLoadsBackWhatItSaved) { RoundTrip("0x01
 TEST_F(BackupE2E, APopulatedKivOfTheThirdTypeLoadsBackWhatItSaved) { RoundTrip("0x8f"); }
 
 // One object of every group changed in a saved file, the file loaded: the
-// next save holds every change and nothing else moved.
+// next save holds every change and nothing else moved, on each type (a
+// group or object the type does not offer is not in its file).
 TEST_F(BackupE2E, EveryEditOfASavedFileIsApplied)
 {
-    Populated("0x01", "off");
-    ASSERT_EQ(Korvex({"getconfig", "-f", a}).status, 0);
     struct Change {
         const char* after;   // the section's header or index line
         const char* object;
@@ -159,17 +164,33 @@ TEST_F(BackupE2E, EveryEditOfASavedFileIsApplied)
         {"# cfgUserDomainIndex=7", "cfgUserDomainName", "eu.example.test"},
         {"# cfgNorbalPartitionIndex=2", "cfgNorbalPartitionAttachState", "1"},
     };
-    std::string edited = ReadFile(a);
-    for (const Change& c : changes) edited = Edit(edited, c.after, c.object, c.value);
-    WriteFile(a, edited);
-    RunResult r = Korvex({"config", "-f", a});
-    EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_EQ(r.out, "KIV configuration from file completed successfully\n");
-    ASSERT_EQ(Korvex({"getconfig", "-f", b}).status, 0);
-    // The cap's other forms follow the new cap; everything else is the file.
-    std::string expected = Edit(Edit(edited, "[cfgServerPower]", "cfgServerPowerCapBtuhr", "1365 Btu/hr"),
-                                "[cfgServerPower]", "cfgServerPowerCapPercent", "67");
-    EXPECT_EQ(ReadFile(b), expected);
+    for (const char* type : {"0x81", "0x01", "0x8f"}) {
+        SCOPED_TRACE(type);
+        Populated(type, "off");
+        ASSERT_EQ(Korvex({"getconfig", "-f", a}).status, 0);
+        std::string edited = ReadFile(a);
+        size_t applied = 0;
+        bool cap = false;
+        for (const Change& c : changes) {
+            bool found = false;
+            edited = Edit(edited, c.after, c.object, c.value, &found);
+            applied += found ? 1 : 0;
+            cap = cap || (found && std::string(c.object) == "cfgServerPowerCapWatts");
+        }
+        EXPECT_GE(applied, std::size(changes) - 3);   // a modular Kiv lacks three
+        WriteFile(a, edited);
+        RunResult r = Korvex({"config", "-f", a});
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_EQ(r.out, "KIV configuration from file completed successfully\n");
+        ASSERT_EQ(Korvex({"getconfig", "-f", b}).status, 0);
+        // The cap's other forms follow the new cap; everything else is the file.
+        std::string expected = edited;
+        if (cap) {
+            expected = Edit(Edit(edited, "[cfgServerPower]", "cfgServerPowerCapBtuhr", "1365 Btu/hr"),
+                            "[cfgServerPower]", "cfgServerPowerCapPercent", "67");
+        }
+        EXPECT_EQ(ReadFile(b), expected);
+    }
 }
 
 // The cap's three forms: the one the file changes is applied, the unchanged
