@@ -132,7 +132,7 @@ void LogRequest(std::string_view face, std::string_view op,
     for (const auto& [k, v] : args) {
         if (!first) line += ",";
         first = false;
-        line += "\"" + JsonEscape(k) + "\":\"" + JsonEscape(v) + "\"";
+        line.append("\"").append(JsonEscape(k)).append("\":\"").append(JsonEscape(v)).append("\"");
     }
     line += "},\"status\":" + std::to_string(status) + "}\n";
     int fd = open(StatePath("requests.log").c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);

@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <vector>
@@ -293,6 +294,36 @@ bool KnownGroup(Txn& t, std::string_view group) {
     return false;
 }
 
+// The indexes a further group's objects are stored under, in order; a group
+// stored under an index above 0 is an indexed group.
+std::vector<unsigned> StoredIndexes(Txn& t, std::string_view group) {
+    std::vector<unsigned> out;
+    for (const auto& k : t.area(AreaId::Middleware).Keys("cfg.")) {
+        size_t g = k.find('.', 4), i = k.find('.', g + 1);
+        if (g == std::string::npos || i == std::string::npos) continue;
+        if (!Same(std::string_view(k).substr(4, g - 4), group)) continue;
+        auto n = ParseNumber(std::string_view(k).substr(g + 1, i - g - 1));
+        if (!n || *n == 0) continue;
+        if (std::find(out.begin(), out.end(), *n) == out.end()) out.push_back(*n);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+bool IndexedGroup(Txn& t, std::string_view group) {
+    return IsIndexedGroup(group) || !StoredIndexes(t, group).empty();
+}
+
+// The indexes of an indexed group a save answers.
+std::vector<unsigned> GroupIndexes(Txn& t, std::string_view group) {
+    if (IsIndexedGroup(group)) return {1, 2, 3, 4};
+    return StoredIndexes(t, group);
+}
+
+// Groups the Kiv reports and never takes back: shown read-only, also in a
+// saved file, and refused by a load.
+bool ReadOnlyGroup(std::string_view group) { return Same(group, "peltaInfo"); }
+
 // A password object's value never leaves the Kiv, and it keeps only a digest.
 bool IsSecretObject(std::string_view object) { return ContainsNoCase(object, "password"); }
 
@@ -363,23 +394,42 @@ Options ParseOptions(const std::vector<std::string>& w, size_t from) {
 FwReply Error(const char* text, int rc) { return {std::string("ERROR: ") + text + kEol, rc}; }
 
 // Indexed groups of the model default to index 1; a further group is
-// indexed when its objects were stored with an index.
-unsigned IndexFor(std::string_view group, const Options& o) {
-    return IsIndexedGroup(group) ? o.index.value_or(1) : o.index.value_or(0);
+// indexed when its objects were stored with an index, and defaults to the
+// first of them.
+unsigned IndexFor(Txn& t, std::string_view group, const Options& o) {
+    if (IsIndexedGroup(group)) return o.index.value_or(1);
+    std::vector<unsigned> stored = StoredIndexes(t, group);
+    return o.index.value_or(stored.empty() ? 0 : stored.front());
 }
 
+constexpr const char* kWriteOnly = "******** (Write-Only)";
+
 // For a configuration file (forFile), read-only objects are written as
-// comments, so that the file loads back.
+// comments and passwords as the write-only placeholder, so that the file
+// loads back as it was saved.
 std::string GroupListing(Txn& t, std::string_view group, unsigned index, bool forFile = false) {
     std::string out;
+    const std::string ro = forFile && ReadOnlyGroup(group) ? "# " : "";
     for (const CfgObject& obj : kObjects) {
         if (!Same(obj.group, group)) continue;
         auto v = ReadObject(t, obj, index);
-        out += std::string(forFile && obj.readOnly ? "# " : "") + obj.object + "=" + v.value_or("") + kEol;
+        out += std::string(forFile && obj.readOnly ? "# " : ro) + obj.object + "=" + v.value_or("") + kEol;
     }
-    for (const auto& [name, value] : StoredObjects(t, group, index))
-        out += name + "=" + (IsSecretObject(name) ? std::string("******") : value) + kEol;
+    for (const auto& [name, value] : StoredObjects(t, group, index)) {
+        if (!IsSecretObject(name)) out += ro + name + "=" + value + kEol;
+        else if (forFile) out += "# " + name + "=" + kWriteOnly + kEol;
+        else out += name + "=******" + kEol;
+    }
     return out;
+}
+
+// One section of a saved file; an indexed group's names its index in the
+// commented line that the load reads back.
+std::string FileSection(Txn& t, std::string_view group, unsigned index, bool indexed) {
+    std::string out = "[";
+    out.append(group).append("]").append(kEol);
+    if (indexed) out.append("# ").append(group).append("Index=").append(std::to_string(index)).append(kEol);
+    return out.append(GroupListing(t, group, index, true));
 }
 
 FwReply GetConfig(Txn& t, const Options& o) {
@@ -400,11 +450,15 @@ FwReply GetConfig(Txn& t, const Options& o) {
     }
     if (o.group.empty()) return Error("The syntax of the command specified is not correct.", 2);
     if (!KnownGroup(t, o.group)) return Error("Invalid group name specified.", 4);
-    const unsigned index = IndexFor(o.group, o);
+    const unsigned index = IndexFor(t, o.group, o);
     if (IsIndexedGroup(o.group) && (index < 1 || index > 4)) return Error("Invalid index specified.", 6);
     if (o.object.empty()) {
-        std::string body = GroupListing(t, o.group, index, o.fileGiven);
-        if (o.fileGiven) body = "[" + o.group + "]" + kEol + body;
+        if (!o.fileGiven) return {GroupListing(t, o.group, index), 0};
+        // A save without -i holds every index of an indexed group.
+        const bool indexed = IndexedGroup(t, o.group);
+        if (!indexed || o.index) return {FileSection(t, o.group, index, indexed), 0};
+        std::string body;
+        for (unsigned i : GroupIndexes(t, o.group)) body += FileSection(t, o.group, i, true);
         return {body, 0};
     }
     for (const CfgObject& obj : kObjects) {
@@ -421,6 +475,7 @@ FwReply GetConfig(Txn& t, const Options& o) {
 // One object=value of a group; an empty result means done.
 std::optional<FwReply> SetOne(Txn& t, std::string_view group, unsigned index, std::string_view object,
                               std::string_view value, bool apply) {
+    if (ReadOnlyGroup(group)) return Error("The specified object is read only.", 5);
     for (const CfgObject& obj : kObjects) {
         if (!Same(obj.group, group) || !Same(obj.object, object)) continue;
         if (obj.readOnly) return Error("The specified object is read only.", 5);
@@ -445,7 +500,8 @@ FwReply Config(Txn& t, std::string_view line, const Options& o) {
         if (!KnownGroup(t, o.group)) return Error("Invalid group name specified.", 4);
         std::string errors;
         int rc = 0;
-        unsigned index = IndexFor(o.group, o);
+        unsigned index = IndexFor(t, o.group, o);
+        const bool indexed = IndexedGroup(t, o.group);
         for (size_t pos = 0; pos < body.size();) {
             size_t end = body.find('\n', pos);
             std::string_view kv = body.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
@@ -453,8 +509,8 @@ FwReply Config(Txn& t, std::string_view line, const Options& o) {
             size_t eq = kv.find('=');
             if (kv.empty() || eq == std::string_view::npos) continue;
             std::string_view name = kv.substr(0, eq), value = kv.substr(eq + 1);
-            if (IsIndexedGroup(o.group) && ContainsNoCase(name, "Index")) {
-                index = ParseUint(value, 4).value_or(1);
+            if (indexed && ContainsNoCase(name, "Index")) {
+                index = ParseUint(value, IsIndexedGroup(o.group) ? 4 : 255).value_or(index);
                 continue;
             }
             if (auto err = SetOne(t, o.group, index, name, value, !o.check)) {
@@ -467,7 +523,7 @@ FwReply Config(Txn& t, std::string_view line, const Options& o) {
     if (o.group.empty() || o.object.empty() || o.values.size() != 1)
         return Error("The syntax of the command specified is not correct.", 2);
     if (!KnownGroup(t, o.group)) return Error("Invalid group name specified.", 4);
-    const unsigned index = IndexFor(o.group, o);
+    const unsigned index = IndexFor(t, o.group, o);
     if (IsIndexedGroup(o.group) && (index < 1 || index > 4)) return Error("Invalid index specified.", 6);
     if (auto err = SetOne(t, o.group, index, o.object, o.values[0], !o.check)) return *err;
     return {std::string(o.check ? "Object value is valid" : "Object value modified successfully") + kEol, 0};

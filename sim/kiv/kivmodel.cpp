@@ -261,7 +261,12 @@ std::string EncodeValue(const Bytes& value) {
     bool printable = true;
     for (uint8_t b : value)
         if (b < 0x20 || b > 0x7e || b == '"' || b == '\\') printable = false;
-    if (printable) return "\"" + std::string(value.begin(), value.end()) + "\"";
+    if (printable) {
+        std::string quoted(1, '"');
+        quoted.append(value.begin(), value.end());
+        quoted += '"';
+        return quoted;
+    }
     return Hex(value);
 }
 

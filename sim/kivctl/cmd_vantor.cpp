@@ -275,7 +275,7 @@ int VandaCmd(const Args& args) {
         return 0;
     }
     if (args.size() == 2 && args[0] == "vary" && (args[1] == "on" || args[1] == "off")) {
-        values["vary"] = args[1] == "on" ? "1" : "0";
+        values["vary"] = std::string(args[1] == "on" ? "1" : "0");
     } else if (args.size() == 3 && args[0] == "set" && VandaKey(args[1]) && VandaValue(args[2])) {
         values[args[1]] = args[2];
     } else {

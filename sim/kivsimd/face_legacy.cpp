@@ -310,8 +310,10 @@ struct TftpSession {
 };
 
 Bytes TftpPacket(uint16_t op, unsigned block, const uint8_t* data = nullptr, size_t n = 0) {
-    Bytes p{static_cast<uint8_t>(op & 0xFF), static_cast<uint8_t>(op >> 8), static_cast<uint8_t>(block & 0xFF),
-            static_cast<uint8_t>((block >> 8) & 0xFF)};
+    Bytes p;
+    p.reserve(4 + n);
+    for (unsigned v : {op & 0xFFu, (op >> 8) & 0xFFu, block & 0xFFu, (block >> 8) & 0xFFu})
+        p.push_back(static_cast<uint8_t>(v));
     if (n) p.insert(p.end(), data, data + n);
     return p;
 }
@@ -399,8 +401,8 @@ bool ServeTftp(int fd, const Frame& f, TftpSession& s) {
     std::string sent;
     for (const Bytes& a : answers) {
         unsigned op = a[0] | (a[1] << 8), block = a[2] | (a[3] << 8);
-        sent += (sent.empty() ? "" : " ") + std::string(op == 3 ? "data " : op == 4 ? "ack " : "error ") +
-                std::to_string(block);
+        if (!sent.empty()) sent += ' ';
+        sent.append(op == 3 ? "data " : op == 4 ? "ack " : "error ").append(std::to_string(block));
     }
     args.emplace_back("answer", answers.empty() ? "none" : sent);
     kivsim::LogRequest("legacy", "tftp", args, !f.lengthOk || !f.checksumOk);

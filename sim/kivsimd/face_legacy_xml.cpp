@@ -269,7 +269,9 @@ uint8_t Sum(const Bytes& b) {
 }
 
 Bytes Packet(unsigned opcode, unsigned number, const uint8_t* data, size_t n) {
-    Bytes p{static_cast<uint8_t>(opcode), 0, static_cast<uint8_t>(number & 0xFF), static_cast<uint8_t>(number >> 8)};
+    Bytes p;
+    p.reserve(4 + n + 1);
+    for (unsigned v : {opcode & 0xFFu, 0u, number & 0xFFu, (number >> 8) & 0xFFu}) p.push_back(static_cast<uint8_t>(v));
     p.insert(p.end(), data, data + n);
     p.push_back(static_cast<uint8_t>(-Sum(p)));
     return p;

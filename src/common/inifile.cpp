@@ -11,6 +11,7 @@
 #include <string_view>
 #include <unistd.h>
 
+#include "oslib.h"
 #include "strlib.h"
 
 namespace {
@@ -45,6 +46,8 @@ void FreeKeys(IniSection* section)
         key = next;
     }
     section->firstKey = nullptr;
+    section->lastKey = nullptr;
+    section->cursorKey = nullptr;
     section->keyCount = 0;
 }
 
@@ -60,13 +63,24 @@ void FreeTree(IniFile* file)
     DeleteRecord(file);
 }
 
-// The records are singly linked through `next`.
+// The records are singly linked through `next`. A walk by index starts at
+// the record the last lookup found when that lies on the way, so that
+// visiting every position in order takes linear time.
 template <typename T>
-T* Nth(T* first, uint32_t index)
+T* Nth(T* first, T*& cursor, uint32_t& cursorIndex, uint32_t index)
 {
     T* item = first;
-    for (uint32_t i = 0; item != nullptr && i < index; ++i) {
+    uint32_t i = 0;
+    if (cursor != nullptr && cursorIndex <= index) {
+        item = cursor;
+        i = cursorIndex;
+    }
+    for (; item != nullptr && i < index; ++i) {
         item = item->next;
+    }
+    if (item != nullptr) {
+        cursor = item;
+        cursorIndex = index;
     }
     return item;
 }
@@ -82,14 +96,21 @@ T* Named(T* first, const char* name)
     return nullptr;
 }
 
+// Appends after the last record in constant time. A list that was linked
+// by hand past the recorded last record is followed to its real end.
 template <typename T>
-void AppendTo(T** first, T* item)
+void AppendTo(T*& first, T*& last, T* item)
 {
-    T** link = first;
-    while (*link != nullptr) {
-        link = &(*link)->next;
+    T* tail = last != nullptr ? last : first;
+    if (tail == nullptr) {
+        first = item;
+    } else {
+        while (tail->next != nullptr) {
+            tail = tail->next;
+        }
+        tail->next = item;
     }
-    *link = item;
+    last = item;
 }
 
 std::string_view TrimBlanks(std::string_view text)
@@ -115,7 +136,7 @@ IniSection* AppendSection(IniFile* file, std::string_view name, uint32_t lineNum
     section->magic = INISECTION_MAGIC;
     StrCopyBounded(section->name, name);
     section->lineNumber = lineNumber;
-    AppendTo(&file->firstSection, section);
+    AppendTo(file->firstSection, file->lastSection, section);
     ++file->sectionCount;
     return section;
 }
@@ -130,7 +151,7 @@ IniKey* AppendKey(IniSection* section, std::string_view name, std::string_view v
     StrCopyBounded(key->name, name);
     StrCopyBounded(key->value, value);
     key->lineNumber = lineNumber;
-    AppendTo(&section->firstKey, key);
+    AppendTo(section->firstKey, section->lastKey, key);
     ++section->keyCount;
     return key;
 }
@@ -142,18 +163,22 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 enum class LineResult { kLine, kEnd, kTooLong, kReadError };
 
-// One physical line without its LF (and the CR before it). A line longer
-// than INI_MAX_TEXT characters, or one holding a NUL byte, is refused.
-LineResult ReadLine(std::FILE* in, std::string* line)
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// One physical line without its LF (and the CR before it); the first line
+// of a file loses a UTF-8 byte-order mark. A line longer than INI_MAX_TEXT
+// characters, or one holding a NUL byte, is refused.
+LineResult ReadLine(std::FILE* in, std::string* line, bool first)
 {
     line->clear();
+    const size_t limit = INI_MAX_TEXT + (first ? kByteOrderMark.size() : 0);
     bool tooLong = false;
     int c = 0;
     while ((c = std::getc(in)) != EOF && c != '\n') {
         if (c == '\0') {
             tooLong = true;
         }
-        if (line->size() <= INI_MAX_TEXT) {
+        if (line->size() <= limit) {
             line->push_back(static_cast<char>(c));
         } else {
             tooLong = true;
@@ -168,21 +193,34 @@ LineResult ReadLine(std::FILE* in, std::string* line)
     if (c == '\n' && !line->empty() && line->back() == '\r') {
         line->pop_back();
     }
+    if (first && std::string_view(*line).substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+        line->erase(0, kByteOrderMark.size());
+    }
     if (tooLong || line->size() > INI_MAX_TEXT) {
         return LineResult::kTooLong;
     }
     return LineResult::kLine;
 }
 
-// Adds what one line says to the tree; false when memory ran out.
-bool ParseLine(IniFile* file, IniSection** current, std::string& line, uint32_t lineNumber)
+std::string_view SkipLeading(std::string_view text, std::string_view characters)
 {
-    std::string_view text(line);
-    while (!text.empty() && text.front() == ' ') {
-        text.remove_prefix(1);
+    const size_t start = text.find_first_not_of(characters);
+    return start == std::string_view::npos ? std::string_view() : text.substr(start);
+}
+
+// Adds what one line says to the tree: INI_OK, or why the line is refused.
+uint32_t ParseLine(IniFile* file, IniSection** current, const std::string& line, uint32_t lineNumber,
+                   const IniReadRules* rules)
+{
+    std::string_view text = SkipLeading(line, " ");
+    if (text.empty() || text.front() == ';') {
+        return INI_OK;
     }
-    if (text.empty() || text.front() == '#' || text.front() == ';') {
-        return true;
+    if (text.front() == '#') {
+        if (rules == nullptr || rules->revive == nullptr || !rules->revive(std::string(text).c_str())) {
+            return INI_OK;
+        }
+        text = SkipLeading(text, "# ");
     }
     text = text.substr(0, text.find(';'));
     std::string cleaned;
@@ -192,23 +230,34 @@ bool ParseLine(IniFile* file, IniSection** current, std::string& line, uint32_t 
         }
     }
     const std::string_view body(cleaned);
-    if (!body.empty() && body.front() == '[') {
+    if (TrimBlanks(body).empty()) {
+        return INI_OK;  // blanks and TABs, perhaps before a comment
+    }
+    if (body.front() == '[') {
         const size_t close = body.find(']');
         if (close != std::string_view::npos) {
             IniSection* section = AppendSection(file, TrimBlanks(body.substr(1, close - 1)), lineNumber);
             if (section == nullptr) {
-                return false;
+                return INI_ERR_MEMORY;
             }
             *current = section;
-            return true;
+            return INI_OK;
         }
     }
     const size_t equals = body.find('=');
-    if (equals == std::string_view::npos || *current == nullptr) {
-        return true;  // neither section nor key, or a key before the first section
+    if (equals == std::string_view::npos) {
+        // A comment behind TABs; anything else would be left out unread.
+        return TrimBlanks(body).front() == '#' ? INI_OK : INI_ERR_SYNTAX;
     }
-    return AppendKey(*current, TrimBlanks(body.substr(0, equals)), TrimBlanks(body.substr(equals + 1)),
-                     lineNumber) != nullptr;
+    if (*current == nullptr) {
+        return INI_ERR_NO_SECTION;
+    }
+    const std::string_view value = TrimBlanks(body.substr(equals + 1));
+    if (rules != nullptr && rules->dropValue != nullptr && value == rules->dropValue) {
+        return INI_OK;
+    }
+    return AppendKey(*current, TrimBlanks(body.substr(0, equals)), value, lineNumber) != nullptr ? INI_OK
+                                                                                                 : INI_ERR_MEMORY;
 }
 
 }  // namespace
@@ -216,29 +265,53 @@ bool ParseLine(IniFile* file, IniSection** current, std::string& line, uint32_t 
 // ---------------------------------------------------------------------------
 // Reading and writing
 
-uint32_t inifileOpen(const char* path, IniFile** out)
+uint32_t inifileOpen(const char* path, IniFile** out) { return inifileOpen(path, out, nullptr); }
+
+uint32_t inifileOpen(const char* path, IniFile** out, uint32_t* failedLine)
 {
+    if (failedLine != nullptr) {
+        *failedLine = 0;
+    }
     if (out != nullptr) {
         *out = nullptr;
     }
     if (path == nullptr || out == nullptr || strnlen(path, INI_TEXT_SIZE) >= INI_TEXT_SIZE) {
         return INI_ERR_OPEN;
     }
-    FilePtr in(std::fopen(path, "re"));
+    // Only a regular file is read (a FIFO or device is refused at once).
+    FilePtr in(OSOpenUserFileStream(path));
     if (!in) {
+        return INI_ERR_OPEN;
+    }
+    return inifileRead(in.get(), path, nullptr, out, failedLine);
+}
+
+uint32_t inifileRead(std::FILE* in, const char* path, const IniReadRules* rules, IniFile** out,
+                     uint32_t* failedLine)
+{
+    if (failedLine != nullptr) {
+        *failedLine = 0;
+    }
+    if (out == nullptr) {
+        return INI_ERR_OPEN;
+    }
+    *out = nullptr;
+    if (in == nullptr) {
         return INI_ERR_OPEN;
     }
     IniFile* file = inifileCreate();
     if (file == nullptr) {
         return INI_ERR_MEMORY;
     }
-    StrCopyBounded(file->path, path);
+    if (path != nullptr) {
+        StrCopyBounded(file->path, path);
+    }
     IniSection* current = nullptr;
     uint32_t lineNumber = 0;
     std::string line;
     uint32_t status = INI_OK;
     while (status == INI_OK) {
-        const LineResult r = ReadLine(in.get(), &line);
+        const LineResult r = ReadLine(in, &line, lineNumber == 0);
         if (r == LineResult::kEnd) {
             break;
         }
@@ -247,16 +320,33 @@ uint32_t inifileOpen(const char* path, IniFile** out)
             status = INI_ERR_READ;
         } else if (r == LineResult::kTooLong) {
             status = INI_ERR_LINE_TOO_LONG;
-        } else if (!ParseLine(file, &current, line, lineNumber)) {
-            status = INI_ERR_MEMORY;
+        } else {
+            status = ParseLine(file, &current, line, lineNumber, rules);
         }
     }
+    if (status == INI_OK && file->firstSection == nullptr) {
+        lineNumber = 0;  // nothing to load: no line is to blame
+        status = INI_ERR_NO_SECTION;
+    }
     if (status != INI_OK) {
+        if (failedLine != nullptr && status != INI_ERR_MEMORY && status != INI_ERR_READ) {
+            *failedLine = lineNumber;
+        }
         FreeTree(file);
         return status;
     }
     *out = file;
     return INI_OK;
+}
+
+const char* inifileRefusalText(uint32_t status)
+{
+    switch (status) {
+        case INI_ERR_LINE_TOO_LONG: return "is longer than 255 characters or holds a NUL byte";
+        case INI_ERR_NO_SECTION: return "is a key outside any section";
+        case INI_ERR_SYNTAX: return "is neither a section, a key nor a comment";
+        default: return nullptr;
+    }
 }
 
 IniFile* inifileCreate()
@@ -330,7 +420,7 @@ uint32_t inifileClose(IniFile* file)
 
 IniSection* inifileGetSection(IniFile* file, uint32_t index)
 {
-    return ValidFile(file) ? Nth(file->firstSection, index) : nullptr;
+    return ValidFile(file) ? Nth(file->firstSection, file->cursorSection, file->cursorIndex, index) : nullptr;
 }
 
 IniSection* inifileGetSectionByName(IniFile* file, const char* name)
@@ -352,7 +442,7 @@ uint32_t inifileGetNumKeys(const IniSection* section) { return ValidSection(sect
 
 IniKey* inifileGetKey(IniSection* section, uint32_t index)
 {
-    return ValidSection(section) ? Nth(section->firstKey, index) : nullptr;
+    return ValidSection(section) ? Nth(section->firstKey, section->cursorKey, section->cursorIndex, index) : nullptr;
 }
 
 IniKey* inifileGetKeyByName(IniSection* section, const char* name)
@@ -440,13 +530,20 @@ uint32_t inifileRemoveKey(IniSection* section, IniKey* key)
         return 1;
     }
     IniKey** link = &section->firstKey;
+    IniKey* previous = nullptr;
     while (*link != nullptr && *link != key) {
+        previous = *link;
         link = &(*link)->next;
     }
     if (*link == nullptr) {
         return 1;  // not a key of this section
     }
     *link = key->next;
+    if (section->lastKey == key) {
+        section->lastKey = previous;
+    }
+    section->cursorKey = nullptr;  // the positions after the key moved
+    section->cursorIndex = 0;
     DeleteRecord(key);
     --section->keyCount;
     return 0;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 constexpr uint32_t INIFILE_MAGIC = 0x6378;
 constexpr uint32_t INISECTION_MAGIC = 0x6532;
@@ -24,6 +25,8 @@ enum IniStatus : uint32_t {
     INI_ERR_WRITE = 11,           // file cannot be written
     INI_ERR_LINE_TOO_LONG = 12,   // a line over 255 characters, or a NUL byte in it
     INI_ERR_READ = 13,            // the file could not be read whole
+    INI_ERR_NO_SECTION = 14,      // a key line before the first section, or no section at all
+    INI_ERR_SYNTAX = 15,          // a line that is neither a section, a key, a comment nor blank
 };
 
 struct IniKey {
@@ -41,6 +44,11 @@ struct IniSection {
     IniKey* firstKey;
     uint32_t lineNumber;          // 1-based; 0 when added in memory
     IniSection* next;
+    // Kept by the tree operations so that appending and walking by index
+    // take constant time; a list linked by hand is still found whole.
+    IniKey* lastKey;
+    IniKey* cursorKey;
+    uint32_t cursorIndex;
 };
 
 struct IniFile {
@@ -48,11 +56,32 @@ struct IniFile {
     char path[INI_TEXT_SIZE];     // empty for a created tree
     uint32_t sectionCount;
     IniSection* firstSection;
+    IniSection* lastSection;      // as in IniSection
+    IniSection* cursorSection;
+    uint32_t cursorIndex;
 };
 
 // Reading and writing. inifileOpen sets *out to the tree on 0 and to null on
-// every error; a file is either read whole or refused.
+// every error; a file is either read whole or refused. A leading UTF-8
+// byte-order mark is skipped. With failedLine, a refused file names its
+// line there (0 when no single line is at fault).
 uint32_t inifileOpen(const char* path, IniFile** out);
+uint32_t inifileOpen(const char* path, IniFile** out, uint32_t* failedLine);
+
+// What a reader variant does differently from inifileOpen's.
+struct IniReadRules {
+    // A '#' line this accepts is read as an ordinary line once its leading
+    // run of '#' and blanks is removed; every other '#' line is a comment.
+    bool (*revive)(const char* line);
+    // A key whose value is exactly this text is dropped (null: none is).
+    const char* dropValue;
+};
+// Parses an open file into *out (path recorded, not opened); as inifileOpen.
+uint32_t inifileRead(std::FILE* in, const char* path, const IniReadRules* rules, IniFile** out,
+                     uint32_t* failedLine);
+// Why a file was refused (INI_ERR_LINE_TOO_LONG, INI_ERR_NO_SECTION,
+// INI_ERR_SYNTAX), to follow "Line N of file F"; null for other statuses.
+const char* inifileRefusalText(uint32_t status);
 IniFile* inifileCreate();
 uint32_t inifileSave(IniFile* file, const char* path);   // created or truncated, mode 0600
 uint32_t inifileClose(IniFile* file);

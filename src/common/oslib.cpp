@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/times.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -71,6 +72,105 @@ uint32_t OSFileExists(const char* path)
     }
     close(fd);
     return 1;
+}
+
+namespace {
+
+// Opens without waiting, keeps the descriptor when fstat's mode passes, and
+// clears O_NONBLOCK on it; -1 (errno set) otherwise.
+int OpenJudged(const char* path, int flags, bool (*wanted)(mode_t), OSOpenFailure* failure)
+{
+    OSOpenFailure ignored = OSOpenFailure::None;
+    OSOpenFailure& why = failure != nullptr ? *failure : ignored;
+    why = OSOpenFailure::CannotOpen;
+    if (path == nullptr) {
+        errno = EINVAL;
+        return -1;
+    }
+    int fd = -1;
+    do {
+        fd = open(path, flags | O_NONBLOCK | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        return -1;
+    }
+    struct stat info {};
+    if (fstat(fd, &info) != 0) {
+        const int saved = errno;
+        close(fd);
+        errno = saved;
+        return -1;
+    }
+    if (!wanted(info.st_mode)) {
+        close(fd);
+        why = OSOpenFailure::NotRegular;
+        errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        return -1;
+    }
+    const int current = fcntl(fd, F_GETFL);
+    if (current < 0 || fcntl(fd, F_SETFL, current & ~O_NONBLOCK) != 0) {
+        const int saved = errno;
+        close(fd);
+        errno = saved;
+        return -1;
+    }
+    why = OSOpenFailure::None;
+    return fd;
+}
+
+bool IsRegular(mode_t mode) { return S_ISREG(mode); }
+bool IsStream(mode_t mode) { return S_ISFIFO(mode) || S_ISCHR(mode); }
+
+}  // namespace
+
+int OSOpenUserFile(const char* path, int extraFlags, OSOpenFailure* failure)
+{
+    return OpenJudged(path, O_RDONLY | extraFlags, IsRegular, failure);
+}
+
+std::FILE* OSOpenUserFileStream(const char* path, int extraFlags, OSOpenFailure* failure)
+{
+    const int fd = OSOpenUserFile(path, extraFlags, failure);
+    if (fd < 0) {
+        return nullptr;
+    }
+    std::FILE* stream = fdopen(fd, "rb");
+    if (stream == nullptr) {
+        const int saved = errno;
+        close(fd);
+        errno = saved;
+        if (failure != nullptr) {
+            *failure = OSOpenFailure::CannotOpen;
+        }
+    }
+    return stream;
+}
+
+int OSOpenStreamTarget(const char* path, int extraFlags)
+{
+    // A FIFO without a reader answers ENXIO here instead of waiting for one.
+    return OpenJudged(path, O_WRONLY | extraFlags, IsStream, nullptr);
+}
+
+bool OSDescriptorPath(int fd, char* out, uint32_t size)
+{
+    return fd >= 0 && out != nullptr && StrFormatBounded(out, size, "/proc/self/fd/%d", fd);
+}
+
+OSUserFile::OSUserFile(const char* path, int extraFlags) : fd_(OSOpenUserFile(path, extraFlags, &failure_))
+{
+    if (fd_ >= 0 && !OSDescriptorPath(fd_, name_, sizeof name_)) {
+        close(fd_);
+        fd_ = -1;
+        failure_ = OSOpenFailure::CannotOpen;
+    }
+}
+
+OSUserFile::~OSUserFile()
+{
+    if (fd_ >= 0) {
+        close(fd_);
+    }
 }
 
 int32_t OSGetDaylightOffset()

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <sys/sem.h>
 
 uint32_t OSIsAdmin();                         // 1 when the effective uid is 0
@@ -16,6 +17,44 @@ uint32_t OSGetTimeDiff(uint32_t start);       // now - start, modulo 2^32
 // that read only; -1 (EOF) at the end of input. Terminal settings are restored.
 int getch();
 uint32_t OSFileExists(const char* path);      // 1 when it opens for reading
+
+// A file the user named is opened once and then used only through that
+// descriptor: opened without waiting (a FIFO or a device never holds the
+// caller), judged by fstat on the descriptor itself, then O_NONBLOCK is
+// cleared. extraFlags adds flags such as O_NOFOLLOW.
+enum class OSOpenFailure : uint32_t { None, CannotOpen, NotRegular };
+// For reading: only a regular file is kept. The descriptor (close-on-exec),
+// or -1 with the reason in *failure (when not null) and errno set.
+int OSOpenUserFile(const char* path, int extraFlags = 0, OSOpenFailure* failure = nullptr);
+// The same, as a binary read stream; null on failure.
+std::FILE* OSOpenUserFileStream(const char* path, int extraFlags = 0, OSOpenFailure* failure = nullptr);
+// A save target that is a FIFO or a character device, for writing where it
+// is: kept only when a reader holds it (the non-blocking open for writing
+// succeeds); -1 when none does or the node is of another kind.
+int OSOpenStreamTarget(const char* path, int extraFlags = 0);
+// The name under /proc/self/fd of an open descriptor, for an interface that
+// takes a path: it names that open file, whatever the user's path names now.
+// False when it does not fit.
+bool OSDescriptorPath(int fd, char* out, uint32_t size);
+// A file the user named, opened once for reading (OSOpenUserFile) and
+// closed when the object goes. Name() is its descriptor's entry, which goes
+// where an interface takes a path, so the user's path is not opened again.
+class OSUserFile {
+public:
+    explicit OSUserFile(const char* path, int extraFlags = 0);
+    ~OSUserFile();
+    OSUserFile(const OSUserFile&) = delete;
+    OSUserFile& operator=(const OSUserFile&) = delete;
+    bool Opened() const { return fd_ >= 0; }
+    int Fd() const { return fd_; }
+    const char* Name() const { return name_; }
+    OSOpenFailure Failure() const { return failure_; }
+
+private:
+    OSOpenFailure failure_ = OSOpenFailure::None;   // before fd_: its open sets it
+    int fd_ = -1;
+    char name_[32] = {};
+};
 
 int32_t OSGetDaylightOffset();                // 60 when the zone observes DST, else 0
 int32_t OSGetTimezoneOffset();                // minutes east of UTC

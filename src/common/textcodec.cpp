@@ -84,7 +84,8 @@ uint32_t XmlParseTag(const char* tag, const char* xml, char* output, uint32_t si
         return 0;
     }
     // The XML text is not traced: replies can carry session ids.
-    const std::string start = "<" + std::string(tag) + ">";
+    std::string start(1, '<');
+    start.append(tag).append(1, '>');
     const std::string end = "</" + std::string(tag) + ">";
     const std::string_view text(xml);
     const size_t open = text.find(start);

@@ -86,7 +86,10 @@ std::string FormatObject(const Object& o) {
     std::snprintf(head, sizeof head, "%u 0x%02X ", o.oid, o.type);
     std::string line = head;
     if (o.parents.empty()) line += '-';
-    for (size_t i = 0; i < o.parents.size(); ++i) line += (i ? "," : "") + std::to_string(o.parents[i]);
+    for (size_t i = 0; i < o.parents.size(); ++i) {
+        if (i) line += ',';
+        line += std::to_string(o.parents[i]);
+    }
     line += ' ';
     line += o.body.empty() ? "-" : kivsim::HexBytes(o.body.data(), o.body.size());
     if (o.status != kStatusOK) line += " status=" + std::to_string(o.status);

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,14 +25,16 @@ constexpr useconds_t kLockPauseUsec = 50000;
 
 struct Line {
     std::string text;
+    std::string eol;    // "\n", "\r\n", or none for a last line without one
     enum Kind { Other, Section, Key } kind = Other;
     std::string name;   // section or key name
     std::string value;  // key value
 };
 
-Line Classify(std::string text) {
+Line Classify(std::string text, std::string eol = "\n") {
     Line l;
     l.text = std::move(text);
+    l.eol = std::move(eol);
     const std::string_view t = Trim(l.text);
     if (t.empty() || t[0] == ';' || t[0] == '#') return l;
     if (t[0] == '[') {
@@ -53,6 +56,50 @@ Line Classify(std::string text) {
 
 struct Doc {
     std::vector<Line> lines;
+
+    // The line end of new lines: the file's first one ("\n" for a file
+    // that has none).
+    std::string Eol() const {
+        for (const Line& l : lines)
+            if (!l.eol.empty()) return l.eol;
+        return "\n";
+    }
+
+    // A new line at index at, ended as the file's lines are; a line added
+    // after a last line that has no line end keeps the file without one.
+    void Insert(size_t at, std::string text) {
+        const std::string eol = Eol();
+        if (at == lines.size() && !lines.empty() && lines.back().eol.empty()) {
+            lines.back().eol = eol;
+            lines.push_back(Classify(std::move(text), ""));
+            return;
+        }
+        lines.insert(lines.begin() + static_cast<long>(at), Classify(std::move(text), eol));
+    }
+
+    // Removes [first, end); a last line left without its line end when the
+    // removed lines ended the file keeps the file without one.
+    void Erase(size_t first, size_t end) {
+        const bool toEnd = end == lines.size();
+        const bool noFinalEol = toEnd && !lines.empty() && lines.back().eol.empty();
+        lines.erase(lines.begin() + static_cast<long>(first), lines.begin() + static_cast<long>(end));
+        if (noFinalEol && first > 0 && !lines.empty()) lines.back().eol.clear();
+    }
+
+    // Where the lines of the section at [header, end) end once the comments
+    // written just above the next section's header (and the lines between
+    // them and it) are left to that section.
+    size_t OwnEnd(std::pair<size_t, size_t> sec) const {
+        if (sec.second >= lines.size()) return sec.second;  // no next section
+        size_t end = sec.second;
+        size_t firstComment = end;
+        while (end > sec.first + 1 && lines[end - 1].kind == Line::Other) {
+            const std::string_view t = Trim(lines[end - 1].text);
+            if (!t.empty()) firstComment = end - 1;
+            --end;
+        }
+        return firstComment;
+    }
 
     // [header, end) of the first section of that name.
     std::optional<std::pair<size_t, size_t>> FindSection(std::string_view name) const {
@@ -79,7 +126,7 @@ s32 StatusFromErrno(int e) {
 }
 
 s32 Load(const std::string& path, Doc& doc) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return StatusFromErrno(errno);
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -106,13 +153,45 @@ s32 Load(const std::string& path, Doc& doc) {
     size_t pos = 0;
     while (pos < content.size()) {
         size_t nl = content.find('\n', pos);
-        if (nl == std::string::npos) nl = content.size();
+        std::string eol = "\n";
+        if (nl == std::string::npos) {
+            nl = content.size();
+            eol.clear();
+        }
         std::string text = content.substr(pos, nl - pos);
-        if (!text.empty() && text.back() == '\r') text.pop_back();
-        doc.lines.push_back(Classify(std::move(text)));
+        if (!eol.empty() && !text.empty() && text.back() == '\r') {
+            text.pop_back();
+            eol = "\r\n";
+        }
+        doc.lines.push_back(Classify(std::move(text), std::move(eol)));
         pos = nl + 1;
     }
     return SM_STATUS_SUCCESS;
+}
+
+bool Under(const std::string& path, const std::string& folder) {
+    return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
+}
+
+// The file a write replaces: the path itself, or the target of a link when
+// that lies in one of the library's folders; a link that leads elsewhere
+// is refused.
+s32 WriteTarget(const std::string& path, std::string& target) {
+    target = path;
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return SM_STATUS_SUCCESS;
+    char* real = realpath(path.c_str(), nullptr);
+    if (real == nullptr) return StatusFromErrno(errno);
+    target = real;
+    std::free(real);
+    for (const std::string& folder : platsvc::InstallFolders()) {
+        char* base = realpath(folder.c_str(), nullptr);
+        if (base == nullptr) continue;
+        const bool inside = Under(target, base);
+        std::free(base);
+        if (inside) return SM_STATUS_SUCCESS;
+    }
+    return SM_STATUS_ACCESS_DENIED;
 }
 
 std::string DirOf(const std::string& path) {
@@ -124,11 +203,13 @@ std::string DirOf(const std::string& path) {
 
 // Replaces the file through a temporary file in the same folder, keeping
 // the mode of the file it replaces (0600 for a new one).
-s32 Save(const std::string& path, const Doc& doc) {
+s32 Save(const std::string& linkOrPath, const Doc& doc) {
+    std::string path;
+    if (const s32 st = WriteTarget(linkOrPath, path); st != SM_STATUS_SUCCESS) return st;
     std::string content;
     for (const Line& l : doc.lines) {
         content += l.text;
-        content += '\n';
+        content += l.eol;
     }
     mode_t mode = 0600;
     struct stat st {};
@@ -323,10 +404,10 @@ s32 SMWriteINIPathFileValue(const astring* pSection, const astring* pKey, u32 in
     auto sec = doc.FindSection(pSection);
     if (pKey == nullptr) {
         if (!sec) return SM_STATUS_INI_NOTHING_TO_DELETE;
-        // Every header of that name goes, with its lines.
+        // Every header of that name goes, with its lines (not the comments
+        // of the section after it).
         while (sec) {
-            doc.lines.erase(doc.lines.begin() + static_cast<long>(sec->first),
-                            doc.lines.begin() + static_cast<long>(sec->second));
+            doc.Erase(sec->first, doc.OwnEnd(*sec));
             sec = doc.FindSection(pSection);
         }
         return Save(path, doc);
@@ -334,20 +415,20 @@ s32 SMWriteINIPathFileValue(const astring* pSection, const astring* pKey, u32 in
     const auto key = sec ? doc.FindKey(*sec, pKey) : std::nullopt;
     if (pValue == nullptr) {
         if (!key) return SM_STATUS_INI_NOTHING_TO_DELETE;
-        doc.lines.erase(doc.lines.begin() + static_cast<long>(*key));
+        doc.Erase(*key, *key + 1);
         return Save(path, doc);
     }
     if (key) {
-        doc.lines[*key] = Classify(doc.lines[*key].name + "=" + text);
+        doc.lines[*key] = Classify(doc.lines[*key].name + "=" + text, doc.lines[*key].eol);
     } else if (sec) {
         size_t at = sec->first + 1;
         for (size_t i = sec->first + 1; i < sec->second; ++i)
             if (doc.lines[i].kind == Line::Key) at = i + 1;
-        doc.lines.insert(doc.lines.begin() + static_cast<long>(at), Classify(std::string(pKey) + "=" + text));
+        doc.Insert(at, std::string(pKey) + "=" + text);
     } else {
-        if (!doc.lines.empty() && !Trim(doc.lines.back().text).empty()) doc.lines.push_back(Classify(""));
-        doc.lines.push_back(Classify("[" + std::string(pSection) + "]"));
-        doc.lines.push_back(Classify(std::string(pKey) + "=" + text));
+        if (!doc.lines.empty() && !Trim(doc.lines.back().text).empty()) doc.Insert(doc.lines.size(), "");
+        doc.Insert(doc.lines.size(), "[" + std::string(pSection) + "]");
+        doc.Insert(doc.lines.size(), std::string(pKey) + "=" + text);
     }
     return Save(path, doc);
 }

@@ -74,6 +74,9 @@ bool HasRule(std::string_view op, std::string_view kind);
 // The composed path of the objects' folder under PLATSVC_ROOT.
 std::string SyncFolder();
 
+// The folders the library composes paths in (under PLATSVC_ROOT).
+std::vector<std::string> InstallFolders();
+
 // The [VANCONF] "prepfileaccess" pseudo-key of a file.
 s32 PrepareFileAccess(const std::string& path);
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -67,6 +68,11 @@ s32 Compose(s32 productID, u32 pathType, std::string& out) {
 
 namespace platsvc {
 std::string SyncFolder() { return Root() + "/var/opt/lumaret/suptlib/sync"; }
+
+std::vector<std::string> InstallFolders() {
+    const std::string root = Root();
+    return {root + "/etc/opt/lumaret", root + "/opt/lumaret", root + "/var/opt/lumaret", root + "/var/log/lumaret"};
+}
 }  // namespace platsvc
 
 extern "C" {

@@ -7,13 +7,16 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <sched.h>
 #include <semaphore.h>
+#include <signal.h>
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -25,6 +28,7 @@
 #include <new>
 #include <shared_mutex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -64,17 +68,33 @@ Thread* StartThread(SMThreadStartFN fn, void* ctx, bool detached) {
 
 // A named semaphore is a process-shared sem_t in a file of its own under
 // PLATSVC_ROOT, mode 0600: shared with the owner's other processes only.
+//
+// Every process that has the object open holds a shared flock on its file,
+// so a file that nobody holds was left by processes that are gone: it is
+// removed and the name is free again. The counts each process has taken
+// are recorded beside the semaphore; a waiter gives back those of a
+// process that has ended without giving them back, as a robust mutex does.
+constexpr u32 kHolderSlots = 32;
+constexpr u32 kReaping = 0xFFFFFFFFu;
+struct Holder {
+    std::atomic<u32> pid;
+    std::atomic<u64> start;  // the process's start time, against a reused pid
+    std::atomic<s32> count;
+};
 struct SharedSem {
     sem_t sem;
     std::atomic<u32> ready;
+    Holder holders[kHolderSlots];
 };
-constexpr u32 kSharedReady = 0x53454D31u;  // "SEM1"
-constexpr int kOpenWaitRounds = 200;        // 5 ms apart: 1 s for a creator to finish
+constexpr u32 kSharedReady = 0x53454D32u;  // "SEM2"
+constexpr int kOpenRounds = 200;            // 5 ms apart: 1 s for a busy name to settle
+constexpr s32 kWaitSliceMsecs = 100;        // a waiter looks for ended holders this often
 
 struct Sem {
     sem_t local{};
     sem_t* p = nullptr;
     SharedSem* shared = nullptr;
+    int fd = -1;
     bool named = false;
     bool creator = false;
     std::string path;
@@ -113,45 +133,178 @@ SharedSem* MapShared(int fd) {
     return m == MAP_FAILED ? nullptr : static_cast<SharedSem*>(m);
 }
 
+// Field 22 of /proc/PID/stat; 0 when it cannot be read, 1 for a process
+// that has ended and not yet been waited for (a zombie holds nothing).
+u64 ProcessStart(pid_t pid) {
+    char path[40];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    char buf[1024];
+    const ssize_t got = read(fd, buf, sizeof buf - 1);
+    close(fd);
+    if (got <= 0) return 0;
+    buf[got] = '\0';
+    // The name in parentheses may hold blanks: count from its end.
+    const char* p = std::strrchr(buf, ')');
+    if (p == nullptr) return 0;
+    if (p[1] == ' ' && (p[2] == 'Z' || p[2] == 'X')) return 1;
+    for (int field = 2; field < 22 && *p != '\0'; ++p)
+        if (*p == ' ') ++field;
+    return std::strtoull(p, nullptr, 10);
+}
+
+u64 OwnStart() {
+    static const u64 start = ProcessStart(getpid());
+    return start;
+}
+
+bool HolderGone(u32 pid, u64 start) {
+    const u64 now = ProcessStart(static_cast<pid_t>(pid));
+    if (now != 0) return now != start;
+    return kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+void RecordTaken(Sem* s, s32 count) {
+    if (!s->named || count <= 0) return;
+    const u32 me = static_cast<u32>(getpid());
+    for (Holder& h : s->shared->holders)
+        if (h.pid.load() == me) {
+            h.count.fetch_add(count);
+            return;
+        }
+    for (Holder& h : s->shared->holders) {
+        u32 expected = 0;
+        if (h.pid.compare_exchange_strong(expected, kReaping)) {
+            h.start.store(OwnStart());
+            h.count.store(count);
+            h.pid.store(me);
+            return;
+        }
+    }
+}
+
+void RecordGivenBack(Sem* s, s32 count) {
+    if (!s->named || count <= 0) return;
+    const u32 me = static_cast<u32>(getpid());
+    for (Holder& h : s->shared->holders) {
+        if (h.pid.load() != me) continue;
+        s32 held = h.count.load();
+        while (held > 0 && !h.count.compare_exchange_weak(held, held - std::min(held, count))) {
+        }
+        return;
+    }
+}
+
+// Gives back what ended processes held; one reaper per slot.
+void ReapEndedHolders(Sem* s) {
+    if (!s->named) return;
+    const u32 me = static_cast<u32>(getpid());
+    for (Holder& h : s->shared->holders) {
+        u32 pid = h.pid.load();
+        if (pid == 0 || pid == kReaping || pid == me || !HolderGone(pid, h.start.load())) continue;
+        if (!h.pid.compare_exchange_strong(pid, kReaping)) continue;
+        const s32 held = h.count.exchange(0);
+        for (s32 i = 0; i < held; ++i) sem_post(s->p);
+        h.pid.store(0);
+    }
+}
+
+bool SameFile(int fd, const std::string& path) {
+    struct stat a {}, b {};
+    return fstat(fd, &a) == 0 && stat(path.c_str(), &b) == 0 && a.st_ino == b.st_ino && a.st_dev == b.st_dev;
+}
+
+enum class Found { Live, Stale, Absent, Failed };
+
+// Opens the object of that name when some process holds it.
+Found OpenExisting(Sem& s) {
+    const int fd = open(s.path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? Found::Absent : Found::Failed;
+    struct stat st {};
+    // Only the owner's own objects are opened.
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 077) != 0) {
+        close(fd);
+        return Found::Failed;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        // Nobody has it open: left by processes that are gone.
+        if (SameFile(fd, s.path)) unlink(s.path.c_str());
+        close(fd);
+        return Found::Stale;
+    }
+    bool locked = false;
+    for (int i = 0; i < kOpenRounds && !(locked = flock(fd, LOCK_SH | LOCK_NB) == 0); ++i) usleep(5000);
+    // A name removed or replaced meanwhile is looked up again.
+    if (!locked || !SameFile(fd, s.path) || fstat(fd, &st) != 0 ||
+        st.st_size < static_cast<off_t>(sizeof(SharedSem))) {
+        close(fd);
+        return locked ? Found::Stale : Found::Failed;
+    }
+    s.shared = MapShared(fd);
+    if (s.shared == nullptr || s.shared->ready.load() != kSharedReady) {
+        if (s.shared != nullptr) munmap(s.shared, sizeof(SharedSem));
+        s.shared = nullptr;
+        close(fd);
+        return Found::Failed;
+    }
+    s.fd = fd;
+    return Found::Live;
+}
+
+// Makes the object under a private name, holding it, and only then gives it
+// its name: whoever finds the name finds it ready and held.
+Found CreateNew(Sem& s, s32 initial) {
+    std::string tmpl = s.path + ".XXXXXX";
+    std::vector<char> name(tmpl.begin(), tmpl.end());
+    name.push_back('\0');
+    const int fd = mkstemp(name.data());
+    if (fd < 0) return Found::Failed;
+    bool ok = fchmod(fd, 0600) == 0 && flock(fd, LOCK_SH | LOCK_NB) == 0 &&
+              ftruncate(fd, sizeof(SharedSem)) == 0 && (s.shared = MapShared(fd)) != nullptr;
+    ok = ok && sem_init(&s.shared->sem, 1, static_cast<unsigned>(initial)) == 0;
+    if (ok) {
+        for (Holder& h : s.shared->holders) {
+            h.pid.store(0);
+            h.count.store(0);
+        }
+        s.shared->ready.store(kSharedReady);
+    }
+    Found result = Found::Failed;
+    if (ok) {
+        if (link(name.data(), s.path.c_str()) == 0) result = Found::Live;
+        else if (errno == EEXIST) result = Found::Absent;  // another creator was first
+    }
+    unlink(name.data());
+    if (result != Found::Live) {
+        if (s.shared != nullptr) munmap(s.shared, sizeof(SharedSem));
+        s.shared = nullptr;
+        close(fd);
+        return result;
+    }
+    s.fd = fd;
+    s.creator = true;
+    return Found::Live;
+}
+
 bool OpenNamed(Sem& s, s32 initial, bool create) {
     const std::string dir = platsvc::SyncFolder();
     if (!MakeFolders(dir)) return false;
-    const int flags = O_RDWR | O_NOFOLLOW | O_CLOEXEC;
-    int fd = create ? open(s.path.c_str(), flags | O_CREAT | O_EXCL, 0600) : -1;
-    if (fd >= 0) {
-        if (ftruncate(fd, sizeof(SharedSem)) != 0 || (s.shared = MapShared(fd)) == nullptr) {
-            close(fd);
-            unlink(s.path.c_str());
-            return false;
+    for (int round = 0; round < kOpenRounds; ++round) {
+        const Found f = OpenExisting(s);
+        if (f == Found::Live) break;
+        if (f == Found::Failed) return false;
+        if (!create) {
+            if (f == Found::Absent) return false;
+            continue;  // a stale file went: perhaps a live one is there now
         }
-        close(fd);
-        if (sem_init(&s.shared->sem, 1, static_cast<unsigned>(initial)) != 0) {
-            munmap(s.shared, sizeof(SharedSem));
-            unlink(s.path.c_str());
-            return false;
-        }
-        s.shared->ready.store(kSharedReady);
-        s.creator = true;
-    } else {
-        if (create && errno != EEXIST) return false;
-        fd = open(s.path.c_str(), flags);
-        if (fd < 0) return false;
-        struct stat st {};
-        // Only the owner's own objects are opened.
-        bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
-        for (int i = 0; ok && i < kOpenWaitRounds && st.st_size < static_cast<off_t>(sizeof(SharedSem)); ++i) {
-            usleep(5000);
-            ok = fstat(fd, &st) == 0;
-        }
-        ok = ok && st.st_size >= static_cast<off_t>(sizeof(SharedSem)) && (s.shared = MapShared(fd)) != nullptr;
-        close(fd);
-        if (!ok) return false;
-        for (int i = 0; i < kOpenWaitRounds && s.shared->ready.load() != kSharedReady; ++i) usleep(5000);
-        if (s.shared->ready.load() != kSharedReady) {
-            munmap(s.shared, sizeof(SharedSem));
-            return false;
+        if (f == Found::Absent) {
+            const Found c = CreateNew(s, initial);
+            if (c == Found::Live) break;
+            if (c == Found::Failed) return false;
         }
     }
+    if (s.shared == nullptr) return false;
     s.p = &s.shared->sem;
     return true;
 }
@@ -171,21 +324,7 @@ Sem* SemCreate(std::string_view kind, const astring* pName, s32 initial, bool cr
     return s.release();
 }
 
-s32 SemAcquire(Sem* s, s32 msecs) {
-    if (s == nullptr) return SM_STATUS_BAD_PARAMETER;
-    if (msecs == SM_WAIT_MSECS_INFINITE) {
-        while (sem_wait(s->p) != 0)
-            if (errno != EINTR) return SM_STATUS_GENERIC_FAILURE;
-        return SM_STATUS_SUCCESS;
-    }
-    if (msecs < 0) return SM_STATUS_BAD_PARAMETER;
-    if (msecs == 0) {
-        while (sem_trywait(s->p) != 0) {
-            if (errno == EAGAIN) return SM_STATUS_TIMEOUT;
-            if (errno != EINTR) return SM_STATUS_GENERIC_FAILURE;
-        }
-        return SM_STATUS_SUCCESS;
-    }
+timespec DeadlineIn(s32 msecs) {
     timespec deadline{};
     clock_gettime(CLOCK_MONOTONIC, &deadline);
     deadline.tv_sec += msecs / 1000;
@@ -194,11 +333,60 @@ s32 SemAcquire(Sem* s, s32 msecs) {
         deadline.tv_sec += 1;
         deadline.tv_nsec -= 1000000000L;
     }
-    while (sem_clockwait(s->p, CLOCK_MONOTONIC, &deadline) != 0) {
-        if (errno == ETIMEDOUT) return SM_STATUS_TIMEOUT;
-        if (errno != EINTR) return SM_STATUS_GENERIC_FAILURE;
+    return deadline;
+}
+
+bool Before(const timespec& a, const timespec& b) {
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+// One wait until the deadline: 0, ETIMEDOUT or another errno.
+int WaitUntil(sem_t* p, const timespec& deadline) {
+    while (sem_clockwait(p, CLOCK_MONOTONIC, &deadline) != 0)
+        if (errno != EINTR) return errno;
+    return 0;
+}
+
+s32 SemAcquire(Sem* s, s32 msecs) {
+    if (s == nullptr) return SM_STATUS_BAD_PARAMETER;
+    if (msecs < 0 && msecs != SM_WAIT_MSECS_INFINITE) return SM_STATUS_BAD_PARAMETER;
+    if (!s->named && msecs == SM_WAIT_MSECS_INFINITE) {
+        while (sem_wait(s->p) != 0)
+            if (errno != EINTR) return SM_STATUS_GENERIC_FAILURE;
+        return SM_STATUS_SUCCESS;
     }
-    return SM_STATUS_SUCCESS;
+    if (msecs == 0) {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (sem_trywait(s->p) == 0) {
+                RecordTaken(s, 1);
+                return SM_STATUS_SUCCESS;
+            }
+            if (errno != EAGAIN && errno != EINTR) return SM_STATUS_GENERIC_FAILURE;
+            if (errno == EAGAIN) ReapEndedHolders(s);
+        }
+        return SM_STATUS_TIMEOUT;
+    }
+    // A named object is waited for in slices, so that what an ended
+    // process held comes back to the waiters.
+    const bool forever = msecs == SM_WAIT_MSECS_INFINITE;
+    const timespec deadline = DeadlineIn(forever ? 0 : msecs);
+    while (true) {
+        timespec slice = DeadlineIn(s->named ? kWaitSliceMsecs : msecs);
+        if (!forever && Before(deadline, slice)) slice = deadline;
+        const int rc = WaitUntil(s->p, slice);
+        if (rc == 0) {
+            RecordTaken(s, 1);
+            return SM_STATUS_SUCCESS;
+        }
+        if (rc != ETIMEDOUT) return SM_STATUS_GENERIC_FAILURE;
+        if (!s->named) return SM_STATUS_TIMEOUT;
+        ReapEndedHolders(s);
+        if (!forever && !Before(slice, deadline)) {
+            if (sem_trywait(s->p) != 0) return SM_STATUS_TIMEOUT;
+            RecordTaken(s, 1);
+            return SM_STATUS_SUCCESS;
+        }
+    }
 }
 
 // Nothing here but sem_post: safe in a signal handler.
@@ -209,12 +397,20 @@ s32 SemRelease(Sem* s, s32 count) {
     return SM_STATUS_SUCCESS;
 }
 
+// A release by a process of what it took (not from a signal handler).
+s32 SemGiveBack(Sem* s, s32 count) {
+    if (s == nullptr || count < 0) return SM_STATUS_BAD_PARAMETER;
+    RecordGivenBack(s, count);
+    return SemRelease(s, count);
+}
+
 s32 SemDestroy(Sem* s) {
     if (s == nullptr) return SM_STATUS_BAD_PARAMETER;
     if (s->named) {
         // The creator removes the name; handles already open keep working.
-        if (s->creator) unlink(s->path.c_str());
+        if (s->creator && SameFile(s->fd, s->path)) unlink(s->path.c_str());
         munmap(s->shared, sizeof(SharedSem));
+        close(s->fd);
     } else {
         sem_destroy(&s->local);
     }
@@ -310,7 +506,7 @@ s32 SMMutexUnLock(void* hMutex) {
     if (s == nullptr) return SM_STATUS_BAD_PARAMETER;
     int value = 0;
     if (sem_getvalue(s->p, &value) == 0 && value > 0) return SM_STATUS_GENERIC_FAILURE;  // not locked
-    return SemRelease(s, 1);
+    return SemGiveBack(s, 1);
 }
 
 s32 SMMutexDestroy(void* hMutex) { return SemDestroy(static_cast<Sem*>(hMutex)); }
@@ -333,7 +529,7 @@ s32 SMSemaphoreRelease(void* hSemaphore, s32 count, s32* pPrevCount) {
         int value = 0;
         *pPrevCount = sem_getvalue(s->p, &value) == 0 ? value : 0;
     }
-    return SemRelease(s, count);
+    return SemGiveBack(s, count);
 }
 
 s32 SMSemaphoreDestroy(void* hSemaphore) { return SemDestroy(static_cast<Sem*>(hSemaphore)); }

@@ -58,13 +58,13 @@ s32 ECFLGetSNMPSetsStatus(booln force, booln* pState) {
 
 s32 ECFLEnableSNMPSets(booln force) {
     return Call("ECFLEnableSNMPSets", {{"force", Bit(force)}}, [](vantorsim::AreaValues& a, bool ok) {
-        if (ok) a["sets"] = "1";
+        if (ok) a["sets"] = std::string("1");
     });
 }
 
 s32 ECFLDisableSNMPSets(booln force) {
     return Call("ECFLDisableSNMPSets", {{"force", Bit(force)}}, [](vantorsim::AreaValues& a, bool ok) {
-        if (ok) a["sets"] = "0";
+        if (ok) a["sets"] = std::string("0");
     });
 }
 
@@ -80,7 +80,7 @@ s32 ECFLEnableSNMP(u16* pPrintFlag) {
     if (pPrintFlag == nullptr) return 11;
     return Call("ECFLEnableSNMP", {}, [&](vantorsim::AreaValues& a, bool ok) {
         *pPrintFlag = vantorsim::Flag(a, "print") ? 1 : 0;
-        if (ok) a["snmp"] = "1";
+        if (ok) a["snmp"] = std::string("1");
     });
 }
 
@@ -88,7 +88,7 @@ s32 ECFLDisableSNMP(u16* pPrintFlag) {
     if (pPrintFlag == nullptr) return 11;
     return Call("ECFLDisableSNMP", {}, [&](vantorsim::AreaValues& a, bool ok) {
         *pPrintFlag = vantorsim::Flag(a, "print") ? 1 : 0;
-        if (ok) a["snmp"] = "0";
+        if (ok) a["snmp"] = std::string("0");
     });
 }
 

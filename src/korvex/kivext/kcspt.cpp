@@ -63,8 +63,20 @@ KivRawResult Send(KivIpmiPrivateData* priv, const uint8_t* header, size_t header
     return r;
 }
 
-// An answered message whose response holds reply data bytes 0 to n - 1.
-bool Answered(const KivRawResult& r, unsigned n) { return r.answered() && r.has(n); }
+// An answered message whose response holds reply data bytes 0 to n - 1. A
+// non-zero completion code is a refusal: the bytes after it mean nothing.
+bool Answered(const KivRawResult& r, unsigned n) { return r.answered() && r.completion() == 0 && r.has(n); }
+
+// A chunk, start or end of a file transfer that the Kiv took: answered, with
+// a status it gives to an accepted message (a chunk also 0x7E, "no more").
+bool Taken(const char* name, const KivRawResult& r, unsigned n, bool more) {
+    if (!Answered(r, n)) return false;
+    const uint8_t status = r.reply()[0];
+    if (status == kStatusAccepted || (more && status == kStatusInProgress)) return true;
+    TraceLogMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]: %s: transfer refused, status 0x%02X\n", TRACE_FILE,
+                    __LINE__, name, status);
+    return false;
+}
 
 void PutLe16(uint8_t* p, uint32_t v) {
     p[0] = static_cast<uint8_t>(v);
@@ -146,7 +158,7 @@ uint32_t KcsPtKivProcessCmd(KivIpmi* t, const char* command, char* reply, uint32
         PutLe16(chunk + 3, static_cast<uint32_t>(offset));
         chunk[5] = id;
         r = Send(priv, chunk, sizeof chunk, text + offset, n, kTextResponse);
-        if (!Answered(r, 1)) return Fail(name, KIVIPMI_COMMAND_FAILED);
+        if (!Taken(name, r, 1, true)) return Fail(name, KIVIPMI_COMMAND_FAILED);
         offset += n;
         if (r.reply()[0] == kStatusInProgress) break;  // the Kiv wants no more
     }
@@ -218,7 +230,7 @@ uint32_t KcsPtKivTransferFile(KivIpmi* t, const uint8_t* data, uint8_t fileType,
         PutLe16(msg + 3, chunk);
         PutLe16(msg + 5, offset);
         r = Send(priv, msg, sizeof msg, data + offset, chunk, kFileResponse);
-        if (!Answered(r, 1)) return Fail(name, KIVIPMI_COMMAND_FAILED);
+        if (!Taken(name, r, 1, true)) return Fail(name, KIVIPMI_COMMAND_FAILED);
         offset += chunk;
     } while (offset < length && r.reply()[0] != kStatusInProgress);
 
@@ -226,7 +238,9 @@ uint32_t KcsPtKivTransferFile(KivIpmi* t, const uint8_t* data, uint8_t fileType,
     PutLe16(end + 3, chunk);
     PutLe16(end + 5, offset);
     r = Send(priv, end, sizeof end, nullptr, 0, kFileResponse);
-    if (!r.answered()) return Fail(name, KIVIPMI_COMMAND_FAILED);
+    // Only an accepted end stores the file: anything else leaves the Kiv's
+    // earlier one.
+    if (!Taken(name, r, 1, false)) return Fail(name, KIVIPMI_COMMAND_FAILED);
     return KIVIPMI_SUCCESS;
 }
 
@@ -256,7 +270,7 @@ uint32_t KcsPtKivReceiveFile(KivIpmi* t, uint8_t* buffer, uint8_t fileType, uint
         PutLe16(msg + 3, ask);
         PutLe16(msg + 5, offset);
         r = Send(priv, msg, sizeof msg, nullptr, 0, kFetchResponse);
-        if (!Answered(r, kFileHeader + ask)) return Fail(name, KIVIPMI_COMMAND_FAILED);
+        if (!Taken(name, r, kFileHeader + ask, false)) return Fail(name, KIVIPMI_COMMAND_FAILED);
         std::memcpy(buffer + received, r.reply() + kFileHeader, ask);
         received += ask;
     } while (received < length);
@@ -266,7 +280,7 @@ uint32_t KcsPtKivReceiveFile(KivIpmi* t, uint8_t* buffer, uint8_t fileType, uint
     PutLe16(end + 3, ask);
     PutLe16(end + 5, offset);
     r = Send(priv, end, sizeof end, nullptr, 0, kFileResponse);
-    if (!r.answered()) return Fail(name, KIVIPMI_COMMAND_FAILED);
+    if (!Taken(name, r, 1, false)) return Fail(name, KIVIPMI_COMMAND_FAILED);
     return KIVIPMI_SUCCESS;
 }
 

@@ -46,7 +46,7 @@ extern "C" uint32_t getKivStatus(KivIpmi* t, uint32_t* state) {
     uint8_t slave = static_cast<uint8_t>(tulo->HBRIDGEGetBMCSlaveAddress());
     HBRIDGEStatus status = 0;
     uint8_t* reply = TuloFetch(
-        tulo, &status, TULO_SITE,
+        tulo, &status, TULO_SITE, {"HBRIDGEGetSensorReading"},
         [&] {
             TuloTraceRequest(TULO_SITE, "HBRIDGEGetSensorReading",
                              {{"slaveAddress", slave}, {"channel", 0}, {"sensorNumber", kReadinessSensor}});

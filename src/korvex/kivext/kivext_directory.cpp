@@ -27,22 +27,23 @@ using F = KivExtFieldDef;
 const F kLdapFields[] = {{F::U8, 0},       {F::TEXT16, 1025}, {F::U16, 0},     {F::TEXT8, 256},
                          {F::TEXT8, 256},  {F::TEXT8, 256},   {F::U8, 0},      {F::TEXT8, 256},
                          {F::TEXT8, 256},  {F::TEXT16, 1025}, {F::U8, 0}};
-const KivExtGroupDef kLdap{0x29, 0, 0, sizeof(KivLDAPCfg), kLdapFields, 11, KIVEXT_DIR_CACHE(ldap)};
+const KivExtGroupDef kLdap{0x29, 0, 0, sizeof(KivLDAPCfg), kLdapFields, 11, KIVEXT_DIR_CACHE(ldap), true};
 
 const F kLdapRoleFields[] = {{F::TEXT16, 1025}, {F::U32, 0}};
 const KivExtGroupDef kLdapRole{0x2A, 1, kKivRoleGroups, sizeof(KivLDAPRoleGroupCfg), kLdapRoleFields, 2,
-                               KIVEXT_DIR_INDEXED(ldapRole)};
+                               KIVEXT_DIR_INDEXED(ldapRole), true};
 
 const F kSsadFields[] = {{F::TEXT8, 256}, {F::TEXT8, 256}, {F::U32, 0}};
-const KivExtGroupDef kSsad{0x1B, 1, kKivRoleGroups, sizeof(KivSsadCfg), kSsadFields, 3, KIVEXT_DIR_INDEXED(ssad)};
+const KivExtGroupDef kSsad{0x1B, 1, kKivRoleGroups, sizeof(KivSsadCfg), kSsadFields, 3, KIVEXT_DIR_INDEXED(ssad),
+                           true};
 
 const F kUdFields[] = {{F::TEXT8, 256}};
-const KivExtGroupDef kUd{0x24, 1, kKivUserDomains, sizeof(KivUdCfg), kUdFields, 1, KIVEXT_DIR_INDEXED(ud)};
+const KivExtGroupDef kUd{0x24, 1, kKivUserDomains, sizeof(KivUdCfg), kUdFields, 1, KIVEXT_DIR_INDEXED(ud), true};
 
 // Both bytes always travel, the unmasked one as zero.
 const F kSmartCardFields[] = {{F::U8, 0}, {F::U8, 0}};
 const KivExtGroupDef kSmartCard{0x25, 0, 0, sizeof(KivSmartCardCfg), kSmartCardFields, 2,
-                                KIVEXT_DIR_CACHE(smartCard)};
+                                KIVEXT_DIR_CACHE(smartCard), true};
 
 #undef KIVEXT_DIR_CACHE
 #undef KIVEXT_DIR_INDEXED
@@ -109,6 +110,9 @@ uint32_t DecodeInto(uint8_t token, const WireItem (&items)[N], const uint8_t* wi
     for (size_t i = 0; i < N; ++i) {
         const WireItem& it = items[i];
         const size_t width = it.kind == WireItem::U32 || it.kind == WireItem::TYPE_SSO ? 4 : 1;
+        // A reply that ends where a field begins leaves the fields after it
+        // zero and empty; one that ends inside a field is refused.
+        if (w == n) break;
         if (w + width > n) {
             TraceMalformed(token, i, "the record ends inside the field");
             return KIVIPMI_INVALID_DATA_FORMAT;

@@ -268,6 +268,7 @@ bool Decode(const KivExtGroupDef& g, const uint8_t* wire, size_t n, uint8_t* rec
     for (size_t i = 0; i < g.fieldCount; ++i) {
         const KivExtFieldDef& f = g.fields[i];
         size_t width = Width(f.kind);
+        if (w == n && g.shortAtFieldEnd) return true;  // the record is zero from here
         if (w + width > n) {
             TraceMalformed(g, i, "the record ends inside the field");
             return false;

@@ -25,6 +25,9 @@ struct KivExtGroupDef {
     // The cache of an index: its valid word and its record.
     uint32_t* (*valid)(KivExtPrivateData& ext, uint8_t index);
     uint8_t* (*record)(KivExtPrivateData& ext, uint8_t index);
+    // A reply that ends where a field begins is whole, the fields after it
+    // zero and empty (the directory groups); else it is refused.
+    bool shortAtFieldEnd = false;
 };
 
 // The length of a text read from the Kiv: up to its first NUL, or

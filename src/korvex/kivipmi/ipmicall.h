@@ -41,7 +41,7 @@ uint32_t IpmiFetch(const TuloTable* tulo, TraceSite site, const char* entry, Bef
                    uint8_t* out, size_t length, const char* title = "Returned data:\n")
 {
     HBRIDGEStatus status = 0;
-    uint8_t* reply = TuloFetch(tulo, &status, site, before, attempt);
+    uint8_t* reply = TuloFetch(tulo, &status, site, {entry}, before, attempt);
     uint32_t result = KIVIPMI_SUCCESS;
     if (status == HBRIDGE_STATUS_OK && reply) {
         TraceHexDump(TRACE_LEVEL_DEBUG, title, reply, static_cast<int32_t>(length));
@@ -58,7 +58,7 @@ uint32_t IpmiFetch(const TuloTable* tulo, TraceSite site, const char* entry, Bef
 template <class Before, class Attempt>
 uint32_t IpmiSend(TraceSite site, const char* entry, Before before, Attempt attempt)
 {
-    HBRIDGEStatus status = TuloSend(site, before, attempt);
+    HBRIDGEStatus status = TuloSend(site, {entry}, before, attempt);
     if (status == HBRIDGE_STATUS_OK) return KIVIPMI_SUCCESS;
     TuloTraceSendStatus(site, entry, status);
     return KIVIPMI_COMMAND_FAILED;

@@ -42,7 +42,7 @@ void TraceBlock(const Block& block)
 uint32_t WriteBlock(const TuloTable* tulo, const Block& block, uint8_t length)
 {
     HBRIDGEStatus status = TuloSend(
-        TULO_SITE, [&] { TraceBlock(block); },
+        TULO_SITE, {"HBRIDGESetSystemInfoParameter"}, [&] { TraceBlock(block); },
         [&] {
             HBRIDGEStatus s = tulo->HBRIDGESetSystemInfoParameter(0, kIpv6DestParam, length, block.data(),
                                                                   HBRIDGE_CALL_TIMEOUT);

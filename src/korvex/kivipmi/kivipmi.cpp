@@ -225,7 +225,7 @@ extern "C" uint32_t loadChanNumbers(KivIpmiPrivateData* priv) {
     for (uint8_t ch = 1; ch <= 7; ++ch) {
         HBRIDGEStatus status = 0;
         uint8_t* reply = TuloFetch(
-            tulo, &status, TULO_SITE,
+            tulo, &status, TULO_SITE, {"HBRIDGEGetChannelInfo"},
             [&] { TuloTraceRequest(TULO_SITE, "HBRIDGEGetChannelInfo", {{"reqChannelNumber", ch}}); },
             [&](HBRIDGEStatus* s) { return tulo->HBRIDGEGetChannelInfo(0, ch, s, HBRIDGE_CALL_TIMEOUT); });
         if (status == 0 && reply) {

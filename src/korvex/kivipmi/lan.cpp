@@ -101,7 +101,7 @@ uint32_t ChannelKey(KivIpmi* t, const char* name, uint32_t keyId, bool set, cons
     HBRIDGEStatus status = 0;
     // The key bytes are never traced, and a read's reply is not dumped.
     uint8_t* reply = TuloFetch(
-        tulo, &status, TULO_SITE,
+        tulo, &status, TULO_SITE, {"HBRIDGESetChannelSecurityKeys", operation},
         [&] {
             TuloTraceRequest(TULO_SITE, "HBRIDGESetChannelSecurityKeys",
                              {{"channelNumber", channel}, {"operation", operation}, {"keyID", id},
@@ -136,7 +136,7 @@ uint32_t getLanCfgParam(KivIpmiPrivateData* priv, uint8_t parameter, uint8_t set
     const uint8_t replyLength = static_cast<uint8_t>(length + 1);
     HBRIDGEStatus status = 0;
     uint8_t* reply = TuloFetch(
-        tulo, &status, TULO_SITE,
+        tulo, &status, TULO_SITE, {"HBRIDGEGetLANConfigurationParameter"},
         [&] {
             TuloTraceRequest(TULO_SITE, "HBRIDGEGetLANConfigurationParameter",
                              {{"lanChannelNumber", channel}, {"parameterID", parameter},
@@ -166,7 +166,7 @@ uint32_t setLanCfgParam(KivIpmiPrivateData* priv, uint8_t parameter, uint8_t len
     if (rc != KIVIPMI_SUCCESS) return rc;
     const TuloTable* tulo = priv->pTulo;
     HBRIDGEStatus status = TuloSend(
-        TULO_SITE,
+        TULO_SITE, {"HBRIDGESetLANConfigurationParameter"},
         [&] {
             TuloTraceRequest(TULO_SITE, "HBRIDGESetLANConfigurationParameter",
                              {{"lanChannelNumber", channel}, {"parameterID", parameter}, {"parameterDataLen", length}});

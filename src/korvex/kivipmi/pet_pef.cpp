@@ -171,7 +171,7 @@ uint32_t initiatePetAlertImmed(KivIpmi* t, uint8_t destination, uint8_t alertStr
         const uint8_t dest = destination & kDestinationMask;
         const uint8_t string = alertString & kAlertStringMask;
         HBRIDGEStatus status = TuloSend(
-            TULO_SITE,
+            TULO_SITE, {"HBRIDGEAlertImmediate"},
             [&] {
                 TuloTraceRequest(TULO_SITE, "HBRIDGEAlertImmediate",
                                  {{"channelNumber", channel}, {"destinationSelector", dest},

@@ -212,7 +212,7 @@ uint32_t getSelTime(KivIpmi* t, uint32_t* seconds) {
     const TuloTable* tulo = priv->pTulo;
     HBRIDGEStatus status = 0;
     uint8_t* reply = TuloFetch(
-        tulo, &status, TULO_SITE, [] { TuloTraceRequest(TULO_SITE, "HBRIDGEGetSELTime", {}); },
+        tulo, &status, TULO_SITE, {"HBRIDGEGetSELTime"}, [] { TuloTraceRequest(TULO_SITE, "HBRIDGEGetSELTime", {}); },
         [&](HBRIDGEStatus* s) { return tulo->HBRIDGEGetSELTime(0, s, HBRIDGE_CALL_TIMEOUT); });
     if (status != 0 || reply == nullptr) {
         TuloTraceCompletion(TULO_SITE, "HBRIDGEGetSELTime", status);

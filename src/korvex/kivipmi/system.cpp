@@ -203,7 +203,7 @@ uint32_t getSysInfo(KivIpmi* t, SysInfoRecord* record)
         const uint8_t slave = static_cast<uint8_t>(tulo->HBRIDGEGetBMCSlaveAddress());
         HBRIDGEStatus fruStatus = 0;
         uint8_t* area = TuloFetch(
-            tulo, &fruStatus, TULO_SITE,
+            tulo, &fruStatus, TULO_SITE, {"HBRIDGEReadFRUData"},
             [&] {
                 TuloTraceRequest(TULO_SITE, "HBRIDGEReadFRUData",
                                  {{"slaveAddress", slave}, {"channel", 0}, {"fruDeviceId", 0},

@@ -1,6 +1,7 @@
 // Binding of the host IPMI driver library and the conventions of every call
-// into it: the status word, the reply released through the library, and up
-// to four attempts one second apart while the driver or the Kiv times out.
+// into it: the status word, the reply released through the library, and, for
+// a request that only reads, up to four attempts one second apart while the
+// driver or the Kiv times out. A request that acts goes out once.
 #pragma once
 
 #include <cstddef>
@@ -69,6 +70,28 @@ inline bool TuloIsTimeout(HBRIDGEStatus s) {
     return s == HBRIDGE_STATUS_DRIVER_TIMEOUT || s == HBRIDGE_STATUS_CC_TIMEOUT;
 }
 
+// What a request does. A read may go out again after a time-out; a request
+// that changes the Kiv or the server (a Set, a Clear, a reset, a power or
+// alert action) goes out once: after a time-out it may have run, so the
+// time-out is reported, never repeated.
+enum class TuloKind : uint8_t { Read, Act };
+
+// One request as the time-out rule sees it: the entry point and, for the
+// entry points whose operation code decides whether they read, that code.
+struct TuloRequest {
+    const char* entry;
+    int operation = -1;
+};
+
+// The kind of a request by the list of entry points in tulo.cpp; a name that
+// is not in the list counts as acting.
+TuloKind TuloKindOf(TuloRequest request);
+
+// The attempts the time-out rule allows a request: 4 for a read, 1 otherwise.
+inline int TuloAttemptsOf(TuloRequest request) {
+    return TuloKindOf(request) == TuloKind::Read ? kTuloAttempts : 1;
+}
+
 inline bool TuloTraceOn(uint32_t level) { return (TraceLogGetLevel() & level) != 0; }
 
 // "DEBUG: f [l]: \nNAME:\nparam: 0x%02X\n...\n" before an attempt.
@@ -80,6 +103,8 @@ void TuloTraceCompletion(TraceSite site, const char* entry, HBRIDGEStatus status
 void TuloTraceSendStatus(TraceSite site, const char* entry, HBRIDGEStatus status);
 // The retry line with the count still left (3, 2, 1, 0).
 void TuloTraceRetry(TraceSite site, int left, bool lanVariant);
+// The time-out of a request that acts: it may have run, and is not repeated.
+void TuloTraceMayHaveRun(TraceSite site, const char* entry);
 
 inline void TuloFree(const TuloTable* tulo, void* reply) {
     if (reply) tulo->HBRIDGEIFreeGeneric(reply);
@@ -90,16 +115,21 @@ inline void TuloFree(const TuloTable* tulo, void* reply) {
 // time-out is released before the next attempt. Returns the last reply (or
 // null); *status holds the last status word.
 template <class Before, class Attempt>
-uint8_t* TuloFetch(const TuloTable* tulo, HBRIDGEStatus* status, TraceSite site, Before before,
-                   Attempt attempt, bool lanVariant = false) {
+uint8_t* TuloFetch(const TuloTable* tulo, HBRIDGEStatus* status, TraceSite site, TuloRequest request,
+                   Before before, Attempt attempt, bool lanVariant = false) {
     *status = 0;
     uint8_t* reply = nullptr;
-    for (int left = kTuloAttempts - 1; left >= 0; --left) {
+    const int attempts = TuloAttemptsOf(request);
+    for (int left = kTuloAttempts - 1; left >= kTuloAttempts - attempts; --left) {
         before();
         reply = attempt(status);
         if (!TuloIsTimeout(*status)) break;
         TuloFree(tulo, reply);
         reply = nullptr;
+        if (attempts == 1) {
+            TuloTraceMayHaveRun(site, request.entry);
+            break;
+        }
         TuloTraceRetry(site, left, lanVariant);
         OSSleep(kTuloRetryPauseMs);
     }
@@ -108,12 +138,17 @@ uint8_t* TuloFetch(const TuloTable* tulo, HBRIDGEStatus* status, TraceSite site,
 
 // One send under the time-out rule; returns the last status word.
 template <class Before, class Attempt>
-HBRIDGEStatus TuloSend(TraceSite site, Before before, Attempt attempt) {
+HBRIDGEStatus TuloSend(TraceSite site, TuloRequest request, Before before, Attempt attempt) {
     HBRIDGEStatus status = 0;
-    for (int left = kTuloAttempts - 1; left >= 0; --left) {
+    const int attempts = TuloAttemptsOf(request);
+    for (int left = kTuloAttempts - 1; left >= kTuloAttempts - attempts; --left) {
         before();
         status = attempt();
         if (!TuloIsTimeout(status)) break;
+        if (attempts == 1) {
+            TuloTraceMayHaveRun(site, request.entry);
+            break;
+        }
         TuloTraceRetry(site, left, false);
         OSSleep(kTuloRetryPauseMs);
     }

@@ -73,7 +73,7 @@ HBRIDGEStatus PasswordRequest(const TuloTable* tulo, uint8_t userIdByte, uint8_t
                               const uint8_t* password)
 {
     return TuloSend(
-        TULO_SITE,
+        TULO_SITE, {"HBRIDGESetUserPassword", operation},
         [&] {
             TuloTraceRequest(TULO_SITE, "HBRIDGESetUserPassword",
                              {{"userID", userIdByte}, {"operation", operation}, {"passwordLen", length}});

@@ -20,6 +20,7 @@
 #include "localfile.h"
 #include "libkiv.h"
 #include "oscommon.h"
+#include "oslib.h"
 #include "spcmptftp.h"
 #include "strlib.h"
 
@@ -248,7 +249,8 @@ int ftpPrep(int kind, const char* localPath, FTP_CONTEXT* c)
     std::memset(c, 0, sizeof *c);
     c->localFile = c->control = c->listener = c->data = -1;
     if (localPath) {
-        c->localFile = open(localPath, O_RDONLY | O_CLOEXEC);
+        // Only a regular file is sent (a FIFO or device is refused at once).
+        c->localFile = OSOpenUserFile(localPath);
         if (c->localFile < 0) {
             FTP_TRACE(step, "bad input file");
             return -1;

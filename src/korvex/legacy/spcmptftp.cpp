@@ -18,6 +18,7 @@
 #include "kivclient.h"
 #include "libkiv.h"
 #include "oscommon.h"
+#include "oslib.h"
 #include "spcmp.h"
 
 namespace libkiv {
@@ -407,7 +408,8 @@ int tambSpcmpPutFile(int /*kind*/, const char* localPath, const char* remoteName
     if (!localPath || !remoteName) return LIBKIV_INVALID_PARAMETER;
     NextId next{g_sendId};
     uint8_t id = g_sendId;
-    File file(std::fopen(localPath, "rb"));
+    // Only a regular file is sent (a FIFO or device is refused at once).
+    File file(OSOpenUserFileStream(localPath));
     if (!file) {
         LIBKIV_TRACE_ERROR(TRACE_COMP_UNKNOWN, kTag, "tambPutFile: open() returned error, errno = %d", errno);
         return LIBKIV_OPEN_FAILED;

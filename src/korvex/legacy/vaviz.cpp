@@ -4,6 +4,7 @@
 // probe, dispatch through the command table, forwarding to the firmware).
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -231,10 +232,13 @@ int ParseOptions(int argc, char** argv, Flags& f)
                 size_t colon = text.find(':');
                 StrCopyBounded(g_session.addr, text.substr(0, colon));
                 if (colon != std::string_view::npos) {
+                    // A decimal number below 65536; leading zeros do not count
+                    // against its length ("000080" is port 80).
                     std::string_view port = text.substr(colon + 1);
-                    bool ok = !port.empty() && port.size() <= 5 &&
-                              port.find_first_not_of("0123456789") == std::string_view::npos;
-                    long n = ok ? std::strtol(std::string(port).c_str(), nullptr, 10) : -1;
+                    bool ok = !port.empty() && port.find_first_not_of("0123456789") == std::string_view::npos;
+                    std::string_view digits = port.substr(std::min(port.find_first_not_of('0'), port.size()));
+                    ok = ok && digits.size() <= 5;
+                    long n = ok ? std::strtol(std::string(digits.empty() ? "0" : digits).c_str(), nullptr, 10) : -1;
                     if (!ok || n >= 65536) {
                         vaviz_msgf(VAVIZ_MSG_ERR, "%s:ERROR: -r port number invalid\n", kProgram);
                         return 255;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "getopt2.h"
+#include "oslib.h"
 #include "strlib.h"
 #include "vaviz.h"
 #include "vavizlogs.h"
@@ -133,13 +134,13 @@ int vaviz_cmd_sslcertupload(int argc, char** argv)
     CertOptions o;
     o.file = "sslcert";
     if (int rc = ParseOptions(argc, argv, "t:f:", o); rc != 0) return rc;
-    if (FILE* in = std::fopen(o.file.c_str(), "rb")) {
-        std::fclose(in);
-    } else {
+    // Opened once; the transfer reads that open file through its descriptor's name.
+    OSUserFile in(o.file.c_str());
+    if (!in.Opened()) {
         vaviz_msgf(VAVIZ_MSG_ERR, "%s ERROR: cannot open ssl certificate file \"%s\"\n", g_hdr, o.file.c_str());
         return 255;
     }
-    if (int rc = WithRetries(kMoreTries, true, [&] { return vaviz_putfile(o.file.c_str(), "sslcert"); }); rc != 0) return rc;
+    if (int rc = WithRetries(kMoreTries, true, [&] { return vaviz_putfile(in.Name(), "sslcert"); }); rc != 0) return rc;
 
     std::string command = "sslcertdownload " + o.typeOption;
     // The install acts on the Kiv: once it went out, a refusal is reported

@@ -97,6 +97,11 @@ int configIniFile(const char* path);
 int configVerifyConfigFile(const char* path);
 int configVerifyObject(const char* group, const char* object, const char* value, SPCMP_OBJECT_ENTRY* record);
 int verifyDataSize(uint8_t typeCode, const char* value, char* message, size_t messageSize);
+// The value check of one object, the same for config -g -o, -c and the
+// validation pass of -f: verifyDataSize, except that an empty address of a
+// trap or demand-dial entry (object 3 of groups 9 and 10) clears it.
+int configCheckValue(const SPCMP_GROUP_ENTRY& group, const SPCMP_OBJECT_ENTRY& object, const char* value,
+                     char* message, size_t messageSize);
 int configSetObjectValue(const char* group, const char* object, int index, const char* value);
 int configRemovePasswordsFromFile(const char* path, const std::vector<int>& lines);
 int md5_encrypt(const char* text, uint8_t digest[16]);

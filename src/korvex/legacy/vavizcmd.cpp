@@ -263,11 +263,13 @@ void DisplayCommandUsageByIndex(int row)
     for (int i = 0; i < VAVIZ_MAX_OPTIONS && e.options[i].option; ++i) {
         const VAVIZ_CMD_OPTION& o = e.options[i];
         if (!Applies(o.cardMask)) continue;
-        std::string piece = o.option[0] ? "[" + std::string(o.option) + o.argument + "] " : std::string(o.argument);
+        std::string piece;
+        if (o.option[0]) piece.append("[").append(o.option).append(o.argument).append("] ");
+        else piece = o.argument;
         column += piece.size();
         if (column > kUsageWrap) {
             // The piece starts the next line, under the first option.
-            line += "\n" + std::string(indent, ' ');
+            line.append(1, '\n').append(indent, ' ');
             column = indent + piece.size();
         }
         line += piece;

@@ -57,6 +57,21 @@ bool PasswordDigest(const char* value, char* hex)
     return true;
 }
 
+// The value as config sets it: a password becomes its digest, refused with
+// tooLong (the message buffer says why) when over 20 characters; else 0,
+// or 37 without a digest.
+int ValueToSet(const SPCMP_OBJECT_ENTRY& o, const char** value, char (&digest)[33], int tooLong)
+{
+    if (!(o.type & SPCMP_TYPE_PASSWORD)) return 0;
+    if (std::strlen(*value) > kMaxPassword) {
+        vavizCfgMsg("ERROR: password length exceeds max length allowed [%d]", static_cast<int>(kMaxPassword));
+        return tooLong;
+    }
+    if (!PasswordDigest(*value, digest)) return 37;
+    *value = digest;
+    return 0;
+}
+
 bool Blank(const char* s)
 {
     return *s == '\0';
@@ -103,9 +118,13 @@ bool DottedQuad(const char* value, bool* missingDot)
     for (int part = 0; part < 4; ++part) {
         size_t end = part < 3 ? v.find('.', pos) : v.size();
         std::string field = v.substr(pos, end - pos);
-        if (field.empty() || field.size() > 3 || field.find_first_not_of("0123456789") != std::string::npos ||
-            std::atoi(field.c_str()) > 255)
-            return false;
+        if (field.empty() || field.find_first_not_of("0123456789") != std::string::npos) return false;
+        // Leading zeros are the part's own ("0001" is 1); the value is what counts.
+        unsigned value = 0;
+        for (char c : field) {
+            value = value * 10 + static_cast<unsigned>(c - '0');
+            if (value > 255) return false;
+        }
         pos = end + 1;
     }
     return true;
@@ -226,6 +245,14 @@ int verifyDataSize(uint8_t typeCode, const char* value, char* message, size_t me
     return 1;
 }
 
+int configCheckValue(const SPCMP_GROUP_ENTRY& group, const SPCMP_OBJECT_ENTRY& object, const char* value,
+                     char* message, size_t messageSize)
+{
+    // An empty trap or demand-dial address clears it, unchecked.
+    if ((group.id == 9 || group.id == 10) && object.id == 3 && value[0] == '\0') return 0;
+    return verifyDataSize(object.type, value, message, messageSize);
+}
+
 int configSetObjectValue(const char* group, const char* object, int index, const char* value)
 {
     if (!group || !object || !value || index < 0 || index > 16) {
@@ -292,22 +319,27 @@ int configVerifyObject(const char* group, const char* object, const char* value,
         vavizCfgMsg("ERROR - Invalid group name specified \"%s\"", group);
         return 40;
     }
-    if (g->maxIndex > 0) return 0;
+    // The checks of config -g -o, for every group: the instances of an
+    // indexed group share their objects, so the first one's list serves.
     SpcmpObjectList list;
     int count = 0;
-    if (int rc = getconfigGetGroupObjects(group, 0, &list, SPCMP_LIST_CAPACITY, &count); rc != 0) return rc;
+    if (int rc = getconfigGetGroupObjects(group, g->maxIndex > 0 ? 1 : 0, &list, SPCMP_LIST_CAPACITY, &count); rc != 0)
+        return rc;
     const SPCMP_OBJECT_ENTRY* o = FindObject(list, object);
     if (!o) {
         vavizCfgClearLine();
         vavizCfgMsg("ERROR - Invalid object name specified \"%s\"", object);
         return 1004;
     }
-    if (!(o->type & SPCMP_TYPE_CONFIG)) {
+    if (!(o->type & SPCMP_TYPE_CONFIG) || !(o->access & SPCMP_ACCESS_WRITE)) {
         vavizCfgClearLine();
         vavizCfgMsg("ERROR - Cannot set read-only object \"%s\"", object);
         return 1004;
     }
-    int result = verifyDataSize(o->type, value, g_cfgMsg, sizeof g_cfgMsg) ? 1004 : 0;
+    // A password is checked, and sent to the check, as it would be set.
+    char digest[33];
+    if (int rc = ValueToSet(*o, &value, digest, 1004); rc != 0) return rc;
+    if (configCheckValue(*g, *o, value, g_cfgMsg, sizeof g_cfgMsg) != 0) return 1004;
     if (vavizCfgNewer()) {
         std::string escaped;
         if (!configEscapeValue(value, &escaped)) {
@@ -327,10 +359,9 @@ int configVerifyObject(const char* group, const char* object, const char* value,
             vavizCfgClearLine();
             return vaviz_tp_err_msg(status);
         }
-        result = 0;
     }
-    if (result == 0 && record) *record = *o;
-    return result;
+    if (record) *record = *o;
+    return 0;
 }
 
 int configGetIndexValue(IniSection* section, int* isNew)
@@ -424,17 +455,55 @@ int configRemovePasswordsFromFile(const char* path, const std::vector<int>& line
     }
     vavizCfgMsg("%d lines removed from config file\n", static_cast<int>(lines.size()));
     vavizCfgClearLine();
-    vaviz_msg(VAVIZ_MSG_OUT, "Configuration file validated successfully");
     return 0;
 }
+
+namespace {
+
+// Reads the file whole; a refusal names its line in the message buffer.
+int OpenConfigFile(const char* path, Tree* tree)
+{
+    uint32_t line = 0;
+    uint32_t read = inifileOpen(path, &tree->file, &line);
+    if (read == INI_OK) return 0;
+    if (const char* why = inifileRefusalText(read); why && line > 0)
+        vavizCfgMsg("Line %u of file %s %s; the file was not loaded.", line, path, why);
+    else if (read == INI_ERR_NO_SECTION)
+        vavizCfgMsg("The specified configuration file does not seem to contain valid data");
+    else
+        vavizCfgMsg("Unable to open specified file: %s", path);
+    return 1000;
+}
+
+// The lines of the file's secret keys, as far as their objects are known;
+// a key whose group cannot be read counts when its name says password.
+std::vector<int> SecretLines(IniFile* tree)
+{
+    std::vector<int> lines;
+    for (uint32_t s = 0; IniSection* section = inifileGetSection(tree, s); ++s) {
+        const char* group = inifileGetSectionName(section);
+        const SPCMP_GROUP_ENTRY* g = FindGroup(group);
+        SpcmpObjectList list;
+        int count = 0;
+        bool known = g && getconfigGetGroupObjects(group, g->maxIndex > 0 ? 1 : 0, &list, SPCMP_LIST_CAPACITY,
+                                                   &count) == 0;
+        for (uint32_t k = 0; IniKey* key = inifileGetKey(section, k); ++k) {
+            const char* name = inifileGetKeyName(key);
+            const SPCMP_OBJECT_ENTRY* o = known ? FindObject(list, name) : nullptr;
+            bool secret = o ? vavizCfgSecret(o->type, o->name)
+                            : std::strstr(name, "Password") != nullptr || std::strstr(name, "Passwd") != nullptr;
+            if (secret && lines.size() < kMaxSecretLines) lines.push_back(inifileGetKeyLineNumber(key));
+        }
+    }
+    return lines;
+}
+
+}  // namespace
 
 int configVerifyConfigFile(const char* path)
 {
     Tree tree;
-    if (inifileOpen(path, &tree.file) != INI_OK) {
-        vavizCfgMsg("Unable to open specified file: %s", path);
-        return 1000;
-    }
+    if (int rc = OpenConfigFile(path, &tree); rc != 0) return rc;
     int status = ValidateTree(tree.file, "Validating [%s] %s");
     vavizCfgClearLine();
     if (status == 0) vaviz_msg(VAVIZ_MSG_OUT, "Configuration file validated successfully");
@@ -444,12 +513,8 @@ int configVerifyConfigFile(const char* path)
 int configIniFile(const char* path)
 {
     Tree tree;
-    if (inifileOpen(path, &tree.file) != INI_OK) {
-        vavizCfgMsg("Unable to open specified file: %s", path);
-        return 1000;
-    }
+    if (int rc = OpenConfigFile(path, &tree); rc != 0) return rc;
     int status = ValidateTree(tree.file, "Validating: [%s] %s");
-    std::vector<int> secretLines;
     static const char* const kKeyNames[] = {"cfgUserAdminUserName", "cfgTrapsDestIpAddr", "cfgDemandDialIpAddr",
                                             "cfgDialinUsrPppUserName"};
     for (uint32_t s = 0; status == 0; ++s) {
@@ -483,29 +548,26 @@ int configIniFile(const char* path)
             }
             const char* value = inifileGetKeyValue(key);
             char digest[33];
-            if (o->type & SPCMP_TYPE_PASSWORD) {
-                if (std::strlen(value) > kMaxPassword) {
-                    vavizCfgMsg("ERROR: password length exceeds max length allowed [%d]", static_cast<int>(kMaxPassword));
-                    status = 6;
-                    break;
-                }
-                if (!PasswordDigest(value, digest)) {
-                    status = 37;
-                    break;
-                }
-                value = digest;
-            }
-            if (vavizCfgSecret(o->type, o->name) && secretLines.size() < kMaxSecretLines)
-                secretLines.push_back(inifileGetKeyLineNumber(key));
+            if ((status = ValueToSet(*o, &value, digest, 6)) != 0) break;
             status = configSetObjectValue(group, name, index, value);
         }
     }
     vavizCfgClearLine();
+    // -p: the plaintext passwords leave the file however the load ended.
+    std::vector<int> secretLines = g_removePasswords ? SecretLines(tree.file) : std::vector<int>();
     inifileClose(tree.file);
     tree.file = nullptr;
-    if (status == 0 && g_removePasswords && !secretLines.empty()) {
+    if (!secretLines.empty()) {
         std::sort(secretLines.begin(), secretLines.end());
-        status = configRemovePasswordsFromFile(path, secretLines);
+        char pending[sizeof g_cfgMsg];
+        StrCopyBounded(pending, g_cfgMsg);   // the load's own message comes first
+        int removed = configRemovePasswordsFromFile(path, secretLines);
+        if (status != 0) {
+            if (removed != 0) vaviz_msgf(VAVIZ_MSG_ERR, "%s\n", g_cfgMsg);
+            StrCopyBounded(g_cfgMsg, pending);
+        } else if ((status = removed) == 0) {
+            vaviz_msg(VAVIZ_MSG_OUT, "Configuration file validated successfully");
+        }
     }
     if (status != 0) return status;
     vaviz_msg(VAVIZ_MSG_OUT, "Configuration completed\n");
@@ -611,17 +673,9 @@ int vaviz_cmd_config(int argc, char** argv)
                 return 36;
             }
             char digest[33];
-            if (o->type & SPCMP_TYPE_PASSWORD) {
-                if (std::strlen(value) > kMaxPassword) {
-                    vavizCfgMsg("ERROR: password length exceeds max length allowed [%d]", static_cast<int>(kMaxPassword));
-                    return 6;
-                }
-                if (!PasswordDigest(value, digest)) return 37;
-                value = digest;
-            }
-            bool clearing = (g->id == 9 || g->id == 10) && o->id == 3 && value[0] == '\0';
+            if (int rc = ValueToSet(*o, &value, digest, 6); rc != 0) return rc;
             char text[512] = {};
-            if (!clearing && verifyDataSize(o->type, value, text, sizeof text) != 0) {
+            if (configCheckValue(*g, *o, value, text, sizeof text) != 0) {
                 vavizCfgMsg("%s ERROR: %s", g_hdr, text);
                 return 33;
             }

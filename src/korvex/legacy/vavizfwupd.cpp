@@ -12,6 +12,7 @@
 #include <string>
 
 #include "getopt2.h"
+#include "oslib.h"
 #include "strlib.h"
 #include "vaviz.h"
 #include "vavizlogs.h"
@@ -225,14 +226,14 @@ int Upload(const Options& o)
         path = o.f ? o.file : kDefaultImage;
         if (int rc = verifyFwupdFilename(path.c_str()); rc != 0) return rc;
     }
-    FILE* image = std::fopen(path.c_str(), "rb");
-    if (!image) {
+    // Opened once; the transfer reads that open file through its descriptor's name.
+    OSUserFile image(path.c_str());
+    if (!image.Opened()) {
         vaviz_msgf(VAVIZ_MSG_ERR, "%s ERROR: cannot open FW update image file \"%s\"\n", g_hdr, path.c_str());
         return 255;
     }
-    std::fclose(image);
     vaviz_msgf(VAVIZ_MSG_OUT, "Transferring file \"%s\" to the KIV, please wait...", path.c_str());
-    int rc = vaviz_putfile(path.c_str(), kDefaultImage);
+    int rc = vaviz_putfile(image.Name(), kDefaultImage);
     ClearLine();
     if (rc != 0) return vaviz_tp_err_msg(rc);
     vaviz_msg(VAVIZ_MSG_OUT, o.u ? "Firmware image file transferred successfully" :

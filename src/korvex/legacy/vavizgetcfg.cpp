@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
@@ -417,11 +418,44 @@ uint32_t SaveReplacing(IniFile* tree, const char* path)
     return rc;
 }
 
-// The reader cuts a value at ';', drops tabs and trims blanks at both ends.
-bool LoadsBack(const char* value)
+bool HasControl(std::string_view text)
 {
-    size_t n = std::strlen(value);
-    return std::strpbrk(value, ";\t\r\n") == nullptr && (n == 0 || (value[0] != ' ' && value[n - 1] != ' '));
+    for (unsigned char c : text)
+        if (c < 0x20 || c == 0x7F) return true;
+    return false;
+}
+
+// Names go into the file as "[group]" and "name=": letters, digits, '_'.
+bool PlainName(std::string_view name)
+{
+    if (name.empty()) return false;
+    for (unsigned char c : name)
+        if (!std::isalnum(c) && c != '_') return false;
+    return true;
+}
+
+// The line "key=value" as the file's reader takes it: one line of at most
+// 255 characters without control characters; a key's value (not a '#'
+// comment's) must also survive the reader unchanged, which cuts at ';'
+// and trims blanks at both ends.
+bool LoadsBack(const std::string& key, const char* value)
+{
+    std::string_view v(value);
+    if (key.size() + 1 + v.size() > INI_MAX_TEXT || HasControl(v)) return false;
+    if (key[0] == '#') return true;
+    return v.find(';') == std::string_view::npos && (v.empty() || (v.front() != ' ' && v.back() != ' '));
+}
+
+// The group and, for an indexed group, the instance, as messages name them.
+std::string Instance(const char* group, int index)
+{
+    return index > 0 ? StrFormatString("%s index %d", group, index) : std::string(group);
+}
+
+void LeftOut(const std::string& text)
+{
+    vavizCfgClearLine();
+    vaviz_msgf(VAVIZ_MSG_ERR, "%s", text.c_str());
 }
 
 struct TreeCloser {
@@ -444,6 +478,7 @@ int getconfigGenerateIniFile(const char* path)
     int count = SPCMP_LIST_CAPACITY;
     if (int rc = getconfigGetGroupList(&groups, &count); rc != 0) {
         vavizCfgClearLine();
+        vaviz_msgf(VAVIZ_MSG_ERR, "No configuration file was written to %s.\n", path);
         return rc;
     }
     TreeCloser tree{inifileCreate()};
@@ -451,10 +486,18 @@ int getconfigGenerateIniFile(const char* path)
     vaviz_msg(VAVIZ_MSG_OUT, "Generating configuration file, please wait...\n");
     int status = 0;
     uint32_t iniStatus = INI_OK;
-    bool unsaveable = false;
+    // What the save leaves out: the first such status is the result, the
+    // rest of the configuration is still written.
+    int leftOut = 0;
     char* answer = nullptr;
     for (const SPCMP_GROUP_ENTRY& g : groups.rows) {
         if (!g.name || !g.name[0]) continue;
+        if (!PlainName(g.name)) {
+            vavizCfgClearLine();
+            vaviz_msg(VAVIZ_MSG_ERR, "A group name of the KIV cannot be saved unchanged; it is left out of the file.\n");
+            if (!leftOut) leftOut = INI_ERR_SECTION_NAME;
+            continue;
+        }
         int last = g.maxIndex ? g.maxIndex : 0;
         for (int index = g.maxIndex ? 1 : 0; index <= last && status == 0 && iniStatus == INI_OK; ++index) {
             if (g.maxIndex) {
@@ -478,7 +521,15 @@ int getconfigGenerateIniFile(const char* path)
             SpcmpObjectList objects;
             int n = 0;
             if (int rc = getconfigGetGroupObjects(g.name, index, &objects, SPCMP_LIST_CAPACITY, &n); rc != 0) {
-                if (vavizCfgNewer()) status = rc;
+                if (vavizCfgNewer()) {
+                    status = rc;
+                    break;
+                }
+                // An older controller's refused or oversized answer: this
+                // group (or user) alone is left out, and said so.
+                LeftOut(StrFormatString("The configuration of group %s could not be read; it is left out of the file.\n",
+                                        Instance(g.name, index).c_str()));
+                if (!leftOut) leftOut = rc;
                 continue;
             }
             IniSection* section = inifileAddNewSection(tree.tree, g.name);
@@ -495,18 +546,21 @@ int getconfigGenerateIniFile(const char* path)
                 bool hidden = vavizCfgSecret(o.type, o.name);
                 bool plain = (o.access & SPCMP_ACCESS_WRITE) && !hidden;
                 std::string key = plain ? o.name : std::string("#") + o.name;
-                // A value the file's reader would not give back as it stands
-                // is left out, and the file is not saved.
-                if (plain && !LoadsBack(o.value)) {
-                    vavizCfgClearLine();
-                    vaviz_msgf(VAVIZ_MSG_ERR,
-                               "The value of object %s in group %s cannot be saved unchanged; it is left out of the "
-                               "file.\n",
-                               o.name, g.name);
-                    unsaveable = true;
+                const char* value = hidden ? "" : o.value;
+                // A line the file's reader would not give back as it stands
+                // (or would refuse) is left out, and the save fails.
+                if (!PlainName(o.name) || !LoadsBack(key, value)) {
+                    if (PlainName(o.name))
+                        LeftOut(StrFormatString("The value of object %s in group %s cannot be saved unchanged; it is "
+                                                "left out of the file.\n",
+                                                o.name, Instance(g.name, index).c_str()));
+                    else
+                        LeftOut("An object of group " + Instance(g.name, index) +
+                                " cannot be saved unchanged; it is left out of the file.\n");
+                    if (!leftOut) leftOut = INI_ERR_VALUE;
                     continue;
                 }
-                iniStatus = inifileSetKeyValueByHandle(section, key.c_str(), hidden ? "" : o.value);
+                iniStatus = inifileSetKeyValueByHandle(section, key.c_str(), value);
                 if (iniStatus != INI_OK) break;
             }
         }
@@ -514,15 +568,20 @@ int getconfigGenerateIniFile(const char* path)
     }
     vavizCfgClearLine();
     if (status == 0 && iniStatus == INI_OK) {
-        iniStatus = unsaveable ? INI_ERR_VALUE : SaveReplacing(tree.tree, path);
+        iniStatus = SaveReplacing(tree.tree, path);
         vavizCfgClearLine();
         if (iniStatus != INI_OK)
             vaviz_msgf(VAVIZ_MSG_OUT, "ERROR saving INI file!, status = %u\n", iniStatus);
-        else
+        else if (!leftOut)
             vaviz_msg(VAVIZ_MSG_OUT, "Configuration file created successfully\n");
     }
+    if (status != 0 || iniStatus != INI_OK) {
+        // Nothing of this run reached the file, whatever was named above.
+        vavizCfgClearLine();
+        vaviz_msgf(VAVIZ_MSG_ERR, "No configuration file was written to %s.\n", path);
+    }
     vavizCfgClearLine();
-    return status != 0 ? status : static_cast<int>(iniStatus);
+    return status != 0 ? status : iniStatus != INI_OK ? static_cast<int>(iniStatus) : leftOut;
 }
 
 // ---- the subcommand ----------------------------------------------------------------------

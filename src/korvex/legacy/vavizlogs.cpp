@@ -249,7 +249,8 @@ int vaviz_cmd_getkivlog(int argc, char** argv)
                 if (!Count(korvexopt::optarg, &start)) return InvalidArgument();
                 break;
             case 'Z':
-                if (!Append(base, " -Z ") || !Append(base, korvexopt::optarg)) return TooLong();
+                // The text ends with a blank, as every option of the command does.
+                if (!Append(base, " -Z ") || !Append(base, korvexopt::optarg) || !Append(base, " ")) return TooLong();
                 break;
             case 'v': verbose = true; break;
             case 'V': extra = true; break;

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "oslib.h"
 #include "strlib.h"
 #include "vaviz.h"
 

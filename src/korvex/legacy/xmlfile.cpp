@@ -12,6 +12,7 @@
 
 #include "localfile.h"
 #include "oscommon.h"
+#include "oslib.h"
 #include "xmltcp.h"
 
 namespace libkiv {
@@ -217,7 +218,8 @@ int xmlTcpPutFile(int kind, const char* localPath, const char* remoteName)
     std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[XMLFILE_BLOCK_SIZE]);
     std::unique_ptr<uint8_t[]> answer(new (std::nothrow) uint8_t[XMLFILE_DATA_MAX]);
     if (!block || !answer) return XMLTCP_PUT_BUFFERS;
-    std::unique_ptr<FILE, FileCloser> in(std::fopen(localPath, "rb"));
+    // Only a regular file is sent (a FIFO or device is refused at once).
+    std::unique_ptr<FILE, FileCloser> in(OSOpenUserFileStream(localPath));
     if (!in) {
         LIBKIV_TRACE_ERROR(TRACE_COMP_XMLSOCKET, kTag, "Failed to open local file, errno = %d", errno);
         return XMLTCP_OPEN_FAILED;

@@ -1,6 +1,7 @@
 #include "korvex.h"
 #include "korvex_main.h"
 #include "remote.h"
+#include "secretargs.h"
 #include "strlib.h"
 #include "tracelog.h"
 #include "version.h"
@@ -12,6 +13,8 @@ int KorvexExitStatus(int status)
 
 int main(int argc, char** argv)
 {
+    // Before anything else runs: no secret stays in the process list.
+    KorvexHideSecretArguments(argc, argv);
     KorvexOsInit();
     if (argc == 2 && StrEqual(argv[1], "version")) {
         KorvexShowVersionInfo();

@@ -383,6 +383,8 @@ int RunConnected(XMLHTTP_CONTEXT*& ctx, RemoteOptions& o, int words, char** word
 
 }  // namespace
 
+void RemoteKorvexReportExchange(const XMLHTTP_CONTEXT& context, int rc) { PrintExchangeFailure(context, rc); }
+
 bool RemoteKorvexWordsRefused(int argc, char* const* argv)
 {
     for (int i = 0; i < argc; ++i) {
@@ -404,8 +406,10 @@ RemoteJoinResult RemoteKorvexJoinWords(int argc, char* const* argv, char* out, u
         std::string_view w(argv[i] ? argv[i] : "");
         if (len + w.size() + 4 > size) return REMOTE_JOIN_TOO_LONG;
         bool quote = w.empty() || w.find_first_of(" \t") != std::string_view::npos;
-        std::string piece = i ? " " : "";
-        piece += quote ? "\"" + std::string(w) + "\"" : std::string(w);
+        std::string piece;
+        if (i) piece += ' ';
+        if (quote) piece.append(1, '"').append(w).append(1, '"');
+        else piece.append(w);
         if (!StrAppendBounded(out, size, piece)) return REMOTE_JOIN_TOO_LONG;
         len = std::strlen(out);
     }

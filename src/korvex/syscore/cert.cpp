@@ -1,5 +1,6 @@
 #include "cert.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "filesave.h"
 #include "groupfield.h"
 #include "kivext_certs.h"
+#include "oslib.h"
 
 namespace {
 
@@ -67,24 +69,24 @@ bool UserOk(SyscoreSite site, uint8_t user)
 // every check comes before the one write to the Kiv.
 SyscoreStatus Upload(SyscoreSite site, const char* path, uint32_t slot, size_t blobSize, uint8_t user)
 {
+    // One open, judged on its descriptor: only a regular file is read.
+    OSOpenFailure why = OSOpenFailure::None;
+    std::unique_ptr<std::FILE, FileCloser> file(OSOpenUserFileStream(path, 0, &why));
     struct stat st {};
-    if (stat(path, &st) != 0) {
-        TraceLogMessage(TRACE_LEVEL_ERROR, "ERROR: %s [%d]: Error while attempting to stat %s\n\n", site.file,
-                        site.line, path);
-        return SyscoreFail(site, SYSCORE_FILE_EXAMINE);
+    if (!file || fstat(fileno(file.get()), &st) != 0) {
+        const bool examine = why == OSOpenFailure::NotRegular || errno == ENOENT;
+        TraceLogMessage(TRACE_LEVEL_ERROR,
+                        examine ? "ERROR: %s [%d]: Error while attempting to stat %s\n\n"
+                                : "ERROR: %s [%d]: Unable to open file for reading: %s\n",
+                        site.file, site.line, path);
+        return SyscoreFail(site, examine ? SYSCORE_FILE_EXAMINE : SYSCORE_FILE_OPEN);
     }
-    if (!S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) >= kUploadLimit) {
+    if (static_cast<uint64_t>(st.st_size) >= kUploadLimit) {
         return SyscoreFail(site, SYSCORE_FILE_EXAMINE);
     }
     Blob blob(blobSize);
     if (!blob.bytes) {
         return SyscoreFail(site, SYSCORE_NO_MEMORY);
-    }
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "rb"));
-    if (!file) {
-        TraceLogMessage(TRACE_LEVEL_ERROR, "ERROR: %s [%d]: Unable to open file for reading: %s\n", site.file,
-                        site.line, path);
-        return SyscoreFail(site, SYSCORE_FILE_OPEN);
     }
     size_t n = std::fread(blob.bytes.get() + 2, 1, kUploadLimit, file.get());
     if (n == 0) {

@@ -57,7 +57,10 @@ void Put(char* field, size_t size, std::string_view text)
     if (text.size() >= size) {
         text = text.substr(0, size - 1);
     }
-    memcpy(field, text.data(), text.size());
+    // An empty view may hold no storage at all.
+    if (!text.empty()) {
+        memcpy(field, text.data(), text.size());
+    }
     field[text.size()] = '\0';
 }
 
@@ -67,6 +70,38 @@ std::string_view WithoutNewline(std::string_view text)
         text.remove_suffix(1);
     }
     return text;
+}
+
+bool Listable(const SyscoreLogRecord& record)
+{
+    return record.timestamp[0] != '\0' && record.source[0] != '\0' && record.description[0] != '\0';
+}
+
+// Where the last listed record was found, so that a listing read one record
+// at a time walks its log once. The line is kept to tell that the log under
+// the cursor has not changed.
+struct ListCursor {
+    bool valid = false;
+    uint16_t total = 0;
+    uint16_t line = 0;
+    uint32_t listed = 0;
+    uint8_t text[kKivLogRecordSize] = {};
+};
+ListCursor g_cursors[2];
+
+ListCursor& CursorOf(uint8_t type) { return g_cursors[type == SYSCORE_LOG_KIVLOG ? 1 : 0]; }
+
+// Line `number` of the log into `line` (terminated) and parsed into `record`.
+bool ReadLine(uint8_t type, uint16_t number, uint8_t (&line)[kKivLogRecordSize], SyscoreLogRecord& record)
+{
+    memset(line, 0, sizeof line);
+    memset(&record, 0, sizeof record);
+    if (RecordOf(type, number, line) != 0) {
+        return false;
+    }
+    line[sizeof line - 1] = 0;
+    LogParseLine(type, reinterpret_cast<const char*>(line), &record);
+    return true;
 }
 
 }  // namespace
@@ -95,7 +130,9 @@ void LogParseLine(uint8_t type, const char* text, SyscoreLogRecord* record)
                         std::string_view clock = stamp.size() > 7 ? stamp.substr(7, 8) : std::string_view{};
                         char boot[64] = "System Boot ";
                         size_t n = strlen(boot);
-                        memcpy(boot + n, clock.data(), clock.size());
+                        if (!clock.empty()) {
+                            memcpy(boot + n, clock.data(), clock.size());
+                        }
                         boot[n + clock.size()] = '\0';
                         Put(record->timestamp, sizeof record->timestamp, boot);
                     }
@@ -157,7 +194,7 @@ SyscoreStatus LogGetRecords(uint8_t type, uint16_t first, uint16_t* count, Sysco
         line[sizeof line - 1] = 0;
         TraceLogMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]: %s\n", TRACE_FILE, __LINE__, reinterpret_cast<char*>(line));
         LogParseLine(type, reinterpret_cast<const char*>(line), &out[kept]);
-        if (out[kept].timestamp[0] != '\0' && out[kept].source[0] != '\0' && out[kept].description[0] != '\0') {
+        if (Listable(out[kept])) {
             ++kept;
         } else {
             TraceLogMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]: Blank fields exist, skipping this record...\n",
@@ -182,11 +219,85 @@ SyscoreStatus LogGetNumRecords(uint8_t type, uint32_t* count)
     return SYSCORE_OK;
 }
 
+SyscoreStatus LogGetNumListed(uint8_t type, uint32_t* count)
+{
+    if (count == nullptr) {
+        return SyscoreFail(SYSCORE_SITE, SYSCORE_BAD_ARGUMENT);
+    }
+    uint16_t total = 0;
+    if (SyscoreStatus status = Total(type, total); status != SYSCORE_OK) {
+        return status;
+    }
+    uint8_t line[kKivLogRecordSize];
+    SyscoreLogRecord record;
+    uint32_t listed = 0;
+    for (uint32_t number = 1; number <= total; ++number) {
+        if (!ReadLine(type, static_cast<uint16_t>(number), line, record)) {
+            return SyscoreFail(SYSCORE_SITE, SYSCORE_FAILED);
+        }
+        listed += Listable(record) ? 1 : 0;
+    }
+    *count = listed;
+    return SYSCORE_OK;
+}
+
+SyscoreStatus LogGetListedRecord(uint8_t type, uint32_t number, SyscoreLogRecord* out)
+{
+    if (out == nullptr || number == 0) {
+        return SyscoreFail(SYSCORE_SITE, SYSCORE_BAD_ARGUMENT);
+    }
+    uint16_t total = 0;
+    if (SyscoreStatus status = Total(type, total); status != SYSCORE_OK) {
+        return status;
+    }
+    ListCursor& cursor = CursorOf(type);
+    uint8_t line[kKivLogRecordSize];
+    SyscoreLogRecord record;
+    uint32_t from = 1;
+    uint32_t listed = 0;
+    if (cursor.valid && cursor.total == total && cursor.listed <= number && cursor.line <= total) {
+        if (!ReadLine(type, cursor.line, line, record)) {
+            cursor.valid = false;
+            return SyscoreFail(SYSCORE_SITE, SYSCORE_FAILED);
+        }
+        if (memcmp(line, cursor.text, sizeof line) == 0) {
+            if (cursor.listed == number) {
+                *out = record;
+                return SYSCORE_OK;
+            }
+            from = uint32_t{cursor.line} + 1;
+            listed = cursor.listed;
+        }
+    }
+    cursor.valid = false;
+    for (uint32_t at = from; at <= total; ++at) {
+        if (!ReadLine(type, static_cast<uint16_t>(at), line, record)) {
+            return SyscoreFail(SYSCORE_SITE, SYSCORE_FAILED);
+        }
+        if (!Listable(record)) {
+            TraceLogMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]: Blank fields exist, skipping this record...\n",
+                            TRACE_FILE, __LINE__);
+            continue;
+        }
+        if (++listed == number) {
+            cursor.valid = true;
+            cursor.total = total;
+            cursor.line = static_cast<uint16_t>(at);
+            cursor.listed = listed;
+            memcpy(cursor.text, line, sizeof line);
+            *out = record;
+            return SYSCORE_OK;
+        }
+    }
+    return SYSCORE_NOT_SUPPORTED;
+}
+
 SyscoreStatus LogClear(uint8_t type)
 {
     if (!TypeOk(type)) {
         return SyscoreFail(SYSCORE_SITE, SYSCORE_BAD_ARGUMENT);
     }
+    CursorOf(type).valid = false;
     if (type == SYSCORE_LOG_TRACELOG) {
         return SyscoreFail(SYSCORE_SITE, SYSCORE_BAD_ARGUMENT);
     }

@@ -27,6 +27,14 @@ static_assert(sizeof(SyscoreLogRecord) == 392);
 SyscoreStatus LogGetRecords(uint8_t type, uint16_t first, uint16_t* count, SyscoreLogRecord* out);
 SyscoreStatus LogGetNumRecords(uint8_t type, uint32_t* count);
 SyscoreStatus LogClear(uint8_t type);
+
+// What a listing shows: only the lines that parse into a record with a time
+// stamp, a source and a description, numbered from 1 in their order, so that
+// a line the parser cannot split neither ends a listing nor leaves a gap in
+// its numbers. The count of such records; record `number` of them (1 when
+// there are fewer). Reading them in ascending order walks the log once.
+SyscoreStatus LogGetNumListed(uint8_t type, uint32_t* count);
+SyscoreStatus LogGetListedRecord(uint8_t type, uint32_t number, SyscoreLogRecord* out);
 SyscoreStatus LogUpdateLogInfo();
 SyscoreStatus LogCleanup();
 

@@ -392,7 +392,8 @@ SyscoreStatus NorbalPartitionSetEmulationType(uint8_t index, const char* value, 
     return SYSCORE_OK;
 }
 
-SyscoreStatus NorbalPartition_List(uint8_t* rows, uint16_t* count, uint32_t* word) {
+SyscoreStatus NorbalPartition_List(uint8_t* rows, uint16_t* count, uint32_t* word, bool* partial) {
+    if (partial != nullptr) *partial = false;
     uint16_t mask = 0;
     uint32_t w = 0;
     uint32_t rc = SYSCORE_KIV_CALL(getKivNorbalPartitionIndexInfo, &mask, &w);
@@ -423,7 +424,10 @@ SyscoreStatus NorbalPartition_List(uint8_t* rows, uint16_t* count, uint32_t* wor
         if (ok) Field(row, 5, emulation == 1 ? "HDD   " : emulation == 0 ? "CD-DVD" : emulation == 2 ? "Floppy" : "");
         ok = ok && SYSCORE_KIV_CALL(getNorbalPartitionFormatType, n, &format, &last) == 0;
         if (ok) Field(row, 6, format < kListFormats.size() ? kListFormats[format] : "");
-        if (!ok) break;
+        if (!ok) {
+            if (partial != nullptr) *partial = true;
+            break;
+        }
         ++done;
     }
     *count = done;
@@ -499,3 +503,19 @@ SyscoreStatus NorbalPartitionCheckStatus(char* out, uint16_t size, uint32_t* wor
         return SYSCORE_KIV_CALL(getKivNorbalSDEnabled, f, w);
     });
 }
+
+// ---- Partition names ----------------------------------------------------------------
+// The Kiv keeps no name for a partition: there is none to read and none to store.
+
+SyscoreStatus NorbalPartitionGetName(uint8_t index, char* out, uint16_t size) {
+    if (!ValidIndex(index) || out == nullptr || size == 0) return SyscoreFail(SYSCORE_SITE, SYSCORE_BAD_ARGUMENT);
+    out[0] = '\0';
+    return SYSCORE_OK;
+}
+
+SyscoreStatus NorbalPartitionSetName(uint8_t index, const char* value) {
+    if (!ValidIndex(index) || value == nullptr) return SyscoreFail(SYSCORE_SITE, SYSCORE_BAD_ARGUMENT);
+    return SYSCORE_OK;
+}
+
+SyscoreStatus setNorbalPartitionName() { return SYSCORE_OK; }

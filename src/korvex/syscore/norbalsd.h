@@ -47,7 +47,9 @@ SyscoreStatus NorbalPartitionSetAttachState(uint8_t index, const char* value, ui
 
 // Partition methods. Rows are kNorbalListRow / kNorbalStatusRow bytes each,
 // 16 of them.
-SyscoreStatus NorbalPartition_List(uint8_t* rows, uint16_t* count, uint32_t* word);
+// A request that fails after the mask ends the list early: the rows read
+// stay, and *partial (when given) says so.
+SyscoreStatus NorbalPartition_List(uint8_t* rows, uint16_t* count, uint32_t* word, bool* partial = nullptr);
 SyscoreStatus NorbalPartition_Status(uint8_t* rows, uint16_t* count);
 SyscoreStatus NorbalPartition_Status_Index(uint8_t* row, uint32_t* indexInCountOut);
 SyscoreStatus NorbalPartition_Create(uint32_t index, const char* label, uint8_t emulation, uint8_t format,
@@ -57,6 +59,12 @@ SyscoreStatus NorbalPartition_Format(uint32_t format, uint32_t* word);
 SyscoreStatus NorbalPartitionCheckCard(char* out, uint16_t size, uint32_t* word);
 SyscoreStatus NorbalPartitionCheckStatus(char* out, uint16_t size, uint32_t* word);
 uint32_t NorbalSDDToCmdName(uint8_t code, char* name, uint16_t size);
+
+// Partition names, which the Kiv does not keep: the name reads as empty and
+// a name given is not stored (index 1 to 16, else 2).
+SyscoreStatus NorbalPartitionGetName(uint8_t index, char* out, uint16_t size);
+SyscoreStatus NorbalPartitionSetName(uint8_t index, const char* value);
+SyscoreStatus setNorbalPartitionName();
 
 // Server boot device and boot once.
 SyscoreStatus ServerInfoGetBootDevice(char* out, uint16_t size);

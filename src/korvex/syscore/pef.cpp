@@ -1,6 +1,8 @@
 #include "pef.h"
 
 #include <array>
+#include <cstring>
+#include <new>
 
 #include "css.h"
 #include "groupfield.h"
@@ -51,6 +53,18 @@ SyscoreStatus ReadEntry(SyscoreSite site, uint8_t filter, uint8_t* entry)
     }
     return SYSCORE_OK;
 }
+
+// The operations lent by CPDCAttach.
+struct CPDCOperations {
+    CPDCGetCountFn count = nullptr;
+    CPDCGetEntryFn read = nullptr;
+    CPDCSetEntryFn write = nullptr;
+    CPDCOtherFn other = nullptr;
+};
+CPDCOperations g_cpdc;
+
+constexpr size_t kActionByte = 2, kPolicyByte = 3;
+constexpr uint32_t kMostFilters = 255;
 
 }  // namespace
 
@@ -218,4 +232,77 @@ SyscoreStatus PefSetAlerts(const char*)
 SyscoreStatus PefGetAlerts(char*, uint16_t)
 {
     return SYSCORE_NOT_SUPPORTED;
+}
+
+uint32_t CPDCAttach(CPDCGetCountFn count, CPDCGetEntryFn read, CPDCSetEntryFn write, CPDCOtherFn other)
+{
+    g_cpdc = CPDCOperations{count, read, write, other};
+    return 0;
+}
+
+uint32_t CPDCDetach()
+{
+    g_cpdc = CPDCOperations{};
+    return 0;
+}
+
+SyscoreStatus CPDCSetPEFConfig(uint8_t filter, uint8_t action, uint8_t policy)
+{
+    if (g_cpdc.read == nullptr || g_cpdc.write == nullptr) {
+        return SyscoreFail(SYSCORE_SITE, SYSCORE_BAD_ARGUMENT);
+    }
+    uint8_t entry[PEF_ENTRY_SIZE] = {};
+    if (g_cpdc.read(filter, entry) != 0) {
+        return SyscoreFail(SYSCORE_SITE, SYSCORE_PEF_UNREADABLE);
+    }
+    entry[kActionByte - 1] = action;
+    entry[kPolicyByte - 1] = policy;
+    if (g_cpdc.write(filter, entry) != 0) {
+        return SyscoreFail(SYSCORE_SITE, SYSCORE_FAILED);
+    }
+    return SYSCORE_OK;
+}
+
+SyscoreStatus CPDCGetPEFListTobeDisplayedOption(uint32_t option, std::vector<uint8_t>* list)
+{
+    if (list == nullptr || option > 1 || g_cpdc.count == nullptr || g_cpdc.read == nullptr) {
+        return SyscoreFail(SYSCORE_SITE, SYSCORE_BAD_ARGUMENT);
+    }
+    uint32_t filters = 0;
+    if (g_cpdc.count(&filters) != 0) {
+        return SyscoreFail(SYSCORE_SITE, SYSCORE_FAILED);
+    }
+    if (filters > kMostFilters) {
+        TraceLogMessage(TRACE_LEVEL_ERROR, "ERROR: %s [%d]: Invalid PEF filter count: %u\n", TRACE_FILE, __LINE__,
+                        filters);
+        return SyscoreFail(SYSCORE_SITE, SYSCORE_UNEXPECTED);
+    }
+    std::vector<uint8_t> built;
+    try {
+        built.reserve(sizeof(uint32_t) + filters * PEF_LIST_ENTRY_SIZE);
+        built.resize(sizeof(uint32_t));
+    } catch (const std::bad_alloc&) {
+        return SyscoreFail(SYSCORE_SITE, SYSCORE_NO_MEMORY);
+    }
+    uint32_t kept = 0;
+    for (uint32_t filter = 1; filter <= filters; ++filter) {
+        uint8_t entry[PEF_LIST_ENTRY_SIZE] = {};
+        entry[0] = static_cast<uint8_t>(filter);
+        if (g_cpdc.read(static_cast<uint8_t>(filter), entry + 1) != 0) {
+            return SyscoreFail(SYSCORE_SITE, SYSCORE_PEF_UNREADABLE);
+        }
+        if (option == 1 || CPDCPEFDisplayable(entry + 1)) {
+            built.resize(built.size() + PEF_LIST_ENTRY_SIZE);   // within the room reserved
+            std::memcpy(built.data() + built.size() - PEF_LIST_ENTRY_SIZE, entry, sizeof entry);
+            ++kept;
+        }
+    }
+    std::memcpy(built.data(), &kept, sizeof kept);
+    *list = std::move(built);
+    return SYSCORE_OK;
+}
+
+SyscoreStatus CPDCGetPEFListTobeDisplayed(std::vector<uint8_t>* list)
+{
+    return CPDCGetPEFListTobeDisplayedOption(0, list);
 }

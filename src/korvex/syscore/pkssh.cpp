@@ -1,5 +1,6 @@
 #include "pkssh.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -8,6 +9,7 @@
 
 #include "groupfield.h"
 #include "kivext_certs.h"
+#include "oslib.h"
 
 namespace {
 
@@ -101,14 +103,17 @@ SyscoreStatus PKSSHKeyFileUpload(uint8_t user, uint8_t key, const char* path, ui
     if (path == nullptr || !IndexesOk(SYSCORE_SITE, user, key)) {
         return SyscoreFail(SYSCORE_SITE, SYSCORE_BAD_ARGUMENT);
     }
+    // One open, judged on its descriptor: only a regular file is read.
+    OSOpenFailure why = OSOpenFailure::None;
+    std::unique_ptr<std::FILE, FileCloser> file(OSOpenUserFileStream(path, 0, &why));
     struct stat st {};
-    if (stat(path, &st) != 0) {
-        TraceLogMessage(TRACE_LEVEL_ERROR, "ERROR: %s [%d]: Error while attempting to stat %s\n\n", TRACE_FILE,
-                        __LINE__, path);
-        return SyscoreFail(SYSCORE_SITE, SYSCORE_FILE_EXAMINE);
-    }
-    if (!S_ISREG(st.st_mode)) {
-        return SyscoreFail(SYSCORE_SITE, SYSCORE_FILE_EXAMINE);
+    if (!file || fstat(fileno(file.get()), &st) != 0) {
+        const bool examine = why == OSOpenFailure::NotRegular || errno == ENOENT;
+        TraceLogMessage(TRACE_LEVEL_ERROR,
+                        examine ? "ERROR: %s [%d]: Error while attempting to stat %s\n\n"
+                                : "ERROR: %s [%d]: Unable to open file for reading: %s\n",
+                        TRACE_FILE, __LINE__, path);
+        return SyscoreFail(SYSCORE_SITE, examine ? SYSCORE_FILE_EXAMINE : SYSCORE_FILE_OPEN);
     }
     if (st.st_size > kFileMax) {
         return SyscoreFail(SYSCORE_SITE, SYSCORE_VALUE_TOO_LONG);
@@ -116,12 +121,6 @@ SyscoreStatus PKSSHKeyFileUpload(uint8_t user, uint8_t key, const char* path, ui
     std::unique_ptr<KivPKSSH> record = NewRecord();
     if (!record) {
         return SyscoreFail(SYSCORE_SITE, SYSCORE_NO_MEMORY);
-    }
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "rb"));
-    if (!file) {
-        TraceLogMessage(TRACE_LEVEL_ERROR, "ERROR: %s [%d]: Unable to open file for reading: %s\n", TRACE_FILE,
-                        __LINE__, path);
-        return SyscoreFail(SYSCORE_SITE, SYSCORE_FILE_OPEN);
     }
     KivPKSSHKey& slot = record->key[key - 1];
     // The bytes go as they are, line ends included.

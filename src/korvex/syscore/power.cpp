@@ -148,7 +148,8 @@ int RangeBtu(uint16_t watts, bool upward) {
     const float x = static_cast<float>(b / kBtuPerWatt + kHalf);
     const double f = static_cast<double>(x) - static_cast<double>(static_cast<int64_t>(x));
     const int32_t y = static_cast<int32_t>(kBtuPerWatt * (upward ? 1.0 - f : f));
-    return static_cast<uint16_t>(upward ? b + y : b - y);
+    // In full width: 65535 W is some 223,700 Btu/hr.
+    return upward ? b + y : b - y;
 }
 
 SyscoreStatus RangeText(char* out, uint16_t size, uint16_t watts, bool upward) {
@@ -377,7 +378,9 @@ SyscoreStatus PowerRemaining(char* out, uint16_t size) {
 
 SyscoreStatus PowerGetPCIeAllocation(char* out, uint16_t size) {
     if (out == nullptr) return POWER_FAIL(SYSCORE_BAD_ARGUMENT);
-    if (KivMwCheckAvail() != 0) return POWER_FAIL(SYSCORE_REFUSED);
+    // Only the middleware knows the allocation: without it the object is
+    // not supported here (1), which the provider reports as such.
+    if (KivMwCheckAvail() != 0) return POWER_FAIL(SYSCORE_NOT_SUPPORTED);
     return SyscoreMwGetValue(kPcieRead, out, size);
 }
 

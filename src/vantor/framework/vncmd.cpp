@@ -245,6 +245,13 @@ booln ValidateWords(VNCmdControl* pCtl, s32 numNVPair, astring** ppNVPair, const
             const size_t len = std::strlen(name);
             // Names match without case here as in the lookup of their values.
             valid = len > 0 && strncasecmp(word, name, len) == 0 && word[len] == '=' && word[len + 1] != '=';
+            // A boolean is one of the true or false words, never read as
+            // false because it is something else.
+            if (valid && pHelp->pRows[r].type == SM_VT_BOOLN) {
+                booln b = FALSE;
+                u32 size = sizeof b;
+                valid = SMXLTUTF8ToTypeValue(word + len + 1, &b, &size, SM_VT_BOOLN) == SM_STATUS_SUCCESS;
+            }
         }
         if (!valid) {
             const char* secret = SecretNameOf(word, secrets);

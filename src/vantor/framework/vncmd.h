@@ -121,6 +121,10 @@ s32 VNCmdPrintHelp(VNCmdControl* pCtl);              // queued errors, banner, u
 const astring* VNCmdTypeName(u32 type);
 
 // ---- scripts and lists ----
+constexpr u32 VNCMD_MAX_SCRIPT_SIZE = 1u << 20;
+// Reads a whole script through an open descriptor: 0 for a regular file of
+// at most VNCMD_MAX_SCRIPT_SIZE bytes, -1 (nothing kept) for anything else.
+s32 VNCmdScriptRead(int fd, std::string& text);
 // Splits a line into an argument vector whose word 0 is pProgName: one block
 // (pointers, a NULL, the texts) to be freed with SMFreeMem.
 s32 CmdScriptParseLine(const astring* pProgName, const astring* pLine, s32* pArgc, astring*** pppArgv);

@@ -1,7 +1,11 @@
 // The run of a Vantor tool: one command line, or a script of command lines.
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cstring>
@@ -63,20 +67,18 @@ std::vector<std::string> CmdScriptSplitArgs(std::string_view line) {
     return words;
 }
 
-// One line of a script, without its line end. tooLong: the line holds more
-// than kMaxScriptLine characters (the rest is read and dropped).
-bool ReadScriptLine(FILE* f, std::string& line, bool& tooLong) {
+// One line of a script text from pos on, without its line end. tooLong: the
+// line holds more than kMaxScriptLine characters (the rest is dropped).
+bool ReadScriptLine(std::string_view text, size_t& pos, std::string& line, bool& tooLong) {
     line.clear();
     tooLong = false;
-    bool any = false;
-    int c;
-    while ((c = std::getc(f)) != EOF) {
-        any = true;
-        if (c == '\n') break;
-        if (line.size() <= kMaxScriptLine) line.push_back(static_cast<char>(c));
-        else tooLong = true;
-    }
-    if (!any) return false;
+    if (pos >= text.size()) return false;
+    size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view whole = text.substr(pos, end - pos);
+    pos = end + 1;
+    line.assign(whole.substr(0, kMaxScriptLine + 1));
+    tooLong = whole.size() > kMaxScriptLine + 1;
     if (!tooLong && !line.empty() && line.back() == '\r') line.pop_back();
     if (line.size() > kMaxScriptLine) tooLong = true;
     return true;
@@ -101,13 +103,14 @@ s32 DecimalOrZero(const char* text) {
     return static_cast<s32>(negative ? -v : v);
 }
 
-s32 VNCmdScriptFile(VNCmdControl* pCtl, FILE* script, s32 maxErrors) {
+s32 VNCmdScriptFile(VNCmdControl* pCtl, std::string_view script, s32 maxErrors) {
     s32 status = VNCMD_STATUS_FAILURE;
     s32 failures = 0;
     u32 lineNumber = 0;
     std::string line;
     bool tooLong = false;
-    while (ReadScriptLine(script, line, tooLong)) {
+    size_t pos = 0;
+    while (ReadScriptLine(script, pos, line, tooLong)) {
         ++lineNumber;
         // Ctrl-C ends the script once the running line has finished.
         if (VNCmdIsModuleExiting()) break;
@@ -138,6 +141,24 @@ s32 VNCmdScriptFile(VNCmdControl* pCtl, FILE* script, s32 maxErrors) {
 }
 
 }  // namespace
+
+s32 VNCmdScriptRead(int fd, std::string& text) {
+    text.clear();
+    struct stat st {};
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<u64>(st.st_size) > VNCMD_MAX_SCRIPT_SIZE)
+        return VNCMD_STATUS_FAILURE;
+    char buf[8192];
+    while (true) {
+        const ssize_t got = read(fd, buf, sizeof buf);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return VNCMD_STATUS_FAILURE;
+        if (got == 0) return SM_STATUS_SUCCESS;
+        // A file that grows past the bound while it is read is no script.
+        if (text.size() + static_cast<size_t>(got) > VNCMD_MAX_SCRIPT_SIZE) return VNCMD_STATUS_FAILURE;
+        text.append(buf, static_cast<size_t>(got));
+    }
+}
 
 s32 CmdScriptParseLine(const astring* pProgName, const astring* pLine, s32* pArgc, astring*** pppArgv) {
     if (pLine == nullptr || pArgc == nullptr || pppArgv == nullptr) return SM_STATUS_BAD_PARAMETER;
@@ -198,8 +219,14 @@ s32 ModuleMain(s32 argc, astring** argv) {
         VNCmdModuleDetach();
         return status;
     }
-    FILE* script = std::fopen(argv[scriptAt + 1], "r");
-    if (script == nullptr) {
+    // Opened once, without waiting (a FIFO or a device never blocks here),
+    // and read whole through that descriptor: only a regular file of at
+    // most 1 MiB is a script.
+    std::string script;
+    const int fd = open(argv[scriptAt + 1], O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const s32 loaded = VNCmdScriptRead(fd, script);
+    if (fd >= 0) close(fd);
+    if (loaded != SM_STATUS_SUCCESS) {
         VNCmdModuleDetach();
         return VNCMD_STATUS_FAILURE;
     }
@@ -207,7 +234,6 @@ s32 ModuleMain(s32 argc, astring** argv) {
     if (scriptAt + 3 < argc && strcasecmp(argv[scriptAt + 2], "-maxerrors") == 0)
         maxErrors = DecimalOrZero(argv[scriptAt + 3]);
     const s32 status = VNCmdScriptFile(&control, script, maxErrors);
-    std::fclose(script);
     VNCmdModuleDetach();
     return status;
 }

@@ -37,6 +37,46 @@ void ForEachName(const std::string& names, Fn fn) {
     for (const char* p = names.c_str(); *p != '\0'; p += std::char_traits<char>::length(p) + 1) fn(p);
 }
 
+// False (an invalid parameter queued) when a text parameter that is to be
+// written into an INI file holds a line break or another control character
+// other than the tab: it could not be read back as one value.
+bool IniTextParam(VNCmdControl* pCtl, const char* name, const char* value);
+
+// One edit of an INI file by a command (a read-choose-write, or several
+// writes that belong together). Begin takes an exclusive lock on a lock file
+// beside the file, waiting a bounded time, and makes a working copy beside
+// it; every read and write of the edit goes to Path(). Commit puts the
+// working copy in place with one rename; an edit that is not committed
+// leaves the file byte for byte as it was. A file that is a symbolic link
+// is edited at its target; the link stays.
+class IniEdit {
+public:
+    static constexpr s32 kLockWaitMsecs = 5000;
+
+    IniEdit() = default;
+    ~IniEdit();
+    IniEdit(const IniEdit&) = delete;
+    IniEdit& operator=(const IniEdit&) = delete;
+
+    // 0; SM_STATUS_INI_FILE_NOT_FOUND when the file does not exist and
+    // mustExist is set; SM_STATUS_FILE_LOCK_FAILED when another edit holds
+    // it past the wait ("file is busy" printed on the error stream); the
+    // status of another failure.
+    s32 Begin(VNCmdControl* pCtl, const std::string& path, bool mustExist);
+    const char* Path() const { return work_.c_str(); }
+    // 0, or the status of the failed replacement (the file then unchanged).
+    s32 Commit();
+
+private:
+    void Abandon();
+    int lockFd_ = -1;
+    std::string lockPath_;
+    std::string target_;
+    std::string work_;
+    std::string original_;
+    bool existed_ = false;
+};
+
 // The copy of a secret of up to MaxLen characters, wiped when it goes.
 template <size_t MaxLen>
 class SecretCopy {

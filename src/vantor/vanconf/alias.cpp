@@ -63,7 +63,8 @@ std::string KindIniPath(const VAliasKind& kind) { return vanconf::IniPath(kind.i
 using Entries = std::vector<std::pair<std::string, std::string>>;  // key, alias
 
 // The entry section's keys and values in file order; prints a failure.
-s32 ReadEntries(VNCmdControl* pCtl, const VAliasKind& kind, const std::string& path, Entries& entries) {
+s32 ReadEntries(VNCmdControl* pCtl, const VAliasKind& kind, const std::string& shown, const std::string& path,
+                Entries& entries) {
     entries.clear();
     std::string names;
     s32 st = VNCmdReadININameList(path.c_str(), kind.entrySection, names);
@@ -75,10 +76,10 @@ s32 ReadEntries(VNCmdControl* pCtl, const VAliasKind& kind, const std::string& p
             entries.emplace_back(key, value);
         });
     }
-    if (st == SM_STATUS_INI_FILE_NOT_FOUND) VNCmdErrf(pCtl, "Failed to find INI: %s\n", path.c_str());
+    if (st == SM_STATUS_INI_FILE_NOT_FOUND) VNCmdErrf(pCtl, "Failed to find INI: %s\n", shown.c_str());
     else if (st == SM_STATUS_INI_SECTION_NOT_FOUND || st == SM_STATUS_INI_SECTION_EMPTY)
-        VNCmdErrf(pCtl, "The INI %s has no entries\n", path.c_str());
-    else if (st != SM_STATUS_SUCCESS) VNCmdErrf(pCtl, "Failed to read INI: %s status: %d\n", path.c_str(), st);
+        VNCmdErrf(pCtl, "The INI %s has no entries\n", shown.c_str());
+    else if (st != SM_STATUS_SUCCESS) VNCmdErrf(pCtl, "Failed to read INI: %s status: %d\n", shown.c_str(), st);
     return st;
 }
 
@@ -98,7 +99,7 @@ s32 ListVAliasEntries(VNCmdControl* pCtl, const VAliasKind& kind, const char* al
     const std::string path = KindIniPath(kind);
     if (path.empty()) return VNCMD_STATUS_FAILURE;
     Entries entries;
-    if (const s32 st = ReadEntries(pCtl, kind, path, entries); st != SM_STATUS_SUCCESS) return st;
+    if (const s32 st = ReadEntries(pCtl, kind, path, path, entries); st != SM_STATUS_SUCCESS) return st;
     for (const auto& [key, value] : entries) {
         if (alias != nullptr && value != alias) continue;
         VNCmdOutf(pCtl, "%s\n", value.c_str());
@@ -123,10 +124,16 @@ s32 ListVAliasEntries(VNCmdControl* pCtl, const VAliasKind& kind, const char* al
 }
 
 s32 RemoveVAliasEntry(VNCmdControl* pCtl, const VAliasKind& kind, const char* alias) {
-    const std::string path = KindIniPath(kind);
-    if (path.empty()) return VNCMD_STATUS_FAILURE;
+    const std::string iniPath = KindIniPath(kind);
+    if (iniPath.empty()) return VNCMD_STATUS_FAILURE;
+    vncmdutil::IniEdit edit;
+    if (const s32 st = edit.Begin(pCtl, iniPath, true); st != SM_STATUS_SUCCESS) {
+        if (st == SM_STATUS_INI_FILE_NOT_FOUND) VNCmdErrf(pCtl, "Failed to find INI: %s\n", iniPath.c_str());
+        return st;
+    }
+    const std::string path = edit.Path();
     Entries entries;
-    if (const s32 st = ReadEntries(pCtl, kind, path, entries); st != SM_STATUS_SUCCESS) return st;
+    if (const s32 st = ReadEntries(pCtl, kind, iniPath, path, entries); st != SM_STATUS_SUCCESS) return st;
     bool found = false;
     for (const auto& [key, value] : entries) {
         if (value != alias) continue;
@@ -148,7 +155,7 @@ s32 RemoveVAliasEntry(VNCmdControl* pCtl, const VAliasKind& kind, const char* al
         VNCmdErrf(pCtl, "Error! There are no entries for alias name (%s)\n", alias);
         return 256;
     }
-    return SM_STATUS_SUCCESS;
+    return edit.Commit();
 }
 
 struct VAliasEntry {
@@ -158,6 +165,7 @@ struct VAliasEntry {
     const char* pathFileName = nullptr;
     const char* dependOn = nullptr;
     const char* loadBefore = nullptr;
+    const char* msgPathFileName = nullptr;  // EPI only
     u32 flags = 0;
 };
 
@@ -165,10 +173,10 @@ struct VAliasEntry {
 // section's order; the entries between move one key down and the keys keep
 // their ordinals. A loadBefore not listed changes nothing. An alias that was
 // already listed (an update) leaves its old place, so none is lost or doubled.
-s32 AddPrecedingVAliasEntry(VNCmdControl* pCtl, const VAliasKind& kind, const std::string& path,
-                            const std::string& key, const char* loadBefore) {
+s32 AddPrecedingVAliasEntry(VNCmdControl* pCtl, const VAliasKind& kind, const std::string& shown,
+                            const std::string& path, const std::string& key, const char* loadBefore) {
     Entries entries;
-    if (const s32 st = ReadEntries(pCtl, kind, path, entries); st != SM_STATUS_SUCCESS) return st;
+    if (const s32 st = ReadEntries(pCtl, kind, shown, path, entries); st != SM_STATUS_SUCCESS) return st;
     size_t from = entries.size();
     for (size_t i = 0; i < entries.size() && from == entries.size(); ++i)
         if (strcasecmp(entries[i].first.c_str(), key.c_str()) == 0) from = i;
@@ -197,9 +205,14 @@ s32 WriteAttribute(const std::string& path, const char* alias, const char* key, 
                                    path.c_str(), TRUE);
 }
 
+// The entry key and the attributes are one edit: another add cannot take
+// the same ordinal, and a failure at any step leaves the file as it was.
 s32 AddVAliasEntry(VNCmdControl* pCtl, const VAliasKind& kind, const VAliasEntry& e) {
-    const std::string path = KindIniPath(kind);
-    if (path.empty()) return VNCMD_STATUS_FAILURE;
+    const std::string iniPath = KindIniPath(kind);
+    if (iniPath.empty()) return VNCMD_STATUS_FAILURE;
+    vncmdutil::IniEdit edit;
+    if (const s32 st = edit.Begin(pCtl, iniPath, false); st != SM_STATUS_SUCCESS) return st;
+    const std::string path = edit.Path();
     const s32 ordinal = FindNextOrdinal(pCtl, e.alias, e.flags & kFlagUpdate, path.c_str(), kind.entrySection);
     if (ordinal == VNCMD_ORDINAL_DUPLICATE) return 258;
     if (ordinal < 0) return VNCMD_STATUS_FAILURE;
@@ -207,7 +220,7 @@ s32 AddVAliasEntry(VNCmdControl* pCtl, const VAliasKind& kind, const VAliasEntry
     std::snprintf(key, sizeof key, "%s.0x%02X", kind.keyPrefix, static_cast<unsigned>(ordinal));
     s32 st = WriteAttribute(path, kind.entrySection, key, e.alias);
     if (st == SM_STATUS_SUCCESS && kind.dependKey != nullptr && e.loadBefore != nullptr)
-        st = AddPrecedingVAliasEntry(pCtl, kind, path, key, e.loadBefore);
+        st = AddPrecedingVAliasEntry(pCtl, kind, iniPath, path, key, e.loadBefore);
     if (st != SM_STATUS_SUCCESS) return st;
     const char* startup = nullptr;
     if (e.flags & kFlagDisabled) startup = kind.startupDisabled;
@@ -219,12 +232,14 @@ s32 AddVAliasEntry(VNCmdControl* pCtl, const VAliasKind& kind, const VAliasEntry
         {kind.dispatchKey, e.dispatchFn},
         {kind.startupKey, startup},
         {kind.dependKey, kind.dependKey != nullptr ? e.dependOn : nullptr},
+        {"message.pathfilename", e.msgPathFileName},
     };
     for (const auto& [attrKey, value] : attributes) {
+        if (attrKey == nullptr) continue;
         st = WriteAttribute(path, e.alias, attrKey, value);
         if (st != SM_STATUS_SUCCESS) return st;
     }
-    return SM_STATUS_SUCCESS;
+    return edit.Commit();
 }
 
 // ---- help records ----
@@ -342,10 +357,16 @@ s32 AddCmd(VNCmdControl* pCtl, s32 n, astring** pp, const VNCmdHelpRecord* pHelp
         e.dependOn = SMNVPGetUTF8ParamValueByUTF8Name(n, pp, "dependon", TRUE);
         e.loadBefore = SMNVPGetUTF8ParamValueByUTF8Name(n, pp, "loadbefore", TRUE);
     }
-    const s32 st = AddVAliasEntry(pCtl, kind, e);
-    if (st != SM_STATUS_SUCCESS || &kind != &kEpi) return st;
-    const astring* msgPath = SMNVPGetUTF8ParamValueByUTF8Name(n, pp, "msgpathfname", TRUE);
-    return WriteAttribute(KindIniPath(kEpi), e.alias, "message.pathfilename", msgPath);
+    if (&kind == &kEpi) e.msgPathFileName = SMNVPGetUTF8ParamValueByUTF8Name(n, pp, "msgpathfname", TRUE);
+    // Every value is checked before anything is written.
+    const std::pair<const char*, const char*> texts[] = {
+        {"aliasname", e.alias},        {"displayname", e.displayName}, {"dispatchfn", e.dispatchFn},
+        {"pathfname", e.pathFileName}, {"dependon", e.dependOn},       {"loadbefore", e.loadBefore},
+        {"msgpathfname", e.msgPathFileName},
+    };
+    for (const auto& [name, value] : texts)
+        if (!vncmdutil::IniTextParam(pCtl, name, value)) return SM_STATUS_BAD_PARAMETER;
+    return AddVAliasEntry(pCtl, kind, e);
 }
 
 }  // namespace

@@ -199,6 +199,14 @@ s32 CmdIniCopyData(VNCmdControl* pCtl, s32 n, astring** pp) {
         VNCmdErrf(pCtl, "Failed to read the source (%s) status (%d)\n", src, st);
         return st;
     }
+    // The whole copy is one edit of the destination: a copy that stops
+    // leaves it as it was.
+    vncmdutil::IniEdit edit;
+    if (st = edit.Begin(pCtl, dst, false); st != SM_STATUS_SUCCESS) {
+        if (st != SM_STATUS_FILE_LOCK_FAILED) VNCmdErrf(pCtl, "Can't write to INI (%s)\n", dst);
+        return st;
+    }
+    const std::string work = edit.Path();
     vanconf::ForEachName(sections, [&](const char* section) {
         if (st != SM_STATUS_SUCCESS) return;
         if (skipSections.Holds(section)) {
@@ -230,9 +238,10 @@ s32 CmdIniCopyData(VNCmdControl* pCtl, s32 n, astring** pp) {
                 return;
             }
             st = SMWriteINIPathFileValue(section, key, SM_INI_TYPE_ASTRING, value.c_str(),
-                                         static_cast<u32>(value.size() + 1), dst, TRUE);
+                                         static_cast<u32>(value.size() + 1), work.c_str(), TRUE);
             if (st != SM_STATUS_SUCCESS) VNCmdErrf(pCtl, "Can't write to INI (%s) section (%s) key(%s)\n", dst, section, key);
         });
     });
+    if (st == SM_STATUS_SUCCESS) st = edit.Commit();
     return st;
 }

@@ -110,9 +110,16 @@ s32 CmdPrepFileAccess(VNCmdControl* pCtl, s32 n, astring** pp) {
     }
     u32 prepared = 0;
     s32 st = SM_STATUS_SUCCESS;
+    // A named file that is not there is not prepared, and the command fails
+    // once the others are done.
+    bool missing = false;
     if (fileName != nullptr) {
-        st = PrepareFile(dirPath, fileName);
-        if (st == SM_STATUS_SUCCESS) ++prepared;
+        struct stat named {};
+        const bool fits = std::strlen(dirPath) + 1 + std::strlen(fileName) < kFilePathSize;
+        missing = fits && fstatat(dirfd(dir.get()), fileName, &named, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+        if (missing) VNCmdErrf(pCtl, "Error! File not found: %s\n", fileName);
+        else st = PrepareFile(dirPath, fileName);
+        if (!missing && st == SM_STATUS_SUCCESS) ++prepared;
     }
     while (st == SM_STATUS_SUCCESS) {
         const dirent* entry = readdir(dir.get());
@@ -133,7 +140,7 @@ s32 CmdPrepFileAccess(VNCmdControl* pCtl, s32 n, astring** pp) {
         return st;
     }
     VNCmdOutf(pCtl, "%u file%s processed\n", prepared, prepared == 1 ? "" : "s");
-    return SM_STATUS_SUCCESS;
+    return missing ? SM_STATUS_NOT_FOUND : SM_STATUS_SUCCESS;
 }
 
 // One event, one line: a control character in the data would break the

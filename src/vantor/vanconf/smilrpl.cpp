@@ -56,10 +56,13 @@ bool ReadPrivilege(s32 n, astring** pp, const char** ppLevel) {
     return true;
 }
 
-// Writes every key in turn and stops at the first that fails.
+// Writes every key in turn and stops at the first that fails; the keys are
+// one edit, so a failure leaves the file as it was.
 s32 WriteLevels(VNCmdControl* pCtl, const char* section, const std::vector<std::string>& keys, const char* level) {
-    const std::string path = vanconf::IniPath(kDmgrIni);
-    s32 st = path.empty() ? VNCMD_STATUS_FAILURE : SM_STATUS_SUCCESS;
+    const std::string iniPath = vanconf::IniPath(kDmgrIni);
+    vncmdutil::IniEdit edit;
+    s32 st = iniPath.empty() ? VNCMD_STATUS_FAILURE : edit.Begin(pCtl, iniPath, false);
+    const std::string path = st == SM_STATUS_SUCCESS ? edit.Path() : "";
     for (size_t i = 0; i < keys.size() && st == SM_STATUS_SUCCESS; ++i) {
         st = SMWriteINIPathFileValue(section, keys[i].c_str(), SM_INI_TYPE_ASTRING, level,
                                      level != nullptr ? static_cast<u32>(std::strlen(level) + 1) : 0, path.c_str(),
@@ -67,6 +70,7 @@ s32 WriteLevels(VNCmdControl* pCtl, const char* section, const std::vector<std::
         // Back to the default when it already is the default.
         if (level == nullptr && st == SM_STATUS_INI_NOTHING_TO_DELETE) st = SM_STATUS_SUCCESS;
     }
+    if (st == SM_STATUS_SUCCESS) st = edit.Commit();
     if (st == SM_STATUS_BAD_PARAMETER) return InvalidParameter(pCtl, "privlevel");
     if (st != SM_STATUS_SUCCESS) VNCmdOutf(pCtl, "\nError! Command failed: %d\n", st);
     else VNCmdOutf(pCtl, "Command completed successfully\n");

@@ -80,15 +80,21 @@ s32 WriteMibManagerKey(VNCmdControl* pCtl, const char* key, u32 iniType, const v
         VNCmdOutf(pCtl, "Command failed\n");
         return VNCMD_STATUS_FAILURE;
     }
+    // The check and the write are one edit.
+    vncmdutil::IniEdit edit;
+    s32 st = edit.Begin(pCtl, path, true);
+    if (st == SM_STATUS_INI_FILE_NOT_FOUND) return PrintIniResult(pCtl, ECFL_STATUS_VANTOR_SNMP_MISSING);
+    if (st != SM_STATUS_SUCCESS) return PrintIniResult(pCtl, st);
     booln enabled = FALSE;
     u32 enabledSize = sizeof enabled;
-    s32 st = SMReadINIPathFileValue(kMibManager, "snmpsets.enabled", SM_INI_TYPE_BOOLN, &enabled, &enabledSize,
-                                    nullptr, 0, path.c_str(), TRUE);
+    st = SMReadINIPathFileValue(kMibManager, "snmpsets.enabled", SM_INI_TYPE_BOOLN, &enabled, &enabledSize, nullptr,
+                                0, edit.Path(), TRUE);
     if (st == SM_STATUS_NOT_FOUND || st == SM_STATUS_INI_FILE_NOT_FOUND)
         return PrintIniResult(pCtl, ECFL_STATUS_VANTOR_SNMP_MISSING);
-    st = SMWriteINIPathFileValue(kMibManager, key, iniType, pValue, size, path.c_str(), TRUE);
+    st = SMWriteINIPathFileValue(kMibManager, key, iniType, pValue, size, edit.Path(), TRUE);
     // Back to the default when it already is the default.
     if (pValue == nullptr && st == SM_STATUS_INI_NOTHING_TO_DELETE) st = SM_STATUS_SUCCESS;
+    if (st == SM_STATUS_SUCCESS) st = edit.Commit();
     return PrintIniResult(pCtl, st);
 }
 

@@ -122,9 +122,17 @@ s32 AddLraConfig(VNCmdControl* pCtl, s32 n, astring** pp, const LraKind& kind) {
         if (!ReadAttribute(n, pp, kind.attributes[i], values[i])) return SM_STATUS_BAD_PARAMETER;
     booln update = FALSE;
     if (!vncmdutil::BoolParam(pCtl, n, pp, "update", FALSE, &update)) return SM_STATUS_BAD_PARAMETER;
+    // Every value is checked before anything is written.
+    for (size_t i = 0; i < kind.attributes.size(); ++i)
+        if (!vncmdutil::IniTextParam(pCtl, kind.attributes[i].param, values[i].text)) return SM_STATUS_BAD_PARAMETER;
 
-    const std::string path = LraIniPath();
-    if (path.empty()) return VNCMD_STATUS_FAILURE;
+    const std::string iniPath = LraIniPath();
+    if (iniPath.empty()) return VNCMD_STATUS_FAILURE;
+    // The entry key and the type's attributes are one edit: another add
+    // cannot take the same ordinal, and a failed step leaves the file as it was.
+    vncmdutil::IniEdit edit;
+    if (const s32 st = edit.Begin(pCtl, iniPath, false); st != SM_STATUS_SUCCESS) return st;
+    const std::string path = edit.Path();
     const s32 ordinal = FindNextOrdinal(pCtl, type.c_str(), update ? VNCMD_ORDINAL_FLAG_UPDATE : 0, path.c_str(),
                                         kind.entrySection);
     if (ordinal == VNCMD_ORDINAL_DUPLICATE) return kDuplicate;
@@ -138,7 +146,7 @@ s32 AddLraConfig(VNCmdControl* pCtl, s32 n, astring** pp, const LraKind& kind) {
         st = SMWriteINIPathFileValue(type.c_str(), a.key, a.iniType, values[i].data(), values[i].size(a.valueType),
                                      path.c_str(), TRUE);
     }
-    return st;
+    return st == SM_STATUS_SUCCESS ? edit.Commit() : st;
 }
 
 // Deletes one key; true when it was there.
@@ -155,16 +163,20 @@ s32 RemoveLraConfig(VNCmdControl* pCtl, s32 n, astring** pp, const LraKind& kind
     if (!VNCmdValidateInputParameter(pCtl, n, pp, kind.removeHelp)) return SM_STATUS_BAD_PARAMETER;
     std::string type;
     if (!TypeText(n, pp, type)) return SM_STATUS_BAD_PARAMETER;
-    const std::string path = LraIniPath();
-    if (path.empty()) return VNCMD_STATUS_FAILURE;
+    const std::string iniPath = LraIniPath();
+    if (iniPath.empty()) return VNCMD_STATUS_FAILURE;
+    vncmdutil::IniEdit edit;
+    s32 listed = edit.Begin(pCtl, iniPath, true);
+    if (listed == SM_STATUS_FILE_LOCK_FAILED) return listed;
+    const std::string path = listed == SM_STATUS_SUCCESS ? edit.Path() : iniPath;
 
     std::string keys;
-    const s32 listed = VNCmdReadININameList(path.c_str(), kind.entrySection, keys);
-    if (listed == SM_STATUS_INI_FILE_NOT_FOUND) VNCmdErrf(pCtl, "Failed to find INI: %s\n", path.c_str());
+    if (listed == SM_STATUS_SUCCESS) listed = VNCmdReadININameList(path.c_str(), kind.entrySection, keys);
+    if (listed == SM_STATUS_INI_FILE_NOT_FOUND) VNCmdErrf(pCtl, "Failed to find INI: %s\n", iniPath.c_str());
     else if (listed == SM_STATUS_INI_SECTION_NOT_FOUND || listed == SM_STATUS_INI_SECTION_EMPTY)
-        VNCmdErrf(pCtl, "The INI %s has no entries\n", path.c_str());
+        VNCmdErrf(pCtl, "The INI %s has no entries\n", iniPath.c_str());
     else if (listed != SM_STATUS_SUCCESS)
-        VNCmdErrf(pCtl, "Failed to read INI: %s status: %d\n", path.c_str(), listed);
+        VNCmdErrf(pCtl, "Failed to read INI: %s status: %d\n", iniPath.c_str(), listed);
     if (listed != SM_STATUS_SUCCESS) return listed;
 
     bool deleted = false;
@@ -188,7 +200,7 @@ s32 RemoveLraConfig(VNCmdControl* pCtl, s32 n, astring** pp, const LraKind& kind
         deleted = true;
     }
     // Nothing of the type was there: that is no success.
-    return deleted ? SM_STATUS_SUCCESS : SM_STATUS_INI_NOTHING_TO_DELETE;
+    return deleted ? edit.Commit() : SM_STATUS_INI_NOTHING_TO_DELETE;
 }
 
 }  // namespace

@@ -138,8 +138,9 @@ s32 CmdClearMemFailures(VNCmdControl* pCtl, s32 n, astring** pp) {
     if (VNCmdPrintHelpCmdParamList(pCtl, &help)) return SM_STATUS_SUCCESS;
     if (!VNCmdValidateInputParameter(pCtl, n, pp, &help)) return SM_STATUS_BAD_PARAMETER;
 
-    const astring* listonly = SMNVPGetUTF8ParamValueByUTF8Name(n, pp, "listonly", TRUE);
-    const bool listOnly = listonly != nullptr && strcasecmp(listonly, "true") == 0;
+    booln listOnlyParam = FALSE;
+    if (!vncmdutil::BoolParam(pCtl, n, pp, "listonly", FALSE, &listOnlyParam)) return SM_STATUS_BAD_PARAMETER;
+    const bool listOnly = listOnlyParam != 0;
     SMEnumNVPair table[std::size(kFailureTypes)];
     for (size_t i = 0; i < std::size(kFailureTypes); ++i) table[i] = kFailureTypes[i].pair;
     u32 mask = kAllFailures;

@@ -705,10 +705,9 @@ void ListTests(DAConfContext& c) {
     VNCmdOutNVLinef(c.pCtl, "\nNumber of test cases: ", kLabelWidth, "%u\n", listed);
 }
 
-bool TextParamTrue(s32 n, astring** pp, const char* name) {
-    const astring* v = SMNVPGetUTF8ParamValueByUTF8Name(n, pp, name, TRUE);
-    return v != nullptr && strcasecmp(v, "true") == 0;
-}
+// A boolean switch: on for the framework's true words (the parameter check
+// has refused anything that is neither true nor false).
+bool TextParamTrue(s32 n, astring** pp, const char* name) { return vantest::ParamBool(n, pp, name, false); }
 
 // The system ID from the chassis object: machineID, or systemIDExt when
 // that is 254.
@@ -853,14 +852,29 @@ s32 CMDDAConfTest(VNCmdControl* pCtl, s32 numNVPair, astring** ppNVPair) {
         "a comma-separated list of test to execute.\nWhen an error occurs, an error log file is created in the "
         "current working\ndirectory or as provided by the user. This file contain the error status.\n",
         kRows);
-    s32 status = 0;
-    if (!ProcHelpRequest_ValidateInput_CheckDataManager(pCtl, numNVPair, ppNVPair, &kHelp, &status)) return status;
-    VNCmdOutf(pCtl, "\n");
+    if (VNCmdPrintHelpCmdParamList(pCtl, &kHelp)) return SM_STATUS_SUCCESS;
+    // Every run that fails leaves its own error log, whatever the cause: a
+    // log of an earlier run is never left in its place.
     const astring* errLog = SMNVPGetUTF8ParamValueByUTF8Name(numNVPair, ppNVPair, "errorlogpfn", TRUE);
     const std::string errorLog = errLog != nullptr ? errLog : "daconf.err";
     unlink(errorLog.c_str());
-
     DAConfContext c;
+    const auto finish = [&](s32 status) {
+        if (status == SM_STATUS_SUCCESS) return status;
+        FILE* fp = vncmdutil::OpenOutputFile(errorLog.c_str());
+        if (fp == nullptr) {
+            VNCmdErrf(pCtl, "\nFailed to open error log file: %s\n", errorLog.c_str());
+        } else {
+            std::fprintf(fp, "smstatus=%d\nnumfail=%u\n", status, c.numFailures);
+            if (std::fclose(fp) != 0) VNCmdErrf(pCtl, "\nFailed to open error log file: %s\n", errorLog.c_str());
+        }
+        return status;
+    };
+    s32 status = 0;
+    if (!ProcHelpRequest_ValidateInput_CheckDataManager(pCtl, numNVPair, ppNVPair, &kHelp, &status))
+        return finish(status);
+    VNCmdOutf(pCtl, "\n");
+
     c.pCtl = pCtl;
     FTestDataInit(&c.ftd, pCtl);
     std::srand(static_cast<unsigned>(std::time(nullptr)));
@@ -875,14 +889,5 @@ s32 CMDDAConfTest(VNCmdControl* pCtl, s32 numNVPair, astring** ppNVPair) {
         status = Run(c, numNVPair, ppNVPair, master);
     }
     DAPluginImportsFree(&c.imports);
-    if (status != SM_STATUS_SUCCESS) {
-        FILE* fp = vncmdutil::OpenOutputFile(errorLog.c_str());
-        if (fp == nullptr) {
-            VNCmdErrf(pCtl, "\nFailed to open error log file: %s\n", errorLog.c_str());
-        } else {
-            std::fprintf(fp, "smstatus=%d\nnumfail=%u\n", status, c.numFailures);
-            std::fclose(fp);
-        }
-    }
-    return status;
+    return finish(status);
 }

@@ -135,12 +135,19 @@ s32 DATest(void* pContext, s32 i, s32 n) {
         const std::string doc = vantest::Format("<%s>%s</%s>\n", c.imports.pDAName, xml, c.imports.pDAName);
         if (c.pOutPath != nullptr) {
             FILE* fp = vncmd::OpenOutputFile(c.pOutPath, c.append);
+            bool written = false;
             if (fp == nullptr) {
                 VNCmdOutf(c.pCtl, "failed to open file: %s\n", c.pOutPath);
             } else {
-                std::fwrite(kXmlHeader, 1, sizeof kXmlHeader - 1, fp);
-                std::fwrite(doc.data(), 1, doc.size(), fp);
-                std::fclose(fp);
+                written = std::fwrite(kXmlHeader, 1, sizeof kXmlHeader - 1, fp) == sizeof kXmlHeader - 1 &&
+                          std::fwrite(doc.data(), 1, doc.size(), fp) == doc.size();
+                written = std::fclose(fp) == 0 && written;
+                if (!written) VNCmdOutf(c.pCtl, "failed to write file: %s\n", c.pOutPath);
+            }
+            // A result that did not reach its file fails the command.
+            if (!written) {
+                std::lock_guard<std::mutex> g(c.lock);
+                if (c.status == 0) c.status = VNCMD_STATUS_FAILURE;
             }
         } else {
             VNCmdOutf(c.pCtl, "%s%s", kXmlHeader, doc.c_str());

@@ -202,6 +202,12 @@ s32 ParamOID(s32 n, astring** pp, const char* name, u32* pOID) {
     return ParamU32(n, pp, name, pOID, SM_VT_U32 | SM_VT_MOD_ANYBASE);
 }
 
+s32 ParamObjType(s32 n, astring** pp, const char* name, u16* pType) {
+    const s32 st = ParamU16(n, pp, name, pType, SM_VT_U16 | SM_VT_MOD_HEX);
+    if (st == SM_STATUS_SUCCESS || st == SM_STATUS_NVP_NOT_FOUND) return st;
+    return ParamU16(n, pp, name, pType, SM_VT_U16 | SM_VT_MOD_ANYBASE);
+}
+
 // ---- objects and lists ----
 
 namespace {

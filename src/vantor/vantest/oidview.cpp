@@ -217,7 +217,7 @@ s32 DisplayNodeData(OIDViewContext& c, const TreeNodePosition& pos, const void* 
     vantest::DMObjHeader h{};
     if (!vantest::DMHeader(obj, &h)) {
         VNCmdOutf(c.pCtl, "ERR: can't get object from OID(%#x)\n", pos.oid);
-        return SM_STATUS_SUCCESS;
+        return VNCMD_STATUS_FAILURE;
     }
     std::string line = DisplayTreeConnectors(pos);
     if (h.oid == vantest::kOIDRoot) line += "[ROOT] ";
@@ -300,7 +300,10 @@ s32 RecurseGetChildrenByType(OIDViewContext& c, const TreeNodePosition& pos) {
         u32 entry = found[i];
         const vantest::SMILBlock obj(SMILGetObjByOID(&entry));
         if (obj == nullptr) {
+            // The walk goes on; the command still fails.
             VNCmdOutf(c.pCtl, "ERR: can't get object from OID(%#x)\n", entry);
+            if (status == SM_STATUS_SUCCESS) status = VNCMD_STATUS_FAILURE;
+            if (c.flags & kInstance) break;
             continue;
         }
         const bool more = !(c.flags & kInstance) && i + 1 < found.size();
@@ -333,7 +336,9 @@ s32 ListGetChildren(OIDViewContext& c, const TreeNodePosition& pos) {
         const vantest::SMILBlock obj(SMILGetObjByOID(&child));
         vantest::DMObjHeader h{};
         if (!vantest::DMHeader(obj.get(), &h)) {
+            // The walk goes on; the command still fails.
             VNCmdOutf(c.pCtl, "ERR: can't get object from OID(%#x)\n", child);
+            if (status == SM_STATUS_SUCCESS) status = VNCMD_STATUS_FAILURE;
             continue;
         }
         bool more = i + 1 < children.size();
@@ -381,7 +386,7 @@ s32 ListOIDs(VNCmdControl* pCtl, s32 n, astring** pp, const ListKind& k) {
         return SM_STATUS_BAD_PARAMETER;
     }
     u16 objType = 0;
-    const s32 tst = vantest::ParamU16(n, pp, "objtype", &objType, SM_VT_U16 | SM_VT_MOD_HEX);
+    const s32 tst = vantest::ParamObjType(n, pp, "objtype", &objType);
     if (tst == SM_STATUS_BAD_PARAMETER) {
         VNCmdErrf(pCtl, "Error! Invalid objtype value specified\n");
         return SM_STATUS_BAD_PARAMETER;
@@ -511,8 +516,7 @@ s32 CMDOIDView(VNCmdControl* pCtl, s32 n, astring** pp) {
         if (c.pNDX == nullptr) VNCmdErrf(pCtl, "Warning: Unable to load library: %s\n", NDX_LIBRARY_NAME);
     }
     if (vantest::ParamBool(n, pp, "getchildren", false)) c.flags |= kGetChildren;
-    if (vantest::ParamU16(n, pp, "objtype", &c.objType, SM_VT_U16 | SM_VT_MOD_HEX) == SM_STATUS_SUCCESS ||
-        vantest::ParamU16(n, pp, "objtype", &c.objType) == SM_STATUS_SUCCESS)
+    if (vantest::ParamObjType(n, pp, "objtype", &c.objType) == SM_STATUS_SUCCESS)
         c.flags |= kObjType;
     if (vantest::ParamU32(n, pp, "instance", &c.instance) == SM_STATUS_SUCCESS) c.flags |= kInstance;
     if (VTModIsDataManagerReady(vantest::ParamS32(n, pp, "smiltimeout", 0), vantest::ParamS32(n, pp, "smilping", 0)) ==

@@ -54,6 +54,18 @@ s32 AccessMask(VNCmdControl* pCtl, s32 n, astring** pp, u32* pMask) {
     return SM_STATUS_SUCCESS;
 }
 
+// An acquire without a time-out, waited for in slices: SIGINT or SIGTERM
+// ends it at once (status -1) and the command finishes on its normal path.
+constexpr s32 kWaitSliceMsecs = 100;
+template <typename TryFor>
+s32 AcquireUntilExit(TryFor tryFor) {
+    while (true) {
+        const s32 st = tryFor(kWaitSliceMsecs);
+        if (st != SM_STATUS_TIMEOUT) return st;
+        if (VNCmdIsModuleExiting()) return VNCMD_STATUS_FAILURE;
+    }
+}
+
 u32 ParamU32Or(s32 n, astring** pp, const char* name, u32 dflt) {
     u32 v = dflt;
     vantest::ParamU32(n, pp, name, &v);
@@ -104,7 +116,7 @@ s32 HoldNamed(VNCmdControl* pCtl, s32 n, astring** pp, const VNCmdHelpRecord& he
     }
     VNCmdOutf(pCtl, "%s %s\n", k.noun, create ? "created" : "opened");
     VNCmdOutf(pCtl, "Waiting to acquire %s\n", k.lower);
-    status = k.semaphore ? SMSemaphoreAcquire(h, SM_WAIT_MSECS_INFINITE) : SMMutexLock(h, SM_WAIT_MSECS_INFINITE);
+    status = AcquireUntilExit([&](s32 ms) { return k.semaphore ? SMSemaphoreAcquire(h, ms) : SMMutexLock(h, ms); });
     if (status != SM_STATUS_SUCCESS) {
         VNCmdErrf(pCtl, "Error! Failed to acquire %s\n", k.lower);
     } else {
@@ -168,7 +180,7 @@ s32 CheckObject(LockTestContext* c, s32 t, void* h, const char* which, u32 pause
     if (!ev) VNCmdOutf(pCtl, "%s: threadIndex: %d waiting to obtain %s\n", P, t, obj.c_str());
     else if (local) VNCmdOutf(pCtl, "%s: threadIndex: %d waiting to obtain local event.\n", P, t);
     const char* waitWord = ev ? "wait on event" : "lock";
-    if (Lock(c, h, SM_WAIT_MSECS_INFINITE) != SM_STATUS_SUCCESS) {
+    if (AcquireUntilExit([&](s32 ms) { return Lock(c, h, ms); }) != SM_STATUS_SUCCESS) {
         VNCmdErrf(pCtl, "%s: threadIndex: %d failed %s %s on create\n", P, t, obj.c_str(), waitWord);
         return VNCMD_STATUS_FAILURE;
     }
@@ -289,7 +301,7 @@ s32 GlbSemIteration(void* p, s32 iteration, s32 count) {
     if (VNCmdIsModuleExiting()) return SM_STATUS_SUCCESS;
     VNCmdOutf(pCtl, "Enter iteration: %d\n", iteration);
     VNCmdOutf(pCtl, "\nWaiting to obtain the semaphore...\n");
-    if (SMSemaphoreAcquire(g->h, SM_WAIT_MSECS_INFINITE) != SM_STATUS_SUCCESS) {
+    if (AcquireUntilExit([&](s32 ms) { return SMSemaphoreAcquire(g->h, ms); }) != SM_STATUS_SUCCESS) {
         VNCmdOutf(pCtl, "failed SMSemaphoreAcquireWait on SM_WAIT_MSECS_INFINITE\n");
         return VNCMD_STATUS_FAILURE;
     }
@@ -359,8 +371,9 @@ s32 RWLIteration(void* p, s32 iteration, s32 count) {
         after = (r % (t + 1)) * 100;
     }
     VNCmdOutfv(pCtl, 0x300, c->mask, "%s: %p: %d: requesting\n", who, id, t);
-    s32 st = writer ? SMRWLAcquireWriteLock(c->hRWL, SM_WAIT_MSECS_INFINITE)
-                    : SMRWLAcquireReadLock(c->hRWL, SM_WAIT_MSECS_INFINITE);
+    s32 st = AcquireUntilExit([&](s32 ms) {
+        return writer ? SMRWLAcquireWriteLock(c->hRWL, ms) : SMRWLAcquireReadLock(c->hRWL, ms);
+    });
     if (st == SM_STATUS_SUCCESS) {
         VNCmdOutfv(pCtl, 0x300, c->mask, "%s: %p: %d: locked: %d:%d\n", who, id, t, static_cast<s32>(hold),
                    static_cast<s32>(Capped(after)));

@@ -126,6 +126,8 @@ bool ParamBool(s32 n, astring** pp, const char* name, bool dflt);
 // An OID as oidview reads it: "0x.." (type 1031), else any base (775).
 // 0, SM_STATUS_NVP_NOT_FOUND when absent, or the conversion's status.
 s32 ParamOID(s32 n, astring** pp, const char* name, u32* pOID);
+// An object type, hexadecimal ("0x..") or decimal as an OID is read.
+s32 ParamObjType(s32 n, astring** pp, const char* name, u16* pType);
 
 // ---- data-manager objects and lists, read only inside their sizes ----
 constexpr u32 kOIDRoot = SMIL_OID_ROOT;

@@ -201,7 +201,9 @@ std::map<std::string, std::function<Op()>> Ops() {
                  std::vector<char> reply(size + 1, 0);
                  std::string line = Unescaped(a.empty() ? "" : a[0]);
                  uint32_t rc = OP(KcsPtKivProcessCmd)(&g_table, line.c_str(), reply.data(), size);
-                 Print(name, rc, rc == 0 ? "[" + Escaped(reply.data()) + "]" : "");
+                 std::string shown;
+                 if (rc == 0) shown.append(1, '[').append(Escaped(reply.data())).append(1, ']');
+                 Print(name, rc, shown);
              });
          }},
         {"mwcmdlen", [] {
@@ -354,7 +356,7 @@ std::map<std::string, std::function<Op()>> Ops() {
 void Slots() {
     std::string empty;
     for (uint32_t i = 0; i < KIVIPMI_SLOT_COUNT; ++i)
-        if (i != KIVIPMI_SLOT_pPrivateData && !g_table.slot[i].op) empty += " " + std::to_string(i);
+        if (i != KIVIPMI_SLOT_pPrivateData && !g_table.slot[i].op) empty.append(1, ' ').append(std::to_string(i));
     std::printf("slots empty:%s\n", empty.c_str());
     std::printf("slot 289 %s\n", KivIpmiPriv(&g_table) && KivIpmiPriv(&g_table) == g_pPrivateData ? "private" : "other");
     std::printf("slot 150 %s\n",

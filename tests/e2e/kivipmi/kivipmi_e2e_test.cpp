@@ -58,7 +58,7 @@ TEST_F(KivIpmiE2E, SlotLayoutAfterInitAndEmptyTableAfterUninit) {
     for (const char* s : {" 151 ", " 250 ", " 256 ", " 266 ", " 267 "}) EXPECT_NE(empty.find(s), std::string::npos) << s;
     // The LAN family and the readiness check are filled.
     for (int slot = 49; slot <= 69; ++slot)
-        EXPECT_EQ(empty.find(" " + std::to_string(slot) + " "), std::string::npos) << slot;
+        EXPECT_EQ(empty.find(std::string(1, ' ').append(std::to_string(slot)).append(1, ' ')), std::string::npos) << slot;
     EXPECT_EQ(empty.find(" 150 "), std::string::npos);
     EXPECT_NE(r.out.find("slot 289 private\n"), std::string::npos);
     EXPECT_NE(r.out.find("slot 150 getKivStatus\n"), std::string::npos);
@@ -99,7 +99,7 @@ TEST_F(KivIpmiE2E, ChannelDiscoveryRunsOnceAndTheHighestChannelOfAMediumWins) {
     EXPECT_NE(r.out.find("chan rc=0,0 lan=1 serial=2 loaded=1\n"), std::string::npos) << r.out;
     auto calls = Log("HBRIDGEGetChannelInfo");
     ASSERT_EQ(calls.size(), 7u);  // channels 1 to 7, once
-    for (size_t i = 0; i < 7; ++i) EXPECT_EQ(Arg(calls[i], "channel"), "0" + std::to_string(i + 1));
+    for (size_t i = 0; i < 7; ++i) EXPECT_EQ(Arg(calls[i], "channel"), std::string(1, '0').append(std::to_string(i + 1)));
 
     Kivctl({"state", "set", "chan.3.info", "030401820000000000"});
     Kivctl({"state", "del", "chan.2.info"});

@@ -10,100 +10,19 @@
 #include <string>
 #include <vector>
 
-#include "legacy_fixture.hpp"
+#include "legacy_cfg_fixture.hpp"
 #include "proc.hpp"
 
 using legacytest::Has;
 using legacytest::Hex;
-using legacytest::KivSim;
+using legacytest::Kiv;
+using legacytest::Cat;
+using legacytest::Count;
+using legacytest::Entries;
+using legacytest::WriteFile;
 using testsupport::RunResult;
 
 namespace {
-
-const std::string kClear = "\r" + std::string(79, ' ') + "\r";
-
-class Kiv {
-public:
-    explicit Kiv(std::string addr) : addr_(std::move(addr)), sim_(std::vector<std::string>{"--legacy-tcp", addr_})
-    {
-        sim_.Ctl({"legacy", "user", "add", "root", "-"}, "pw\n");
-    }
-    const KivSim& sim() const { return sim_; }
-    void Ctl(const std::vector<std::string>& args) const { sim_.Ctl(args); }
-    void Type(const std::string& type) const { Ctl({"legacy", "obj", "set", "1", "2", "0", type}); }
-    void Set(const std::string& g, const std::string& o, int i, const std::string& v) const
-    {
-        Ctl({"legacy", "cfg", "set", g, o, std::to_string(i), v});
-    }
-    std::string Get(const std::string& g, const std::string& o, int i = 0) const
-    {
-        auto r = sim_.Kivctl({"legacy", "cfg", "get", g, o, std::to_string(i)});
-        EXPECT_EQ(r.status, 0) << r.err;
-        return r.out.empty() ? r.out : r.out.substr(0, r.out.size() - 1);
-    }
-    void Fault(const std::vector<std::string>& args) const
-    {
-        std::vector<std::string> a{"fault", "add"};
-        a.insert(a.end(), args.begin(), args.end());
-        Ctl(a);
-    }
-    // korvex -r ADDR -u root -p pw ARGS; with a prefix, through /bin/sh
-    // running that prefix first (a file-size limit, say).
-    RunResult K(const std::vector<std::string>& args, const std::string& shellPrefix = "") const
-    {
-        std::vector<std::string> argv{testsupport::BinPath("korvex"), "-r", addr_, "-u", "root", "-p", "pw"};
-        argv.insert(argv.end(), args.begin(), args.end());
-        if (!shellPrefix.empty()) argv.insert(argv.begin(), {"/bin/sh", "-c", shellPrefix + "; exec \"$0\" \"$@\""});
-        testsupport::RunOptions o;
-        o.timeout = std::chrono::milliseconds(120000);
-        return testsupport::Run(argv, o);
-    }
-    // The request-log lines of type-3 frames on object G.O.I.
-    size_t ObjectFrames(const std::string& obj) const
-    {
-        size_t n = 0;
-        for (const auto& l : sim_.Log("tcp")) n += Has(l, "\"obj\":\"" + obj + "\"") ? 1 : 0;
-        return n;
-    }
-    // Whether a type-5 frame carried exactly this command.
-    bool Sent(const std::string& command) const
-    {
-        for (const auto& l : sim_.Log("tcp"))
-            if (Has(l, "\"type\":\"5\"") && Has(l, Hex(command) + "00")) return true;
-        return false;
-    }
-
-private:
-    std::string addr_;
-    KivSim sim_;
-};
-
-void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-std::vector<std::string> Entries(const std::string& dir)
-{
-    std::vector<std::string> names;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d))
-            if (e->d_name[0] != '.') names.push_back(e->d_name);
-        closedir(d);
-    }
-    return names;
-}
-
-std::vector<std::string> Cat(const std::string& word, const std::vector<std::string>& rest)
-{
-    std::vector<std::string> all{word};
-    all.insert(all.end(), rest.begin(), rest.end());
-    return all;
-}
-
-size_t Count(const std::string& text, const std::string& part)
-{
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
 
 const char* const kGroups[] = {"peltaInfo",        "mngKivControl",        "cfgMonitor",   "cfgLanNetworking",
                                "cfgCurrentLanNetworking", "cfgDialupNetworking", "cfgRemoteHosts", "cfgUserAdmin",
@@ -256,21 +175,12 @@ TEST(LegacyGetconfigFile, FailedSaveKeepsTheEarlierFile)
     EXPECT_NE(viaLink.status, 0);
     EXPECT_EQ(testsupport::ReadFile(f), "earlier\n");
 
-    // A value the file could not give back unchanged: named, and no file.
-    kiv.Set("cfgDialupNetworking", "cfgDialupModemInitString", 0, "ATZ;E0");
-    auto semicolon = kiv.K({"getconfig", "-f", f});
-    EXPECT_EQ(semicolon.status, 10) << semicolon.out;
-    EXPECT_TRUE(Has(semicolon.out, "The value of object cfgDialupModemInitString in group cfgDialupNetworking cannot "
-                                   "be saved unchanged; it is left out of the file.\n"))
-        << semicolon.out;
-    EXPECT_TRUE(Has(semicolon.out, "ERROR saving INI file!, status = 10\n"));
-    EXPECT_EQ(testsupport::ReadFile(f), "earlier\n");
-    kiv.Set("cfgDialupNetworking", "cfgDialupModemInitString", 0, "ATZ");
-
-    // A refused read of a user's key object ends the save with its status.
+    // A refused read of a user's key object ends the save with its status,
+    // and says that nothing was written.
     kiv.Fault({"legacy.tcp", "status=0c", "1", "obj=8.3.1"});
     auto refused = kiv.K({"getconfig", "-f", f});
     EXPECT_EQ(refused.status, 12) << refused.out;
+    EXPECT_TRUE(Has(refused.out, "No configuration file was written to " + f + ".\n")) << refused.out;
     EXPECT_EQ(testsupport::ReadFile(f), "earlier\n");
     EXPECT_EQ(Entries(dir.path()).size(), 2u);
 }
@@ -415,7 +325,7 @@ TEST(LegacyConfigFile, NoFreeInstanceAndValidationFirst)
 {
     Kiv kiv("127.36.1.7");
     testsupport::TempDir dir;
-    for (int i = 2; i <= 16; ++i) kiv.Set("cfgUserAdmin", "cfgUserAdminUserName", i, "u" + std::to_string(i));
+    for (int i = 2; i <= 16; ++i) kiv.Set("cfgUserAdmin", "cfgUserAdminUserName", i, std::string(1, 'u').append(std::to_string(i)));
     std::string f = dir.file("full.cfg");
     WriteFile(f, "[cfgSerial]\ncfgSerialBaudRate=9600\n[cfgUserAdmin]\ncfgUserAdminUserName=newuser\n");
     auto full = kiv.K({"config", "-f", f});
@@ -431,11 +341,11 @@ TEST(LegacyConfigFile, NoFreeInstanceAndValidationFirst)
     auto checked = kiv.K({"config", "-c", "-f", f});
     EXPECT_EQ(checked.status, 1004 & 0xFF);
 
-    // A read-only object of the type's configuration bit passes the check and
-    // is refused by the controller.
+    // A read-only object is refused by the check, as config -g -o refuses it.
     WriteFile(f, "[peltaInfo]\npeltaType=7\n");
     auto ro = kiv.K({"config", "-f", f});
-    EXPECT_EQ(ro.status, 49) << ro.out;
+    EXPECT_EQ(ro.status, 1004 & 0xFF) << ro.out;
+    EXPECT_TRUE(Has(ro.out, "Problem exists on line 2 of config file\n")) << ro.out;
     EXPECT_EQ(kiv.Get("peltaInfo", "peltaType"), "3");
     auto missing = kiv.K({"config", "-f", dir.file("none.cfg")});
     EXPECT_EQ(missing.status, 1000 & 0xFF);

@@ -344,8 +344,8 @@ TEST_F(PowerTest, PcieAllocationThroughTheMiddleware) {
     const std::string write = "korvex config -g cfgServerPower -o cfgServerPowerPCIeAllocation";
     // Without the middleware there is no allocation to show or set.
     auto r = Get("cfgServerPowerPCIeAllocation");
-    EXPECT_NE(r.status, 0);
-    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 11);
+    EXPECT_TRUE(Has(r.err, "The specified option is not supported with the interface being used.")) << r.err;
     r = Set("cfgServerPowerPCIeAllocation", "75");
     EXPECT_NE(r.status, 0);
     EXPECT_FALSE(Has(r.out, "Object value modified successfully"));

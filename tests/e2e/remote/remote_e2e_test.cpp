@@ -24,7 +24,7 @@ using testsupport::RunResult;
 namespace {
 
 const std::string kRule79Eq(79, '=');
-const std::string kClear = "\r" + std::string(77, ' ') + "\r";
+const std::string kClear = std::string(1, '\r').append(77, ' ').append(1, '\r');
 
 struct KorvexRun {
     std::map<std::string, std::string> env;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "kivsim_remote_fixture.hpp"
+#include "remote_cli_fixture.hpp"
 #include "proc.hpp"
 
 using remotetest::Certificates;
@@ -21,25 +21,8 @@ using testsupport::RunResult;
 
 namespace {
 
-const std::string kClear = "\r" + std::string(77, ' ') + "\r";
-
-// The value of "KEY":"..." in a request-log line, JSON escapes undone.
-std::string Field(const std::string& line, const std::string& key)
-{
-    std::string marker = "\"" + key + "\":\"";
-    size_t at = line.find(marker);
-    if (at == std::string::npos) return "";
-    std::string out;
-    for (size_t i = at + marker.size(); i < line.size() && line[i] != '"'; ++i) {
-        if (line[i] == '\\' && i + 1 < line.size()) {
-            char c = line[++i];
-            out += c == 'n' ? '\n' : c == 'r' ? '\r' : c;
-        } else {
-            out += line[i];
-        }
-    }
-    return out;
-}
+using remotetest::Field;
+using remotetest::kClear;
 
 struct Piece {
     std::string tag;
@@ -53,39 +36,8 @@ std::ostream& operator<<(std::ostream& os, const Piece& p)
     return os << p.tag << "/" << p.length << "/" << p.sequence;
 }
 
-class RemoteSubcmds : public ::testing::Test {
+class RemoteSubcmds : public remotetest::RemoteCli {
 protected:
-    void SetUp() override
-    {
-        sim_ = std::make_unique<KivSim>();
-        sim_->Ctl({"remote-user", "add", "root", "calvin"});
-        addr_ = "127.0.0.1:" + std::to_string(sim_->port());
-    }
-
-    std::vector<std::string> Args(const std::vector<std::string>& words) const
-    {
-        std::vector<std::string> args{testsupport::BinPath("korvex"), "-r", addr_, "-u", "root", "-p", "calvin"};
-        args.insert(args.end(), words.begin(), words.end());
-        return args;
-    }
-
-    RunResult Run(const std::vector<std::string>& words) const
-    {
-        testsupport::RunOptions o;
-        o.env["SSL_CERT_FILE"] = Certificates::Get().caPem;
-        o.unsetEnv = {"KIV_ACCEPT_UNVERIFIED_CERT"};
-        o.timeout = std::chrono::milliseconds(60000);
-        return testsupport::Run(Args(words), o);
-    }
-
-    // The command lines that reached /cgi-bin/exec since the last Clear, as logged.
-    std::vector<std::string> Execs() const
-    {
-        std::vector<std::string> out;
-        for (const auto& l : Lines("exec")) out.push_back(Field(l, "line"));
-        return out;
-    }
-
     std::vector<Piece> Pieces() const
     {
         std::vector<Piece> out;
@@ -93,17 +45,6 @@ protected:
             out.push_back({Field(l, "tag"), std::stoul(Field(l, "length")), std::stoi(Field(l, "sequence"))});
         return out;
     }
-
-    std::vector<std::string> Lines(const std::string& op) const
-    {
-        std::vector<std::string> out;
-        auto log = sim_->Log();
-        for (size_t i = seen_; i < log.size(); ++i)
-            if (log[i].find("\"op\":\"" + op + "\"") != std::string::npos) out.push_back(log[i]);
-        return out;
-    }
-
-    void Clear() { seen_ = sim_->Log().size(); }
 
     std::string Upload(const std::string& tag) const { return sim_->Kivctl({"remote-upload", "get", tag}).out; }
 
@@ -113,18 +54,6 @@ protected:
         testsupport::WriteFile(path, std::string(size, fill));
         return path;
     }
-
-    void Script(const std::string& line, int code, const std::string& output) const
-    {
-        sim_->Ctl({"remote-exec", "set", line, std::to_string(code), output});
-    }
-
-    std::string Fw(const std::string& line) const { return sim_->Kivctl({"mw", "run", line}).out; }
-
-    std::unique_ptr<KivSim> sim_;
-    std::string addr_;
-    testsupport::TempDir dir_;
-    size_t seen_ = 0;
 };
 
 // ---- uploads ------------------------------------------------------------------
@@ -246,7 +175,7 @@ TEST_F(RemoteSubcmds, CertificateWithKeyAndPkcs12)
     EXPECT_EQ(Upload("KIVSSLPVTKEY1"), std::string(10000, 'k'));
 
     // PKCS#12: the reset text by controller type; the PIN masked.
-    Script("korvex sslcertupload -f sslcertfile -e 2 -t 4 -p 1234", 0, "");
+    Script("korvex sslcertupload -f sslcertfile -e 2 -t 4 -p \"1234\"", 0, "");
     Clear();
     r = Run({"sslcertupload", "-f", cert, "-t", "4", "-e", "2"});
     EXPECT_EQ(r.status, 1);
@@ -281,9 +210,9 @@ TEST_F(RemoteSubcmds, SshKeyLimitsAndBootblockDirectory)
     EXPECT_EQ(r.err, "ERROR: Command line too long\n");
     EXPECT_TRUE(Pieces().empty());
     EXPECT_TRUE(Execs().empty());
-    // /dev/zero is counted only up to the limit.
+    // Only a regular file is sent: /dev/zero is refused unread.
     r = Run({"sshpkauth", "-i", "2", "-k", "1", "-f", "/dev/zero"});
-    EXPECT_EQ(r.err, "ERROR: SSH PK auth key file is too big.\n");
+    EXPECT_EQ(r.err, "ERROR: Unable to open specified file for reading.\n");
 
     const std::string key = File("ok.pub", 300);
     Script("korvex sshpkauth -i 2 -k 1 -f " + key, 0, "");
@@ -331,10 +260,12 @@ TEST_F(RemoteSubcmds, DownloadsReplaceTheFileWholeOrLeaveIt)
     EXPECT_EQ(r.err, "ERROR: Subcommand requires certificate type to be specified (-t)\n");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 1);
 
+    Script("korvex sslcsrgen -g", 0, "");
     Script("korvex sslcsrgen -f csrfile", 0, "-----BEGIN CERTIFICATE REQUEST-----\n");
     r = Run({"sslcsrgen", "-g", "-f", dir_.file("kiv.csr")});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, kClear + "CSR generated and downloaded from KIV successfully\n");
+    EXPECT_EQ(r.out, kClear + "Generating CSR. Please wait..." + kClear +
+                         "CSR generated and downloaded from KIV successfully\n");
     EXPECT_EQ(testsupport::ReadFile(dir_.file("kiv.csr")), "-----BEGIN CERTIFICATE REQUEST-----\n");
     r = Run({"sslcsrgen", "-f", dir_.file("kiv.csr")});
     EXPECT_EQ(r.status, 2);
@@ -433,7 +364,8 @@ TEST_F(RemoteSubcmds, VerifyPassComesFirstAndStopsTheLoad)
     testsupport::WriteFile(ini, "[cfgSerial]\ncfgSerialBaudRate=" + std::string(300, '1') + "\n");
     r = Run({"config", "-f", ini});
     EXPECT_EQ(r.status, 17);
-    EXPECT_EQ(r.err, "ERROR: Unable to open file.\n");
+    EXPECT_EQ(r.err, "ERROR: Line 2 of file " + ini +
+                         " is longer than 255 characters or holds a NUL byte; the file was not loaded.\n");
 }
 
 TEST_F(RemoteSubcmds, ReaderByEndpointAndFirmwareVersion)

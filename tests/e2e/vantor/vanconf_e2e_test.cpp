@@ -1,12 +1,15 @@
 // End to end: vanconf as an administrator runs it, against the stand-in
 // libplatsvc and libsetupeng, with a fresh simulation state and install root
 // per test.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -290,6 +293,99 @@ TEST_F(Vanconf, PopulatorsAddedBeforeAnotherKeepTheirOrder) {
     EXPECT_EQ(Read(Ini("vandmgr.ini")).find("[new]"), std::string::npos);
 }
 
+// Adds run at once each take their own ordinal: the read-choose-write of
+// one holds the file against the others.
+TEST_F(Vanconf, ConcurrentAddsLoseNothing) {
+    Seed(Ini("vandmgr.ini"), "[Data Populators]\npopalias.0x00=first\n");
+    constexpr int kAdds = 10;
+    std::vector<RunResult> results(kAdds);
+    std::vector<std::thread> runs;
+    for (int i = 0; i < kAdds; ++i)
+        runs.emplace_back([&, i] {
+            results[i] = Run({"command=addpopalias", "aliasname=p" + std::to_string(i), "pathfname=/opt/p.so"});
+        });
+    for (auto& t : runs) t.join();
+    for (const RunResult& r : results) EXPECT_EQ(r.status, 0) << r.err;
+    const std::string ini = Read(Ini("vandmgr.ini"));
+    std::set<std::string> keys, aliases;
+    const std::regex entry("popalias\\.0x([0-9A-F]{2})=(\\w+)\n");
+    for (auto it = std::sregex_iterator(ini.begin(), ini.end(), entry); it != std::sregex_iterator(); ++it) {
+        keys.insert((*it)[1]);
+        aliases.insert((*it)[2]);
+    }
+    EXPECT_EQ(keys.size(), kAdds + 1u) << ini;
+    EXPECT_EQ(aliases.size(), kAdds + 1u) << ini;
+    for (int i = 0; i < kAdds; ++i)
+        EXPECT_NE(ini.find("[p" + std::to_string(i) + "]\nimage.pathfilename=/opt/p.so\n"), std::string::npos) << i;
+    EXPECT_FALSE(fs::exists(Ini("vandmgr.ini.lock")));
+}
+
+// A failed add leaves the file byte for byte as it was, so the corrected
+// retry succeeds; an edit held by another past the bounded wait is
+// refused as busy.
+TEST_F(Vanconf, FailedEditsChangeNothing) {
+    const std::string before = "[Data Populators]\r\npopalias.0x00=first\r\n\r\n; next\r\n[first]\r\nx=1";
+    Seed(Ini("vandmgr.ini"), before);
+    RunResult r = Run({"command=addpopalias", "aliasname=p1", "displayname=P", "pathfname=/x\ny"});
+    EXPECT_EQ(r.out.rfind("Error! invalid parameter: pathfname\n", 0), 0u) << r.out;
+    EXPECT_EQ(r.status, 15);
+    EXPECT_EQ(Read(Ini("vandmgr.ini")), before);
+    r = Run({"command=addpopalias", "aliasname=p1", "displayname=P", "pathfname=/x/y"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Read(Ini("vandmgr.ini")), "[Data Populators]\r\npopalias.0x00=first\r\npopalias.0x01=p1\r\n\r\n"
+                                        "; next\r\n[first]\r\nx=1\r\n\r\n[p1]\r\nimage.pathfilename=/x/y\r\n"
+                                        "display.name=P");
+
+    // Another edit holds the file.
+    const std::string held = Read(Ini("vandmgr.ini"));
+    const int lock = open(Ini("vandmgr.ini.lock").c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(flock(lock, LOCK_EX), 0);
+    r = Run({"command=addpopalias", "aliasname=p2"});
+    EXPECT_EQ(r.err, "Error! " + Ini("vandmgr.ini") + ": file is busy\n");
+    EXPECT_EQ(r.status, 8);
+    close(lock);
+    EXPECT_EQ(Read(Ini("vandmgr.ini")), held);
+    EXPECT_EQ(Run({"command=addpopalias", "aliasname=p2"}).status, 0);
+}
+
+// An administrator's CRLF file changes in the one line edited; a file that
+// is a link is edited at its target and stays a link.
+TEST_F(Vanconf, EditsKeepTheFileAsItWasWritten) {
+    const std::string crlf = "[MIB Manager]\r\nsnmpsets.enabled=TRUE\r\n; throttle\r\ntrapthrottle.msecs=500\r\n"
+                             "smux.password=\r\n";
+    Seed(Ini("vansnmp.ini"), crlf);
+    RunResult r = Run({"command=settrapthrottle", "value=1000"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    std::string want = crlf;
+    want.replace(want.find("=500"), 4, "=1000");
+    EXPECT_EQ(Read(Ini("vansnmp.ini")), want);
+
+    const std::string target = Root() + "/etc/opt/lumaret/vantor/real/vandmgr.ini";
+    Seed(target, "[INSTLAYER]\nrequest.globalrpl=admin\n");
+    fs::create_directories(IniDir());
+    fs::create_symlink(target, Ini("vandmgr.ini"));
+    r = Run({"command=setsmilreqglobalrpl", "privlevel=user"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(fs::is_symlink(Ini("vandmgr.ini")));
+    EXPECT_EQ(Read(target), "[INSTLAYER]\nrequest.globalrpl=user\n");
+
+    // A link in a folder that anyone may write to is never followed.
+    const std::string shared = state_.file("shared");
+    fs::create_directories(shared);
+    fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+    const std::string planted = shared + "/planted.ini";
+    const std::string victim = state_.file("victim.txt");
+    testsupport::WriteFile(victim, "keep\n");
+    fs::create_symlink(victim, planted);
+    r = Run({"command=inisetdata", "pathfname=" + planted, "section=S", "key=K", "value=1"});
+    EXPECT_EQ(r.err.rfind("Error! " + planted + ": a symbolic link in a shared folder is not followed\n", 0), 0u)
+        << r.err;
+    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(Read(victim), "keep\n");
+    EXPECT_TRUE(fs::is_symlink(planted));
+}
+
 TEST_F(Vanconf, AliasListsAndTheirFailures) {
     RunResult r = Run({"command=listepialias"});
     EXPECT_EQ(r.err, "Failed to find INI: " + Ini("vanevent.ini") + "\n");
@@ -531,6 +627,8 @@ TEST_F(Vanconf, PrepFileAccessRefusals) {
         {{"command=prepfileaccess", "dirpath=" + dir, "filename="}, "Error! filename value not specified\n", 15},
         {{"command=prepfileaccess", "dirpath=" + dir + "/none"}, "Error! Directory not found\n", 7},
         {{"command=prepfileaccess", "dirpath=/etc/passwd"}, "Error! Failed to open directory\n", 255},
+        // A named file that is not there is not prepared, and fails.
+        {{"command=prepfileaccess", "dirpath=" + dir, "filename=none.ini"}, "Error! File not found: none.ini\n", 7},
         // A path that does not fit is never prepared cut.
         {{"command=prepfileaccess", "dirpath=" + dir, "filename=" + std::string(250, 'f')},
          "Error! Failed to complete command\n", 11},

@@ -127,7 +127,9 @@ TEST_F(Vaninst, MasterPasswordChecksAndDecodes) {
          "Error! Old password too long; maximum length is 255\nPassword setting failed\n", 15, ""},
         {{"newpw="}, "Error! New password must be specified\nPassword setting failed\n", 15, ""},
         {{"encoded=TRUE"}, "Password setting failed\n", 15, ""},
-        {{"newpw=x", "encoded=maybe"}, "Password setting failed\n", 15, ""},
+        // A boolean that is neither true nor false is refused by the
+        // parameter check (its message goes with the help on the output).
+        {{"newpw=x", "encoded=maybe"}, "", 15, ""},
     };
     for (const Case& c : cases) {
         Kivctl({"log", "--clear"});
@@ -216,12 +218,22 @@ TEST_F(Vaninst, ClearMemFailuresClearsTheNamedConnectorsOnly) {
     EXPECT_NE(cleared[0].find("\"oid\":\"" + std::to_string(a + 1) + "\",\"mask\":\"0x11\""), std::string::npos);
     EXPECT_NE(cleared[1].find("\"oid\":\"" + std::to_string(b + 1) + "\",\"mask\":\"0x11\""), std::string::npos);
 
-    // Only the text true lists; listonly=1 clears, here everything.
-    r = Run({"command=clearmemfailures", "listonly=TRUE"});
-    EXPECT_EQ(r.out, "List of occupied memory connectors:\nDIMM_A failure mode: 14\nDIMM_B failure mode: 2\n"
-                     "DIMM_C failure mode: 31\n");
-    EXPECT_EQ(r.status, 0);
-    r = Run({"command=clearmemfailures", "listonly=1"});
+    // Every true word lists; a text that is no boolean is refused and
+    // clears nothing; a false word clears.
+    const std::string listed = "List of occupied memory connectors:\nDIMM_A failure mode: 14\nDIMM_B failure mode: 2\n"
+                               "DIMM_C failure mode: 31\n";
+    for (const std::string word : {"TRUE", "true", "1"}) {
+        r = Run({"command=clearmemfailures", "listonly=" + word});
+        EXPECT_EQ(r.out, listed) << word;
+        EXPECT_EQ(r.status, 0) << word;
+    }
+    for (const std::string word : {"yes", "2", "list", ""}) {
+        r = Run({"command=clearmemfailures", "listonly=" + word});
+        EXPECT_EQ(r.out.rfind("Error! invalid parameter: listonly=" + word + "\n" + kBanner, 0), 0u) << r.out;
+        EXPECT_EQ(r.status, 15) << word;
+    }
+    EXPECT_EQ(FailModes(), (std::map<unsigned, unsigned>{{a, 0x0E}, {b, 0x02}, {c, 0x1F}}));
+    r = Run({"command=clearmemfailures", "listonly=0"});
     EXPECT_EQ(r.out, "Clearing failures using mask: 31\nDIMM_A: ok\nDIMM_B: ok\nDIMM_C: ok\n");
     EXPECT_EQ(FailModes(), (std::map<unsigned, unsigned>{{a, 0}, {b, 0}, {c, 0}}));
 
@@ -363,6 +375,21 @@ TEST_F(Vaninst, LraParametersAndMissingFile) {
     const RunResult r = Run({"command=removelraprotconfig", "type=1"});
     EXPECT_EQ(r.err, "Failed to find INI: " + LraIni() + "\n");
     EXPECT_EQ(r.status, 4);
+}
+
+// A response whose file name could not be read back is refused before
+// anything is written; the corrected retry is no duplicate.
+TEST_F(Vaninst, FailedLraAddChangesNothing) {
+    const std::string before = "[Prot Object Config]\r\nlraprotid.0x00=1\r\n\r\n[1]\r\ncondition=3";
+    SeedLra(before);
+    RunResult r = Run({"command=addlrarespconfig", "type=5", "settings=3", "epfname=/x\ry"});
+    EXPECT_EQ(r.out.rfind("Error! invalid parameter: epfname\n", 0), 0u) << r.out;
+    EXPECT_EQ(r.status, 15);
+    EXPECT_EQ(Read(LraIni()), before);
+    r = Run({"command=addlrarespconfig", "type=5", "settings=3", "epfname=/x/y"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Read(LraIni()), before + "\r\n\r\n[LRA Resp Configuration Section]\r\nlrarespid.0x00=5\r\n\r\n[5]\r\n"
+                                       "settings=3\r\nepfName=/x/y");
 }
 
 // ---- kivctl's group ----

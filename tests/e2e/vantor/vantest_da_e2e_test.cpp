@@ -94,6 +94,14 @@ TEST_F(VantestDA, DatestRefusals) {
     EXPECT_EQ(toomany.status, 255);
 }
 
+TEST_F(VantestDA, DatestFailsWhenItsResultFileDoesNotOpen) {
+    const RunResult r = Run({"command=datest", "daname=Kelda", "libpath=" + PluginDir(), "luacmd=getsummary",
+                             "daoutpfn=" + state_.path() + "/nonexist/o.xml"});
+    EXPECT_TRUE(Has(r.out, "failed to open file: " + state_.path() + "/nonexist/o.xml\n")) << r.out;
+    EXPECT_TRUE(Has(r.out, "\nStatus: -1\n")) << r.out;
+    EXPECT_EQ(r.status, 255);
+}
+
 TEST_F(VantestDA, DatestAnyFailedThreadFailsTheCommandAfterEveryThreadEnded) {
     // The first call fails; the other threads, slower, succeed later.
     const RunResult r = Run({"command=datest", "daname=Kelda", "libpath=" + PluginDir(), "luacmd=x", "numthreads=3",
@@ -254,6 +262,27 @@ TEST_F(VantestDA, DaconftestWithoutTheDataAccessorOrItsAnswer) {
     Kivctl({"vantor", "dm", "ready", "0"});
     r = Run({"command=daconftest"});
     EXPECT_EQ(r.status, 3);
+}
+
+// Whatever ends a run with a failure, the error log is that run's own.
+TEST_F(VantestDA, DaconftestLeavesTheErrorLogOfEveryFailedRun) {
+    RunResult r = Run({"command=daconftest"});
+    EXPECT_EQ(File("daconf.err"), "smstatus=271\nnumfail=0\n");
+    r = Run({"command=daconftest", "bogus=1"});
+    EXPECT_EQ(r.status, 15);
+    EXPECT_EQ(File("daconf.err"), "smstatus=271\nnumfail=0\n");
+    testsupport::WriteFile(state_.path() + "/daconf.err", "smstatus=-1\nnumfail=1\n");
+    r = Run({"command=daconftest", "listonly=maybe"});
+    EXPECT_EQ(r.status, 15);
+    EXPECT_EQ(File("daconf.err"), "smstatus=271\nnumfail=0\n");
+    Kivctl({"vantor", "dm", "ready", "0"});
+    r = Run({"command=daconftest"});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(File("daconf.err"), "smstatus=3\nnumfail=0\n");
+    // Help runs nothing: the log stays as it was.
+    r = Run({"command=daconftest", "-?"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(File("daconf.err"), "smstatus=3\nnumfail=0\n");
 }
 
 TEST_F(VantestDA, KivctlVandaArea) {

@@ -234,6 +234,32 @@ TEST_F(Vantest, OidViewShowsTheTree) {
     EXPECT_EQ(r.status, 255);
 }
 
+// An object asked for that cannot be fetched fails the command, in every
+// display; the object type reads as decimal or hexadecimal, as the OID.
+TEST_F(Vantest, UnfetchableObjectsFailAndTypesReadInEitherBase) {
+    LoadTree();
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"oid=99"},
+                                                {"oid=99", "getchildren=true"},
+                                                {"oid=99", "recurse=true", "showparents=true"}}) {
+        std::vector<std::string> argv{"command=oidview"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const RunResult r = Run(argv);
+        EXPECT_NE(r.out.find("ERR: can't get object from OID(0x63)\n"), std::string::npos) << args.back();
+        EXPECT_EQ(r.status, 255) << args.back();
+    }
+    for (const std::string type : {"33", "0x21", "0X21"}) {
+        RunResult r = Run({"command=listchildoid", "oid=2", "objtype=" + type});
+        EXPECT_EQ(r.out, "Parent OID: 0x00000002\nChild objType: 0x0021\nChild objCount: 1\nChild OID 1: 0x00000006\n")
+            << type;
+        EXPECT_EQ(r.status, 0) << type;
+        r = Run({"command=oidview", "objtype=" + type});
+        EXPECT_NE(r.out.find("0x00000006, 0x0021"), std::string::npos) << type;
+    }
+    const RunResult bad = Run({"command=listchildoid", "objtype=x21"});
+    EXPECT_EQ(bad.err, "Error! Invalid objtype value specified\n");
+    EXPECT_EQ(bad.status, 15);
+}
+
 TEST_F(Vantest, DumpFileAndConversionTest) {
     RunResult r = Run({"command=oidview", "oid=2", "bindumppfn=" + File("d.bin")});
     ASSERT_EQ(r.status, 0) << r.err;

@@ -1,5 +1,7 @@
 // End to end: vantest's support-library tests as an administrator runs them,
 // against the stand-in libplatsvc, with a fresh simulation state per test.
+#include <signal.h>
+
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -77,6 +79,58 @@ TEST_F(VantestSupt, TwoProcessesExcludeEachOtherOnOneNamedSemaphore) {
     EXPECT_GE(waited, 1500ms);
     // The object is a file of the owner only under PLATSVC_ROOT.
     EXPECT_TRUE(std::filesystem::exists(state_.path() + "/root/var/opt/lumaret/suptlib/sync"));
+}
+
+// A wait without a time-out ends at once on SIGINT or SIGTERM, through the
+// command's normal end, with a failure status; the next run does not hang.
+TEST_F(VantestSupt, SignalsEndAWaitThatNothingWouldEnd) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string waiting;
+        int sig;
+    };
+    const std::vector<Case> cases = {
+        {{"command=suptsemcreate", "semname=z", "initialcnt=0"}, "Waiting to acquire semaphore\n", SIGINT},
+        {{"command=suptglbsmptest", "initialCnt=0"}, "Waiting to obtain the semaphore...\n", SIGTERM},
+    };
+    for (const Case& c : cases) {
+        vantortest::Child waiter(Argv(c.args), Env());
+        ASSERT_TRUE(waiter.WaitForOutput(c.waiting, 10s)) << c.args[0];
+        const auto sent = std::chrono::steady_clock::now();
+        waiter.Signal(c.sig);
+        const RunResult r = waiter.Finish(10s);
+        EXPECT_LT(std::chrono::steady_clock::now() - sent, 1s) << c.args[0];
+        EXPECT_NE(r.status, 0) << c.args[0];
+    }
+    const RunResult again = Run({"command=suptsemcreate", "semname=z", "sleepsecs=0"});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_TRUE(Has(again.out, "Semaphore acquired\n"));
+    const RunResult global = Run({"command=suptglbsmptest"});
+    EXPECT_EQ(global.status, 0) << global.err;
+    EXPECT_TRUE(Has(global.out, "\nTest successful\n"));
+}
+
+// What a killed run held is given back: an object nobody has open any more
+// is made afresh, and a waiter takes a mutex whose holder was killed.
+TEST_F(VantestSupt, NamedObjectsOfAKilledRunAreReleased) {
+    {
+        vantortest::Child killed(Argv({"command=suptglbsmptest", "initialCnt=0"}), Env());
+        ASSERT_TRUE(killed.WaitForOutput("Waiting to obtain the semaphore...\n", 10s));
+        killed.Signal(SIGKILL);
+        killed.Finish(10s);
+    }
+    const RunResult global = Run({"command=suptglbsmptest"});
+    EXPECT_EQ(global.status, 0) << global.err;
+
+    vantortest::Child holder(Argv({"command=suptmtxcreate", "mtxname=m", "sleepsecs=60"}), Env());
+    ASSERT_TRUE(holder.WaitForOutput("Mutex acquired\n", 10s));
+    vantortest::Child waiter(Argv({"command=suptmtxopen", "mtxname=m", "sleepsecs=0"}), Env());
+    ASSERT_TRUE(waiter.WaitForOutput("Waiting to acquire mutex\n", 10s));
+    holder.Signal(SIGKILL);
+    holder.Finish(10s);
+    const RunResult r = waiter.Finish(10s);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Has(r.out, "Mutex acquired\n"));
 }
 
 TEST_F(VantestSupt, ThreadedLockTestsPass) {

@@ -331,6 +331,32 @@ TEST_F(VantorCli, ScriptWithNothingToRun) {
     EXPECT_EQ(r.out, "Error! invalid option -script\n" + kBanner + kUsage + kFooter);
 }
 
+// A script is opened without waiting and read only when it is a regular
+// file of at most 1 MiB: a device, a FIFO without a writer or a larger file
+// ends the run at once with -1, nothing run and nothing printed.
+TEST_F(VantorCli, ScriptThatIsNoRegularFileIsRefusedAtOnce) {
+    constexpr size_t kMaxScript = 1u << 20;
+    const std::string fifo = dir_.file("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string big = Script("big.txt", std::string(kMaxScript, ';') + "\ncommand=hello\n");
+    // Comment lines up to 1 MiB with the last line.
+    const std::string last = "command=hello\n";
+    std::string fits;
+    while (fits.size() + 64 <= kMaxScript - last.size()) fits += std::string(63, '#') + "\n";
+    fits += std::string(kMaxScript - last.size() - fits.size() - 1, '#') + "\n" + last;
+    ASSERT_EQ(fits.size(), kMaxScript);
+    const std::string justFits = Script("fits.txt", fits);
+    for (const std::string& path : {std::string("/dev/zero"), std::string("/dev/urandom"), fifo, big,
+                                    dir_.path()}) {
+        const auto start = std::chrono::steady_clock::now();
+        const RunResult r = Vaninst({"-script", path});
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << path;
+        EXPECT_EQ(r.out + r.err, "") << path;
+        EXPECT_EQ(r.status, 255) << path;
+    }
+    EXPECT_EQ(Vaninst({"-script", justFits}).out, kHello);
+}
+
 TEST_F(VantorCli, ScriptQuoting) {
     const std::string s = Script("q.txt",
                                  "command=echo text=\"a b\" count=1\n"
@@ -412,20 +438,14 @@ TEST_F(VantorCli, SigtermStopsAThreadGroup) {
 }
 
 TEST_F(VantorCli, SigintEndsAScriptAfterTheRunningLine) {
-    const std::string fifo = dir_.file("script.fifo");
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    vantortest::Child c({testsupport::BinPath("vaninst"), "-script", fifo}, Env());
-    const int fd = open(fifo.c_str(), O_WRONLY);
-    ASSERT_GE(fd, 0);
-    const std::string line = "command=hello\n";
-    ASSERT_EQ(write(fd, line.data(), line.size()), static_cast<ssize_t>(line.size()));
-    ASSERT_TRUE(c.WaitForOutput(kHello, 10s));
+    // The running line finishes on its normal path; the lines after it are
+    // not run: the module is exiting.
+    const std::string script = Script("s.txt", "command=iterate numiterate=-1 pausemsecs=5000\ncommand=hello\n");
+    vantortest::Child c({ProbePath(), "-script", script}, Env());
+    ASSERT_TRUE(c.WaitForOutput("iteration 0 of 2147483647\n", 10s));
     c.Signal(SIGINT);
-    // The next line is read but not run: the module is exiting.
-    ASSERT_EQ(write(fd, line.data(), line.size()), static_cast<ssize_t>(line.size()));
-    close(fd);
     const RunResult r = c.Finish(10s);
-    EXPECT_EQ(r.out, kHello);
+    EXPECT_EQ(r.out, "iteration 0 of 2147483647\niterations done, status 0\n");
     EXPECT_EQ(r.status, 0);
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,12 +57,12 @@ TEST_F(IniFileTest, SectionsKeysCommentsAndLineNumbers)
 TEST_F(IniFileTest, WhatTheReaderSkipsDropsAndKeeps)
 {
     IniFile* f = OpenOk(
-        "orphan=1\n"                  // before the first section: dropped
+        "\xEF\xBB\xBF# a byte-order mark first\n"
         "  [  A b  ] trailing\n"       // name trimmed, rest ignored
         "# comment=1\n"
         "   ; comment=2\n"
         "x = a\tb = c \r\n"            // TAB removed, '=' kept in the value
-        "no equals here\n"
+        "\t# behind a TAB\n"
         "\n"
         "y=\n"
         "[A b]\n"
@@ -109,17 +111,67 @@ TEST_F(IniFileTest, OpenErrors)
     IniFile* out = nullptr;
     EXPECT_EQ(inifileOpen(nullptr, &out), INI_ERR_OPEN);
     EXPECT_EQ(inifileOpen(dir_.file("missing").c_str(), &out), INI_ERR_OPEN);
-    EXPECT_EQ(inifileOpen(("/" + std::string(255, 'p')).c_str(), &out), INI_ERR_OPEN);
+    EXPECT_EQ(inifileOpen((std::string("/").append(255, 'p')).c_str(), &out), INI_ERR_OPEN);
     testsupport::WriteFile(dir_.file("x"), "[s]\n");
     EXPECT_EQ(inifileOpen(dir_.file("x").c_str(), nullptr), INI_ERR_OPEN);
-    // A directory opens but cannot be read whole.
-    EXPECT_EQ(inifileOpen(dir_.path().c_str(), &out), INI_ERR_READ);
+    // Only a regular file is read: a directory is refused at the open.
+    EXPECT_EQ(inifileOpen(dir_.path().c_str(), &out), INI_ERR_OPEN);
     EXPECT_EQ(out, nullptr);
-    // An empty file is an empty tree.
-    IniFile* empty = OpenOk("");
-    ASSERT_NE(empty, nullptr);
-    EXPECT_EQ(empty->sectionCount, 0u);
-    inifileClose(empty);
+}
+
+// Every line either loads or refuses the file, naming that line: nothing
+// is left out in silence.
+TEST_F(IniFileTest, LinesThatWouldBeLeftOutRefuseTheFile)
+{
+    const std::string path = dir_.file("bad.ini");
+    struct Case {
+        std::string text;
+        uint32_t status;
+        uint32_t line;
+    };
+    const Case cases[] = {
+        {"orphan=1\n[s]\na=1\n", INI_ERR_NO_SECTION, 1},
+        {"; only comments\n\n# and blanks\n", INI_ERR_NO_SECTION, 0},
+        {"", INI_ERR_NO_SECTION, 0},
+        {"[s]\na=1\nno equals here\n", INI_ERR_SYNTAX, 3},
+        {"[s]\n[open\n", INI_ERR_SYNTAX, 2},
+        {"[s]\n\xEF\xBB\xBF[t]\n", INI_ERR_SYNTAX, 2},   // a mark only counts first
+        {"[s]\na=" + std::string(INI_MAX_TEXT - 1, 'v') + "\n", INI_ERR_LINE_TOO_LONG, 2},
+        {"\xEF\xBB\xBF[s]\na=1\n\xEF\xBB\xBF", INI_ERR_SYNTAX, 3},
+    };
+    for (const Case& c : cases) {
+        testsupport::WriteFile(path, c.text);
+        IniFile* out = reinterpret_cast<IniFile*>(&out);
+        uint32_t line = 99;
+        EXPECT_EQ(inifileOpen(path.c_str(), &out, &line), c.status) << c.text;
+        EXPECT_EQ(line, c.line) << c.text;
+        EXPECT_EQ(out, nullptr);
+    }
+    // The mark does not count against the first line's length.
+    IniFile* f = OpenOk("\xEF\xBB\xBF[" + std::string(INI_MAX_TEXT - 2, 's') + "]\n");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(strlen(inifileGetSectionName(inifileGetSection(f, 0))), INI_MAX_TEXT - 2);
+    inifileClose(f);
+    EXPECT_STREQ(inifileRefusalText(INI_ERR_NO_SECTION), "is a key outside any section");
+    EXPECT_EQ(inifileRefusalText(INI_ERR_OPEN), nullptr);
+}
+
+// A variant reader: revived comments, dropped placeholders.
+TEST_F(IniFileTest, ReadRulesReviveCommentsAndDropValues)
+{
+    const std::string path = dir_.file("v.ini");
+    testsupport::WriteFile(path, "[s]\n## # keepIndex=2\n#other=1\nw=******** (Write-Only)\nv=1\n");
+    const IniReadRules rules{[](const char* line) { return strstr(line, "Index") != nullptr; },
+                             "******** (Write-Only)"};
+    std::FILE* in = std::fopen(path.c_str(), "r");
+    ASSERT_NE(in, nullptr);
+    IniFile* f = nullptr;
+    EXPECT_EQ(inifileRead(in, path.c_str(), &rules, &f, nullptr), INI_OK);
+    std::fclose(in);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(Keys(inifileGetSection(f, 0)), (std::vector<std::string>{"keepIndex=2@2", "v=1@5"}));
+    EXPECT_STREQ(f->path, path.c_str());
+    inifileClose(f);
 }
 
 TEST_F(IniFileTest, SaveFormatSkipsEmptyNames)
@@ -218,6 +270,13 @@ TEST_F(IniFileTest, RemoveKeyRelinks)
     EXPECT_EQ(Keys(s), (std::vector<std::string>{"a=1@2", "c=3@4"}));
     EXPECT_EQ(s->keyCount, 2u);
     EXPECT_EQ(inifileRemoveKey(s, nullptr), 1u);
+    // The last key removed, the next one still goes at the end.
+    EXPECT_EQ(inifileRemoveKey(s, inifileGetKey(s, 1)), 0u);
+    EXPECT_EQ(inifileSetKeyValueByHandle(s, "e", "5"), INI_OK);
+    EXPECT_EQ(inifileSetKeyValueByHandle(s, "f", "6"), INI_OK);
+    EXPECT_EQ(Keys(s), (std::vector<std::string>{"a=1@2", "e=5@0", "f=6@0"}));
+    EXPECT_EQ(inifileRemoveKey(s, inifileGetKey(s, 0)), 0u);
+    EXPECT_EQ(Keys(s), (std::vector<std::string>{"e=5@0", "f=6@0"}));
     inifileClose(f);
     IniFile* created = inifileCreate();
     IniSection* empty = inifileAddNewSection(created, "e");

@@ -155,7 +155,10 @@ std::vector<std::string> FamilyTest::Values(const std::string& op, std::initiali
     std::vector<std::string> out;
     for (const Call& c : Calls(op)) {
         std::string joined;
-        for (const char* key : keys) joined += (joined.empty() ? "" : "/") + c[key];
+        for (const char* key : keys) {
+            if (!joined.empty()) joined += '/';
+            joined += c[key];
+        }
         out.push_back(joined);
     }
     return out;

@@ -231,10 +231,15 @@ TEST_F(Handlers, ClrkivlogLineTooLongIsNotSent)
 TEST_F(Handlers, VersionCheck)
 {
     const char* rev = "t3debug propget FIRMWARE_REVISION";
+    // Plain texts in the table: g++ 12 at -O3 takes the temporary strings of
+    // such a table for uninitialised.
     struct Case {
-        Reply reply;
+        struct {
+            int rc, status;
+            const char* text;
+        } reply;
         int rc;
-        std::string out;
+        const char* out;
     } const cases[] = {
         {{0, 0, "FIRMWARE_REVISION=2.0\n"}, 0, ""},
         {{0, 0, "FIRMWARE_REVISION=3.5=x"}, 0, ""},
@@ -246,7 +251,7 @@ TEST_F(Handlers, VersionCheck)
         {{521, 0, ""}, 521, "korvex v: ERROR - transport error 521\n"},
     };
     for (const Case& c : cases) {
-        g_fake.replies[rev] = c.reply;
+        g_fake.replies[rev] = Reply{c.reply.rc, c.reply.status, c.reply.text};
         EXPECT_EQ(Run([](int, char**) { return verifyKivFwVer("2.0"); }, {"v"}), c.rc) << c.reply.text;
         EXPECT_EQ(out, c.out) << c.reply.text;
     }

@@ -2,6 +2,7 @@
 // it builds, the image it sends, and how the status polls end (the pause
 // between polls is faked and counted).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <deque>
 #include <map>
@@ -54,7 +55,8 @@ int FakeObjectIdGet(int, int g, int o, int i, char* out, int outSize, int* statu
 
 int FakePutFile(int, const char* local, const char* remote)
 {
-    g_fake.puts.push_back(std::string(local) + ">" + remote);
+    // What the transfer would read: the content behind the name it was given.
+    g_fake.puts.push_back(testsupport::ReadFile(local) + ">" + remote);
     return g_fake.putRc;
 }
 
@@ -172,7 +174,7 @@ TEST_F(Fwupdate, ImageNameByPlatform)
     EXPECT_EQ(out, "Transferring file \"" + image + "\" to the KIV, please wait..." + kClear +
                        "Firmware image file transferred successfully\n");
     ASSERT_EQ(g_fake.puts.size(), 1u);
-    EXPECT_EQ(g_fake.puts[0], image + ">firmimg.bin");
+    EXPECT_EQ(g_fake.puts[0], "image>firmimg.bin");
     EXPECT_TRUE(g_fake.sent.empty());   // an upload alone sends no command
     g_fake.objects["1.2.0"] = "30";
     EXPECT_EQ(Run({"-p", "-f", image}), 255);
@@ -193,7 +195,7 @@ TEST_F(Fwupdate, UploadFailureIsReturned)
     testsupport::WriteFile(dir.file("firmimg.dm1"), "image");
     g_fake.putRc = 554;
     EXPECT_EQ(Run({"-p", "-u", "-d", dir.path() + "/"}), 554);
-    EXPECT_EQ(g_fake.puts[0], dir.path() + "/firmimg.dm1>firmimg.bin");
+    EXPECT_EQ(g_fake.puts[0], "image>firmimg.bin");
     EXPECT_TRUE(g_fake.sent.empty());
     EXPECT_NE(out.find("korvex fwupdate: ERROR - transport error 554\n"), std::string::npos) << out;
 }
@@ -313,6 +315,19 @@ TEST_F(Fwupdate, TftpRoadAndBudget)
     g_fake.polls = {{521, 0, ""}};
     EXPECT_EQ(Run({"-u"}), 255);
     EXPECT_EQ(Polls(), 61u);
+}
+
+// The image is opened once: a FIFO or device in its place is refused at
+// once with the open failure, and nothing is transferred.
+TEST_F(Fwupdate, AnImageThatIsNoFileIsRefusedUnread)
+{
+    testsupport::TempDir dir;
+    ASSERT_EQ(mkfifo(dir.file("firmimg.dm1").c_str(), 0600), 0);
+    EXPECT_EQ(Run({"-p", "-u", "-d", dir.path() + "/"}), 255);
+    EXPECT_EQ(out, "korvex fwupdate: ERROR: cannot open FW update image file \"" + dir.path() +
+                       "/firmimg.dm1\"\n");
+    EXPECT_TRUE(g_fake.puts.empty());
+    EXPECT_TRUE(g_fake.sent.empty());
 }
 
 }  // namespace

@@ -83,7 +83,9 @@ std::string Hex(const Bytes& b) {
 }
 
 Bytes Text(const std::string& t) {
-    Bytes b{static_cast<uint8_t>(t.size())};
+    Bytes b;
+    b.reserve(t.size() + 1);
+    b.push_back(static_cast<uint8_t>(t.size()));
     b.insert(b.end(), t.begin(), t.end());
     return b;
 }

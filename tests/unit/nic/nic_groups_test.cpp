@@ -80,7 +80,9 @@ std::string Hex(const Bytes& b) {
 }
 
 Bytes Text(const std::string& t) {
-    Bytes b{static_cast<uint8_t>(t.size())};
+    Bytes b;
+    b.reserve(t.size() + 1);
+    b.push_back(static_cast<uint8_t>(t.size()));
     b.insert(b.end(), t.begin(), t.end());
     return b;
 }
@@ -237,7 +239,7 @@ TEST_F(NetworkGroups, IPv6AddressReadTakesFiveBytesOfTheBlock) {
     Append(p, {'a', 'b', 'c'});
     for (int n = 4; n <= 15; ++n) {
         p.push_back(static_cast<uint8_t>(n));
-        Append(p, Text("x" + std::to_string(n)));
+        Append(p, Text(std::string(1, 'x').append(std::to_string(n))));
     }
     fake.payload[0x20] = p;
     KivIPv6ExtGroup r{};

@@ -2,7 +2,10 @@
 // pages, group lists, controller type and version, putfile status words),
 // configuration files through the variant reader, local file sizes; and
 // the upload's own refusals before anything is sent.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -102,7 +105,7 @@ std::string Dump(IniFile* tree)
 {
     std::string out;
     for (uint32_t s = 0; IniSection* sec = inifileGetSection(tree, s); ++s) {
-        out += "[" + std::string(inifileGetSectionName(sec)) + "]";
+        out.append(1, '[').append(inifileGetSectionName(sec)).append(1, ']');
         for (uint32_t k = 0; IniKey* key = inifileGetKey(sec, k); ++k)
             out += std::string(inifileGetKeyName(key)) + "=" + inifileGetKeyValue(key) + "@" +
                    std::to_string(inifileGetKeyLineNumber(key)) + ";";
@@ -115,7 +118,6 @@ TEST(RemoteIniReader, RevivesIndexAndPasswordCommentsAndDropsPlaceholders)
     testsupport::TempDir dir;
     const std::string path = dir.file("f.ini");
     testsupport::WriteFile(path,
-                           "orphan=1\n"
                            "[ cfgUserAdmin ]\r\n"
                            "# cfgUserAdminIndex=2\n"
                            "## cfgUserAdminPassword=secret\n"
@@ -124,19 +126,24 @@ TEST(RemoteIniReader, RevivesIndexAndPasswordCommentsAndDropsPlaceholders)
                            "cfgLdapBindPassword=******** (Write-Only)\n"
                            "\tcfgA\t= b ; note\n"
                            "; comment=1\n"
-                           "no equals here\n"
                            "cfgA=c\n");
     IniFile* raw = nullptr;
     ASSERT_EQ(RemoteKorvexIniFileOpen(path.c_str(), &raw), 0u);
     std::unique_ptr<IniFile, TreeCloser> tree(raw);
     EXPECT_EQ(Dump(tree.get()),
-              "[cfgUserAdmin]cfgUserAdminIndex=2@3;cfgUserAdminPassword=secret@4;cfgNicEnable=1@6;cfgA=b@8;cfgA=c@11;");
+              "[cfgUserAdmin]cfgUserAdminIndex=2@2;cfgUserAdminPassword=secret@3;cfgNicEnable=1@5;cfgA=b@7;cfgA=c@9;");
 
     // The shared reader skips the commented lines.
     IniFile* shared = nullptr;
     ASSERT_EQ(inifileOpen(path.c_str(), &shared), 0u);
     std::unique_ptr<IniFile, TreeCloser> sharedTree(shared);
     EXPECT_EQ(inifileGetKeyByName(inifileGetSection(shared, 0), "cfgUserAdminPassword"), nullptr);
+
+    // A line it would leave out refuses the file, named by its number.
+    testsupport::WriteFile(path, "# Index=1\norphan=1\n[g]\n");
+    uint32_t line = 0;
+    EXPECT_EQ(RemoteKorvexIniFileOpen(path.c_str(), &raw, &line), static_cast<uint32_t>(INI_ERR_NO_SECTION));
+    EXPECT_EQ(line, 1u);   // the revived comment, before any section
 }
 
 TEST(RemoteIniReader, RefusesLongLinesWhole)
@@ -157,8 +164,45 @@ TEST(RemoteIniReader, RefusesLongLinesWhole)
     }
     EXPECT_EQ(RemoteKorvexIniFileOpen(dir.file("missing").c_str(), &raw), 1u);
     EXPECT_EQ(RemoteKorvexIniFileOpen(dir.path().c_str(), &raw), 1u);   // a directory
-    EXPECT_EQ(RemoteKorvexIniFileOpen(("/" + std::string(300, 'p')).c_str(), &raw), 1u);
+    EXPECT_EQ(RemoteKorvexIniFileOpen(std::string(1, '/').append(300, 'p').c_str(), &raw), 1u);
     EXPECT_EQ(RemoteKorvexIniFileOpen(path.c_str(), nullptr), 1u);
+}
+
+// What a save keeps of one group's answer; stderr names the rest.
+TEST(RemoteSaveLines, KeepsWhatLoadsBackUnchanged)
+{
+    struct Case {
+        std::string answer;
+        bool whole;
+        std::string kept;
+        uint32_t leftOut;
+    };
+    const std::string wo = "******** (Write-Only)";
+    const Case cases[] = {
+        {"[cfgA]\r\na=1\nb=\r\n", true, "[cfgA]\r\na=1\nb=\r\n", 0},
+        {"[cfgA]\r\n# cfgAIndex=1\r\na=1\r\n[CFGA]\r\n# cfgAIndex=2\r\n", true,
+         "[cfgA]\r\n# cfgAIndex=1\r\na=1\r\n[CFGA]\r\n# cfgAIndex=2\r\n", 0},
+        {"[cfgA]\r\n# ro=a;b\r\n# cfgUserAdminPassword=" + wo + "\r\n", true,
+         "[cfgA]\r\n# ro=a;b\r\n# cfgUserAdminPassword=" + wo + "\r\n", 0},
+        // fuzz_remote_subcmds: a CR without its LF at the end came back in the value.
+        {"[cfgA]\n\x05\x06x=10\r\npelo=0&\r", true, "[cfgA]\n", 2},
+        {"[cfgA]\r\na=x;y\r\nb= x\r\nc=x \r\nd=#x\r\ne=" + wo + "\r\nf g=1\r\nno equals\r\n", true, "[cfgA]\r\n", 7},
+        {"[cfgA]\r\n# aIndex=1;2\r\n# bIndex\r\nk=" + std::string(254, 'v') + "\r\n", true, "[cfgA]\r\n", 3},
+        {"[cfgA]\r\na=1\r\n[cfgB]\r\nb=1\r\n", false, "", 0},
+        {"a=1\r\n[cfgA]\r\n", false, "", 0},
+        {"\r\n[cfgA] \r\n", false, "", 0},
+        {"", true, "", 0},
+    };
+    for (const Case& c : cases) {
+        std::string kept = "stale";
+        uint32_t leftOut = 0;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(RemoteKorvexSaveableLines("cfgA", c.answer, &kept, &leftOut), c.whole) << c.answer;
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(kept, c.kept) << c.answer;
+        EXPECT_EQ(leftOut, c.leftOut) << c.answer << err;
+        EXPECT_EQ(err.find('\x05'), std::string::npos);   // names only, never the raw line
+    }
 }
 
 // ---- local files and the upload's own refusals ------------------------------------
@@ -167,11 +211,26 @@ TEST(RemoteFiles, SizesAreCountedOnlyToTheLimit)
 {
     testsupport::TempDir dir;
     testsupport::WriteFile(dir.file("a"), std::string(1024, 'a'));
-    EXPECT_EQ(RemoteKorvexCheckFile(dir.file("a").c_str(), 1024), RemoteFileCheck::Ok);
-    EXPECT_EQ(RemoteKorvexCheckFile(dir.file("a").c_str(), 1023), RemoteFileCheck::TooBig);
-    EXPECT_EQ(RemoteKorvexCheckFile("/dev/zero", 65536), RemoteFileCheck::TooBig);
-    EXPECT_EQ(RemoteKorvexCheckFile(dir.file("none").c_str(), 10), RemoteFileCheck::Missing);
-    EXPECT_EQ(RemoteKorvexCheckFile(dir.path().c_str(), 10), RemoteFileCheck::Unreadable);
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    auto check = [](const std::string& path, uint64_t limit) {
+        int fd = -1;
+        RemoteFileCheck c = RemoteKorvexOpenFile(path.c_str(), limit, &fd);
+        EXPECT_EQ(c == RemoteFileCheck::Ok, fd >= 0) << path;
+        if (fd >= 0) {
+            EXPECT_EQ(lseek(fd, 0, SEEK_CUR), 0);   // the upload starts at the beginning
+            close(fd);
+        }
+        return c;
+    };
+    EXPECT_EQ(check(dir.file("a"), 1024), RemoteFileCheck::Ok);
+    EXPECT_EQ(check(dir.file("a"), 0), RemoteFileCheck::Ok);
+    EXPECT_EQ(check(dir.file("a"), 1023), RemoteFileCheck::TooBig);
+    // Only a regular file is sent: a device or FIFO is refused at once.
+    EXPECT_EQ(check("/dev/zero", 65536), RemoteFileCheck::Unreadable);
+    EXPECT_EQ(check("/dev/zero", 0), RemoteFileCheck::Unreadable);
+    EXPECT_EQ(check(dir.file("fifo"), 0), RemoteFileCheck::Unreadable);
+    EXPECT_EQ(check(dir.file("none"), 10), RemoteFileCheck::Missing);
+    EXPECT_EQ(check(dir.path(), 10), RemoteFileCheck::Unreadable);
 }
 
 TEST(RemoteUploadRefusals, NoSessionNoArgumentsNothingSent)
@@ -182,10 +241,16 @@ TEST(RemoteUploadRefusals, NoSessionNoArgumentsNothingSent)
     XMLHTTP_CONTEXT* ctx = xmlHttpInit();
     ASSERT_NE(ctx, nullptr);
     ASSERT_EQ(xmlHttpConnect(ctx, "127.0.0.1", static_cast<uint16_t>(sim.port()), 1000), 0);
-    // Before login: 11, and the (missing) file is never opened.
-    EXPECT_EQ(xmlHttpPutFile(ctx, "/nonexistent/file", "KIVEDID"), XMLHTTP_NO_SESSION);
-    EXPECT_EQ(xmlHttpPutFile(ctx, nullptr, "KIVEDID"), XMLHTTP_FAILURE);
-    EXPECT_EQ(xmlHttpPutFile(nullptr, "/etc/hostname", "KIVEDID"), XMLHTTP_FAILURE);
+    // Before login: 11, and nothing of the file is read.
+    testsupport::TempDir dir;
+    testsupport::WriteFile(dir.file("edid"), "e");
+    int fd = open(dir.file("edid").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(xmlHttpPutFile(ctx, fd, "KIVEDID"), XMLHTTP_NO_SESSION);
+    EXPECT_EQ(lseek(fd, 0, SEEK_CUR), 0);
+    EXPECT_EQ(xmlHttpPutFile(ctx, -1, "KIVEDID"), XMLHTTP_FAILURE);
+    EXPECT_EQ(xmlHttpPutFile(nullptr, fd, "KIVEDID"), XMLHTTP_FAILURE);
+    close(fd);
     EXPECT_EQ(sim.Count("putfile"), 0);
     xmlHttpUninit(ctx);
 }

@@ -84,7 +84,7 @@ void Walk() {
     std::string ids;
     unsigned n = 0;
     for (const uint8_t* r = getFirstSDR(nullptr); r != nullptr && n < 1000; r = getNextSDR(r, nullptr), ++n) {
-        ids += " " + selfixture::HexText(r, 2);
+        ids.append(1, ' ').append(selfixture::HexText(r, 2));
     }
     std::printf("walk records=%u ids=%s position=%u\n", n, ids.c_str(), g_sdrIndexSel);
 }

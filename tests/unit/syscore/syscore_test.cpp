@@ -144,7 +144,7 @@ TEST_F(Syscore, MiddlewareGetter)
     g_mw.reply = "42\r\n";
     EXPECT_EQ(SyscoreMwGetValue("korvex getconfig -g g -o o", out, sizeof out), SYSCORE_OK);
     EXPECT_STREQ(out, "42");
-    g_mw.reply = "x";
+    g_mw.reply = std::string("x");
     EXPECT_EQ(SyscoreMwGetValue("korvex getconfig -g g -o o", out, sizeof out), SYSCORE_OK);
     EXPECT_STREQ(out, "");
     memcpy(out, "untouched", 10);

@@ -117,25 +117,34 @@ TEST_F(SysinfoCommands, MethodTextFamilyExitTable)
     };
     for (const Member& m : members) {
         const std::string key = "OEM_QARN_NIC." + m.method;
+        // Plain texts in the table: g++ 12 at -O3 takes the temporary strings
+        // of such a table for uninitialised.
         struct Row {
-            Reply reply;
+            struct {
+                CIM_STATUS status;
+                uint32_t methodStatus;
+                const char* output;
+                bool writesStatus = true;
+            } reply;
             int exit;
-            std::string out, err;
-        } rows[] = {
+            const char* out;
+            const char* err;
+            bool failure = false;  // the member's own failure text in place of err
+        } const rows[] = {
             {{CIM_OK, 0, "the Kiv's %s text\n"}, 0, "the Kiv's %s text\n\n", ""},
-            {{CIM_OK, 3, "ignored"}, 1, "", kRefusal},
-            {{CIM_ACCESS_DENIED, 0, ""}, 9, "", kPrivileges},
-            {{CIM_FAILED, 0, ""}, 2, "", m.failure},
+            {{CIM_OK, 3, "ignored"}, 1, "", kRefusal.c_str()},
+            {{CIM_ACCESS_DENIED, 0, ""}, 9, "", kPrivileges.c_str()},
+            {{CIM_FAILED, 0, ""}, 2, "", "", true},
             // A failed call that wrote no status word: only its failure.
-            {{CIM_NOT_SUPPORTED, 0, "", false}, 2, "", m.failure},
+            {{CIM_NOT_SUPPORTED, 0, "", false}, 2, "", "", true},
         };
         for (const Row& r : rows) {
-            Answer(key, r.reply);
+            Answer(key, Reply{r.reply.status, r.reply.methodStatus, r.reply.output, r.reply.writesStatus});
             fake.calls.clear();
             Output o;
             EXPECT_EQ(Run(m.handler, m.words, &o), r.exit) << m.method << " " << r.reply.status;
             EXPECT_EQ(o.out, r.out) << m.method;
-            EXPECT_EQ(o.err, r.err) << m.method;
+            EXPECT_EQ(o.err, r.failure ? m.failure : std::string(r.err)) << m.method;
             ASSERT_EQ(fake.calls.size(), 1u);
             EXPECT_EQ(fake.calls[0], key + "|" + m.input + "|" + m.size + "|0") << "the status word is preset";
         }

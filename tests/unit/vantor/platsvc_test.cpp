@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -239,6 +240,67 @@ TEST_F(PlatsvcIni, WritesKeepTheRestOfTheFile) {
     EXPECT_EQ(WriteText("Other", nullptr, nullptr), SM_STATUS_SUCCESS);
     EXPECT_EQ(WriteText("Other", nullptr, nullptr), SM_STATUS_INI_NOTHING_TO_DELETE);
     EXPECT_EQ(testsupport::ReadFile(Path()), "; keep me\n[Main]\nkey=v2\n# and me\n\n[New]\nn=\n");
+}
+
+// A write changes the lines it is about and nothing else: each line keeps
+// its line end, a file without a final newline stays without one, and a
+// section that goes leaves the comments above the next section.
+TEST_F(PlatsvcIni, WritesKeepLineEndsAndTheNextSectionsComments) {
+    struct Case {
+        const char* before;
+        const char* section;
+        const char* key;
+        const char* value;  // none deletes
+        const char* after;
+    };
+    const Case cases[] = {
+        {"[A]\r\nk=1\r\nj=2\r\n", "A", "k", "5", "[A]\r\nk=5\r\nj=2\r\n"},
+        {"[A]\r\nk=1\n[B]\r\nx=1", "A", "n", "2", "[A]\r\nk=1\nn=2\r\n[B]\r\nx=1"},
+        {"[A]\r\nk=1", "A", "n", "2", "[A]\r\nk=1\r\nn=2"},
+        {"[A]\nk=1", "B", "x", "1", "[A]\nk=1\n\n[B]\nx=1"},
+        {"[A]\nk=1", "A", "k", "7", "[A]\nk=7"},
+        {"[A]\r\nk=1\r\nj=2", "A", "j", nullptr, "[A]\r\nk=1"},
+        {"[A]\nk=1\n\n; about B\n[B]\nx=1\n", "A", nullptr, nullptr, "; about B\n[B]\nx=1\n"},
+        {"[A]\nk=1\n\n[B]\nx=1\n; of B\n\n# about C\n; too\n[C]\ny=2\n", "B", nullptr, nullptr,
+         "[A]\nk=1\n\n; of B\n\n# about C\n; too\n[C]\ny=2\n"},
+        {"[A]\nk=1\n\n[B]\nx=1", "B", nullptr, nullptr, "[A]\nk=1\n"},
+        {"[A]\r\n\r\n[B]\r\nx=1\r\n", "B", nullptr, nullptr, "[A]\r\n\r\n"},
+    };
+    for (const Case& c : cases) {
+        testsupport::WriteFile(Path(), c.before);
+        EXPECT_EQ(WriteText(c.section, c.key, c.value), SM_STATUS_SUCCESS) << c.before;
+        EXPECT_EQ(testsupport::ReadFile(Path()), c.after) << c.before;
+    }
+}
+
+// A file that is a symbolic link is written at its target, which stays
+// where it is; a link that leads out of the library's folders is refused.
+TEST_F(PlatsvcIni, WritesThroughALinkUpdateItsTarget) {
+    setenv("PLATSVC_ROOT", dir_.path().c_str(), 1);
+    const std::string folder = dir_.path() + "/etc/opt/lumaret/vantor/ini";
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_directories(dir_.path() + "/var/opt/lumaret/vantor");
+    const std::string target = dir_.path() + "/var/opt/lumaret/vantor/real.ini";
+    const std::string link = folder + "/linked.ini";
+    testsupport::WriteFile(target, "[A]\nk=1\n");
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    const char value[] = "2";
+    EXPECT_EQ(SMWriteINIPathFileValue("A", "k", SM_INI_TYPE_ASTRING, value, sizeof value, link.c_str(), TRUE), 0);
+    struct stat st {};
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(testsupport::ReadFile(target), "[A]\nk=2\n");
+
+    const std::string outside = Path("outside.ini");
+    const std::string away = folder + "/away.ini";
+    testsupport::WriteFile(outside, "[A]\nk=1\n");
+    ASSERT_EQ(symlink(outside.c_str(), away.c_str()), 0);
+    EXPECT_EQ(SMWriteINIPathFileValue("A", "k", SM_INI_TYPE_ASTRING, value, sizeof value, away.c_str(), TRUE),
+              SM_STATUS_ACCESS_DENIED);
+    EXPECT_EQ(testsupport::ReadFile(outside), "[A]\nk=1\n");
+    ASSERT_EQ(lstat(away.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    unsetenv("PLATSVC_ROOT");
 }
 
 TEST_F(PlatsvcIni, RefusesTextThatWouldChangeTheFileStructure) {

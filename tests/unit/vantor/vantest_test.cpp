@@ -38,11 +38,11 @@ TEST(VantestFTest, TagsAtColumnsSeventyToSeventySeven) {
     EXPECT_EQ(first.substr(0, 13), "Testing short");
     EXPECT_EQ(first.substr(69), "[  OK  ]");
     EXPECT_EQ(first.substr(13, 56), std::string(56, '.'));
-    EXPECT_NE(out.find("w" + std::string(68, '.') + "[ WARN ]\n"), std::string::npos);
+    // A line: the text, dots up to column 69, the tag.
+    auto line = [](char text, const char* tag) { return std::string(1, text).append(68, '.').append(tag).append("\n"); };
+    EXPECT_NE(out.find(line('w', "[ WARN ]")), std::string::npos);
     EXPECT_EQ(out.substr(out.size() - 3 * 78),
-                                                    "f" + std::string(68, '.') + "[FAILED]\n" + "f" +
-                                                    std::string(68, '.') + "[FAILED]\n" + "f" + std::string(68, '.') +
-                                                    "[FAILED]\n");
+              line('f', "[FAILED]").append(line('f', "[FAILED]")).append(line('f', "[FAILED]")));
 }
 
 TEST(VantestFTest, LongTitlesWrapAndUnwrappedTextStays) {

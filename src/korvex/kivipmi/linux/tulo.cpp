@@ -10,49 +10,97 @@
 
 namespace {
 
-// The names in the order they are looked up.
+// The names in the order they are looked up, each with what its request
+// does (the time-out rule of tulo.h): R only reads (calls that stay in the
+// library, the caches, the counts and the release, count as reads), A acts
+// on the Kiv or the server and goes out once. Two entry points read or act
+// by their operation code; `readOperation` names the code that only reads.
 struct Binding {
     const char* name;
+    TuloKind kind;
+    int readOperation;
     void (*store)(TuloTable& t, void* symbol);
 };
 
-#define TULO_BIND(name) \
-    {#name, [](TuloTable& t, void* s) { t.name = reinterpret_cast<decltype(t.name)>(s); }}
+constexpr TuloKind R = TuloKind::Read;
+constexpr TuloKind A = TuloKind::Act;
+
+#define TULO_BIND_OP(name, kind, readOperation) \
+    {#name, kind, readOperation, [](TuloTable& t, void* s) { t.name = reinterpret_cast<decltype(t.name)>(s); }}
+#define TULO_BIND(name, kind) TULO_BIND_OP(name, kind, -1)
 
 const Binding kBindings[] = {
-    TULO_BIND(HBRIDGESetChannelSecurityKeys), TULO_BIND(HBRIDGEAlertImmediate),
-    TULO_BIND(HBRIDGESetUserPayloadAccessData), TULO_BIND(HBRIDGESetKIVExtendedConfigParameter),
-    TULO_BIND(HBRIDGESELCacheDetach), TULO_BIND(HBRIDGESELCacheAttach),
-    TULO_BIND(HBRIDGESDRCacheDetach), TULO_BIND(HBRIDGESDRCacheAttach),
-    TULO_BIND(HBRIDGEReadFRUData), TULO_BIND(HBRIDGEGetWatchdogTimer),
-    TULO_BIND(HBRIDGEGetUserPayloadAccessData), TULO_BIND(HBRIDGEGetSystemInfoParameter),
-    TULO_BIND(HBRIDGESetSystemInfoParameter), TULO_BIND(HBRIDGEGetSensorReading),
-    TULO_BIND(HBRIDGEGetSELTime), TULO_BIND(HBRIDGEGetSELEntryByIndex),
-    TULO_BIND(HBRIDGEGetSDRByIndex), TULO_BIND(HBRIDGEGetSDRHandleList),
-    TULO_BIND(HBRIDGEGetSDR), TULO_BIND(HBRIDGEGetKIVExtendedConfigParameter),
-    TULO_BIND(HBRIDGEGetNumSDREntries), TULO_BIND(HBRIDGEGetDeviceID),
-    TULO_BIND(HBRIDGEGetChassisStatus), TULO_BIND(HBRIDGEChassisControl),
-    TULO_BIND(HBRIDGEGetBMCSlaveAddress), TULO_BIND(HBRIDGEGetIPMIVersion),
-    TULO_BIND(HBRIDGEGetSessionInfo), TULO_BIND(HBRIDGEGetSystemGUID),
-    TULO_BIND(HBRIDGEGetChannelInfo), TULO_BIND(HBRIDGEGetChannelAccessInfo),
-    TULO_BIND(HBRIDGESetChannelAccessInfo), TULO_BIND(HBRIDGEGetUserName),
-    TULO_BIND(HBRIDGESetUserName), TULO_BIND(HBRIDGESetUserPassword),
-    TULO_BIND(HBRIDGEGetUserAccessInfo), TULO_BIND(HBRIDGESetUserAccessInfo),
-    TULO_BIND(HBRIDGEGetSerialConfigurationParameter), TULO_BIND(HBRIDGESetSerialConfigurationParameter),
-    TULO_BIND(HBRIDGEGetLANConfigurationParameter), TULO_BIND(HBRIDGESetLANConfigurationParameter),
-    TULO_BIND(HBRIDGEGetPEFCapabilities), TULO_BIND(HBRIDGEGetPEFConfiguration),
-    TULO_BIND(HBRIDGESetPEFConfiguration), TULO_BIND(HBRIDGEGetSOLConfigurationParameter),
-    TULO_BIND(HBRIDGESetSOLConfigurationParameter), TULO_BIND(HBRIDGEGetOEMSOLConfigurationParameter),
-    TULO_BIND(HBRIDGESetOEMSOLConfigurationParameter), TULO_BIND(HBRIDGEResetToDefaultConfig),
-    TULO_BIND(HBRIDGEIFreeGeneric), TULO_BIND(HBRIDGEClearSEL),
-    TULO_BIND(HBRIDGESetSELTime), TULO_BIND(HBRIDGEGetNumSELEntries),
-    TULO_BIND(HBRIDGECommand), TULO_BIND(HBRIDGECommandRetry),
+    TULO_BIND_OP(HBRIDGESetChannelSecurityKeys, A, 0),   // operation 0 reads the key
+    TULO_BIND(HBRIDGEAlertImmediate, A),
+    TULO_BIND(HBRIDGESetUserPayloadAccessData, A),
+    TULO_BIND(HBRIDGESetKIVExtendedConfigParameter, A),
+    TULO_BIND(HBRIDGESELCacheDetach, R),
+    TULO_BIND(HBRIDGESELCacheAttach, R),
+    TULO_BIND(HBRIDGESDRCacheDetach, R),
+    TULO_BIND(HBRIDGESDRCacheAttach, R),
+    TULO_BIND(HBRIDGEReadFRUData, R),
+    TULO_BIND(HBRIDGEGetWatchdogTimer, R),
+    TULO_BIND(HBRIDGEGetUserPayloadAccessData, R),
+    TULO_BIND(HBRIDGEGetSystemInfoParameter, R),
+    TULO_BIND(HBRIDGESetSystemInfoParameter, A),
+    TULO_BIND(HBRIDGEGetSensorReading, R),
+    TULO_BIND(HBRIDGEGetSELTime, R),
+    TULO_BIND(HBRIDGEGetSELEntryByIndex, R),
+    TULO_BIND(HBRIDGEGetSDRByIndex, R),
+    TULO_BIND(HBRIDGEGetSDRHandleList, R),
+    TULO_BIND(HBRIDGEGetSDR, R),
+    TULO_BIND(HBRIDGEGetKIVExtendedConfigParameter, R),
+    TULO_BIND(HBRIDGEGetNumSDREntries, R),
+    TULO_BIND(HBRIDGEGetDeviceID, R),
+    TULO_BIND(HBRIDGEGetChassisStatus, R),
+    TULO_BIND(HBRIDGEChassisControl, A),
+    TULO_BIND(HBRIDGEGetBMCSlaveAddress, R),
+    TULO_BIND(HBRIDGEGetIPMIVersion, R),
+    TULO_BIND(HBRIDGEGetSessionInfo, R),
+    TULO_BIND(HBRIDGEGetSystemGUID, R),
+    TULO_BIND(HBRIDGEGetChannelInfo, R),
+    TULO_BIND(HBRIDGEGetChannelAccessInfo, R),
+    TULO_BIND(HBRIDGESetChannelAccessInfo, A),
+    TULO_BIND(HBRIDGEGetUserName, R),
+    TULO_BIND(HBRIDGESetUserName, A),
+    TULO_BIND_OP(HBRIDGESetUserPassword, A, 3),          // operation 3 tests the password
+    TULO_BIND(HBRIDGEGetUserAccessInfo, R),
+    TULO_BIND(HBRIDGESetUserAccessInfo, A),
+    TULO_BIND(HBRIDGEGetSerialConfigurationParameter, R),
+    TULO_BIND(HBRIDGESetSerialConfigurationParameter, A),
+    TULO_BIND(HBRIDGEGetLANConfigurationParameter, R),
+    TULO_BIND(HBRIDGESetLANConfigurationParameter, A),
+    TULO_BIND(HBRIDGEGetPEFCapabilities, R),
+    TULO_BIND(HBRIDGEGetPEFConfiguration, R),
+    TULO_BIND(HBRIDGESetPEFConfiguration, A),
+    TULO_BIND(HBRIDGEGetSOLConfigurationParameter, R),
+    TULO_BIND(HBRIDGESetSOLConfigurationParameter, A),
+    TULO_BIND(HBRIDGEGetOEMSOLConfigurationParameter, R),
+    TULO_BIND(HBRIDGESetOEMSOLConfigurationParameter, A),
+    TULO_BIND(HBRIDGEResetToDefaultConfig, A),
+    TULO_BIND(HBRIDGEIFreeGeneric, R),
+    TULO_BIND(HBRIDGEClearSEL, A),
+    TULO_BIND(HBRIDGESetSELTime, A),
+    TULO_BIND(HBRIDGEGetNumSELEntries, R),
+    TULO_BIND(HBRIDGECommand, A),        // raw requests: OEM actions, the middleware's command lines
+    TULO_BIND(HBRIDGECommandRetry, A),
 };
 #undef TULO_BIND
+#undef TULO_BIND_OP
 
 static_assert(sizeof(kBindings) / sizeof(kBindings[0]) == 54, "54 entry points are bound");
 
 }  // namespace
+
+TuloKind TuloKindOf(TuloRequest request) {
+    if (!request.entry) return TuloKind::Act;
+    for (const Binding& b : kBindings) {
+        if (std::strcmp(b.name, request.entry) != 0) continue;
+        if (b.readOperation >= 0 && request.operation == b.readOperation) return TuloKind::Read;
+        return b.kind;
+    }
+    return TuloKind::Act;
+}
 
 uint32_t loadTulo(TuloTable* tulo) {
     if (!tulo) return 4;
@@ -115,4 +163,10 @@ void TuloTraceRetry(TraceSite site, int left, bool lanVariant) {
         TraceLogMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]: IPMI Timeout occured. Retry count: %d\n\n", site.file,
                         site.line, left);
     }
+}
+
+void TuloTraceMayHaveRun(TraceSite site, const char* entry) {
+    TraceLogMessage(TRACE_LEVEL_DEBUG,
+                    "DEBUG: %s [%d]: \n%s: IPMI Timeout occured. The request may have run: not repeated\n\n",
+                    site.file, site.line, entry ? entry : "request");
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "argtable_scope.h"
 #include "korvex.h"
@@ -138,8 +139,14 @@ void Join(Command& command, int argc, char** argv);
 
 // Reads the local file whole and sends it as a middleware file of the
 // type. Messages for a missing, unreadable or too big file (exit 1); a
-// failed transfer gives its status without a message. 0 when sent.
+// failed or refused transfer gives its status after its status message.
+// 0 when sent and the Kiv accepted the end.
 int UploadFile(const char* path, uint8_t type, uint32_t limit, const char* tooBig);
+// The same in two steps, for a command that reads all its files before it
+// sends any: the read (0 with the bytes in data, else the message printed
+// and exit 1), then the send.
+int ReadUploadFile(const char* path, uint32_t limit, const char* tooBig, std::vector<uint8_t>& data);
+int SendUploadFile(const std::vector<uint8_t>& data, uint8_t type, const char* tooBig);
 
 // Writes a downloaded text up to its first NUL as path (mode 0666 less the
 // umask, into a file beside it that replaces it only when whole; a link or
@@ -180,8 +187,10 @@ struct Secret {
 };
 
 // A downloaded middleware file: 65,536 bytes, its text up to the first NUL.
-// 0 when received; a download that would not fit with its NUL is refused
-// with 1, a failed transfer gives its status (no message for either).
+// 0 when every piece came and the Kiv accepted the end; a download that
+// would not fit with its NUL is refused with 1 (no message), a failed
+// transfer gives its status and an empty one 1, each after the status
+// message.
 int ReceiveFile(uint8_t type, std::unique_ptr<uint8_t[]>& data);
 
 }  // namespace kcspt

@@ -142,25 +142,23 @@ struct Fd {
 
 }  // namespace
 
-int UploadFile(const char* path, uint8_t type, uint32_t limit, const char* tooBig)
+int ReadUploadFile(const char* path, uint32_t limit, const char* tooBig, std::vector<uint8_t>& data)
 {
-    if (path == nullptr || OSFileExists(path) == 0) {
+    // One open, judged on its descriptor: only a regular file is sent.
+    OSOpenFailure why = OSOpenFailure::None;
+    Fd in;
+    in.fd = OSOpenUserFile(path, 0, &why);
+    if (in.fd < 0 && why != OSOpenFailure::NotRegular) {
         KorvexError("Specified file %s does not exist.", path != nullptr ? path : "");
         return KORVEX_FAILURE;
     }
-    // Opened without waiting (a FIFO would block), then it must be a file.
-    Fd in;
-    in.fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     struct stat info {};
-    int flags = in.fd >= 0 ? fcntl(in.fd, F_GETFL) : -1;
-    if (in.fd < 0 || fstat(in.fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 ||
-        fcntl(in.fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    if (in.fd < 0 || fstat(in.fd, &info) != 0) {
         return Refuse("Unable to open specified file for reading.", KORVEX_FAILURE);
     }
     if (info.st_size < 0 || static_cast<uint64_t>(info.st_size) > limit) {
         return Refuse(tooBig, KORVEX_FAILURE);
     }
-    std::vector<uint8_t> data;
     try {
         data.resize(limit + 1);
     } catch (const std::bad_alloc&) {
@@ -178,6 +176,13 @@ int UploadFile(const char* path, uint8_t type, uint32_t limit, const char* tooBi
     if (length > limit) {
         return Refuse(tooBig, KORVEX_FAILURE);
     }
+    data.resize(length);
+    return KORVEX_SUCCESS;
+}
+
+int SendUploadFile(const std::vector<uint8_t>& data, uint8_t type, const char* tooBig)
+{
+    const size_t length = data.size();
     uint32_t status = KcsPtSendFile(data.data(), type, static_cast<uint32_t>(length));
     TraceLogMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]: file type %u, length %zu, status %u\n", TRACE_FILE, __LINE__,
                     type, length, status);
@@ -186,7 +191,19 @@ int UploadFile(const char* path, uint8_t type, uint32_t limit, const char* tooBi
     if (status == KIVIPMI_INVALID_LENGTH) {
         return Refuse(tooBig, KORVEX_FAILURE);
     }
+    // A refused piece or end: the Kiv keeps its earlier file, and nothing
+    // that would install this one is sent.
+    ReportStatus(status);
     return static_cast<int>(status);
+}
+
+int UploadFile(const char* path, uint8_t type, uint32_t limit, const char* tooBig)
+{
+    std::vector<uint8_t> data;
+    if (int read = ReadUploadFile(path, limit, tooBig, data); read != KORVEX_SUCCESS) {
+        return read;
+    }
+    return SendUploadFile(data, type, tooBig);
 }
 
 int ReceiveFile(uint8_t type, std::unique_ptr<uint8_t[]>& data)
@@ -202,7 +219,16 @@ int ReceiveFile(uint8_t type, std::unique_ptr<uint8_t[]>& data)
     if (status == KIVIPMI_BUFFER_TOO_SMALL) {
         return KORVEX_FAILURE;   // longer than the buffer: nothing of it is written
     }
-    return static_cast<int>(status);
+    if (status != 0) {
+        ReportStatus(status);
+        return static_cast<int>(status);
+    }
+    // Nothing came (no such file on the Kiv): the local file stays as it was.
+    if (data[0] == 0) {
+        ReportStatus(KIVIPMI_COMMAND_FAILED);
+        return KORVEX_FAILURE;
+    }
+    return KORVEX_SUCCESS;
 }
 
 int SaveDownload(const char* path, const uint8_t* data, size_t size, const char* openFailed, const char* writeFailed)

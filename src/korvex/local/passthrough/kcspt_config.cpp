@@ -16,6 +16,7 @@
 #include "configtables.h"
 #include "inifile.h"
 #include "kcspt.h"
+#include "oslib.h"
 #include "output.h"
 #include "strlib.h"
 #include "tracelog.h"
@@ -90,10 +91,9 @@ Kind ParseLine(std::string_view raw, char (&name)[INI_TEXT_SIZE], char (&value)[
 // big to be a configuration file.
 bool ReadWhole(const char* path, std::string& content)
 {
-    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int fd = OSOpenUserFile(path);
     if (fd < 0) return false;
-    struct stat info {};
-    bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    bool ok = true;
     while (ok) {
         char buffer[4096];
         ssize_t n = read(fd, buffer, sizeof buffer);
@@ -345,7 +345,7 @@ int KcsPtConfig(KorvexExecutionContext* context, int argc, char** argv)
         if (text.size() > 254) {
             return Refuse(kSyntax);
         }
-        text.insert(0, "-");
+        text = "-" + text;
     }
     Command command;
     command.Word("config");

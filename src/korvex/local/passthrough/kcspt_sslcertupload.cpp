@@ -112,13 +112,24 @@ int KcsPtSslcertupload(KorvexExecutionContext* /*context*/, int argc, char** arg
     }
     const uint32_t kivType = korvexLocalBinding.getKivType();
 
-    if (int sent = UploadFile(o.file->sval[0], kCertificateFile, kFileLimit, "Certificate file is too big.");
-        sent != KORVEX_SUCCESS) {
+    // Both files are read before either is sent: a key that cannot be read
+    // sends nothing of the certificate.
+    constexpr const char* kCertTooBig = "Certificate file is too big.";
+    constexpr const char* kKeyTooBig = "Certificate key file is too big.";
+    std::vector<uint8_t> certData, keyData;
+    if (int read = ReadUploadFile(o.file->sval[0], kFileLimit, kCertTooBig, certData); read != KORVEX_SUCCESS) {
+        return read;
+    }
+    if (o.key->count > 0) {
+        if (int read = ReadUploadFile(o.key->sval[0], kFileLimit, kKeyTooBig, keyData); read != KORVEX_SUCCESS) {
+            return read;
+        }
+    }
+    if (int sent = SendUploadFile(certData, kCertificateFile, kCertTooBig); sent != KORVEX_SUCCESS) {
         return sent;
     }
     if (o.key->count > 0) {
-        if (int sent = UploadFile(o.key->sval[0], kPrivateKeyFile, kFileLimit, "Certificate key file is too big.");
-            sent != KORVEX_SUCCESS) {
+        if (int sent = SendUploadFile(keyData, kPrivateKeyFile, kKeyTooBig); sent != KORVEX_SUCCESS) {
             return sent;
         }
     }

@@ -307,8 +307,9 @@ int KorvexGetconfigToFile(KorvexExecutionContext* context, const char* path, con
     // The configuration goes to a file beside the target, which replaces
     // the target only once the whole walk has succeeded: a failed save
     // leaves the earlier file as it was.
-    TempFile temp;
-    if (strnlen(path, kMaxConfigPath + 1) > kMaxConfigPath || !SaveTargetUsable(path) || !temp.Create(path)) {
+    // A FIFO or device is written where it is, only while a reader holds it.
+    KorvexFileSave save;
+    if (!save.Open(path)) {
         KorvexError("Unable to open file %s for writing", path);
         file_flag_getconfig = 0;
         return KORVEX_FAILURE;
@@ -419,10 +420,11 @@ int KorvexGetconfigToFile(KorvexExecutionContext* context, const char* path, con
                 break;
             }
             if (text.size > 0) {
-                std::string section = "[" + std::string(group) + "]\n";
+                std::string section(1, '[');
+                section.append(group).append("]\n");
                 section.append(text.data, text.size);
                 section += "\n";
-                written = WriteAll(temp.fd, section);
+                written = save.Write(section.data(), section.size());
             }
             if (!written) {
                 break;
@@ -434,7 +436,7 @@ int KorvexGetconfigToFile(KorvexExecutionContext* context, const char* path, con
         KorvexConfigClearLine();
         return status;   // the display said why; the earlier file stays
     }
-    if (!written || !temp.Replace(path)) {
+    if (!written || !save.Commit()) {
         KorvexConfigClearLine();
         KorvexError("Unable to write the KIV configuration to file %s", path);
         return KORVEX_FAILURE;
@@ -528,21 +530,9 @@ uint32_t ReadConfigFile(const char* path, IniFile** out, ReadFailure* failure)
     if (path == nullptr || strnlen(path, INI_TEXT_SIZE) >= INI_TEXT_SIZE) {
         return INI_ERR_OPEN;
     }
-    // Opened without waiting (a FIFO would block), then checked.
-    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        return INI_ERR_OPEN;
-    }
-    struct stat info {};
-    int flags = fcntl(fd, F_GETFL);
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 ||
-        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        close(fd);
-        return INI_ERR_OPEN;
-    }
-    File in(fdopen(fd, "r"));
+    // Only a regular file is read (a FIFO or device is refused at once).
+    File in(OSOpenUserFileStream(path));
     if (in == nullptr) {
-        close(fd);
         return INI_ERR_OPEN;
     }
     Tree tree(inifileCreate());
@@ -1037,13 +1027,12 @@ uint32_t KorvexConfigRemovePasswordsFromFile(const char* path)
     if (strnlen(path, kMaxConfigPath + 1) > kMaxConfigPath) {
         return KORVEX_BAD_CONFIG_FILE;
     }
-    int in = open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    int in = OSOpenUserFile(path, O_NOFOLLOW);
     if (in < 0) {
         return KORVEX_BAD_CONFIG_FILE;
     }
-    struct stat info {};
     std::string content;
-    bool readOk = fstat(in, &info) == 0 && S_ISREG(info.st_mode);
+    bool readOk = true;
     while (readOk) {
         char buffer[4096];
         ssize_t n = read(in, buffer, sizeof buffer);
@@ -1146,8 +1135,8 @@ bool KorvexFileSave::Open(const char* path)
         if (!stream) {
             return false;
         }
-        int flags = O_WRONLY | O_CLOEXEC | (S_ISLNK(info.st_mode) ? 0 : O_NOFOLLOW);
-        impl_->inPlace = open(path, flags);
+        // Written only while a reader holds it: a FIFO without one is refused.
+        impl_->inPlace = OSOpenStreamTarget(path, S_ISLNK(info.st_mode) ? 0 : O_NOFOLLOW);
         return impl_->inPlace >= 0;
     }
     if (!SaveTargetUsable(path) || !impl_->temp.Create(path)) {

@@ -73,8 +73,9 @@ bool Busy(uint32_t state)
            state == KORVEX_FW_READY;
 }
 
-// End states of a TFTP update that are failures.
-bool FailedEnd(uint32_t state) { return state == 6 || state == 10 || state == 12 || state == 13; }
+// A TFTP update that ended in any state but "completed" failed: 6, 10, 12
+// and 13 say why, and 7 or an unknown state is no update at all.
+bool FailedEnd(uint32_t state) { return state != KORVEX_FW_COMPLETED; }
 
 void StatusText(uint32_t state, uint32_t percent, char* text, uint32_t size)
 {

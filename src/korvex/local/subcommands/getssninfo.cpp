@@ -186,6 +186,11 @@ int KorvexCloseSsn(KorvexExecutionContext* context, int argc, char** argv)
         StrFormatBounded(input, sizeof input, "SessionID=%lu", sessionId);
     } else if (user->count > 0) {
         name = user->sval[0];
+        if (name[0] == '\0') {
+            // No user to close the sessions of: a bad argument, never sent.
+            KorvexError("%s", kSyntax);
+            return KORVEX_SYNTAX_ERROR;
+        }
         if (strnlen(name, kCloseNameMax + 1) > kCloseNameMax) {
             KorvexError("%s", kNameTooLong);
             return KORVEX_FAILURE;

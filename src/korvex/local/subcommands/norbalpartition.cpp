@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "argtable_scope.h"
 #include "norbalaction.h"
@@ -168,8 +169,14 @@ int KorvexCreatepartition(KorvexExecutionContext* context, int argc, char** argv
                                 &word, kFailed);
         rc != 0)
         return rc;
-    if (int rc = norbal::Judge(word); rc != 0) return rc;
     answer[sizeof answer - 1] = '\0';
+    // A list cut short shows the rows read before its failure is reported.
+    char partial[8] = {};
+    const bool cut = action == "list" && NvPairListGetValue(answer, "Partial", sizeof partial, partial) == 0 &&
+                     std::string_view(partial) == "1";
+    if (!cut) {
+        if (int rc = norbal::Judge(word); rc != 0) return rc;
+    }
     if (action == "create") {
         KorvexPrint("Partition creation has been initiated.");
         return KORVEX_SUCCESS;
@@ -204,10 +211,16 @@ int KorvexCreatepartition(KorvexExecutionContext* context, int argc, char** argv
     }
     int n = Count(answer, "Return", 16);
     if (n < 0) return Fail(kStatusFailed);
-    if (n == 0) {
+    if (n == 0 && !cut) {
         KorvexPrint("No Norbal partitions currently exist.");
         return KORVEX_SUCCESS;
     }
+    // The status word's message when it holds one, else the list's own.
+    auto cutShort = [word] {
+        if (int rc = norbal::Judge(word); rc != 0) return rc;
+        return Fail("Unable to retrieve partition information.");
+    };
+    if (n == 0) return cutShort();
     const char* format = " %-9s   %-6s   %-7s   %-8s   %-10s   %-8s   ";
     KorvexPrintNoNewline("\n");
     KorvexPrint(format, "Partition", "Label", "Size", "State", "Access", "Device Type");
@@ -218,7 +231,7 @@ int KorvexCreatepartition(KorvexExecutionContext* context, int argc, char** argv
                     Field(row, 4).c_str(), Field(row, 5).c_str());
     }
     KorvexPrintNoNewline("  \n");
-    return KORVEX_SUCCESS;
+    return cut ? cutShort() : KORVEX_SUCCESS;
 }
 
 int KorvexCreatepartitionHelp(KorvexExecutionContext* context) {

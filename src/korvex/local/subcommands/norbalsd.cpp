@@ -31,6 +31,9 @@ int KorvexnorbalsdControl(KorvexExecutionContext* context, int argc, char** argv
         // No action ran.
         if (action == "initialize") return norbal::CheckRefused(word);
         if (int rc = norbal::Judge(word); rc != 0) return rc;
+        // A pending operation is the status asked for: its state is shown.
+        const char* pending = (word & 0xFFFF) == 2 ? NorbalPlevoErrorText(2) : NorbalErrorText(word >> 16);
+        if (pending != nullptr) KorvexPrint("%s", pending);
         return KORVEX_SUCCESS;
     }
     char row[3 * kNorbalFieldSizeLocal] = {};
@@ -60,19 +63,19 @@ int KorvexnorbalsdControl(KorvexExecutionContext* context, int argc, char** argv
 int KorvexnorbalSDHelp(KorvexExecutionContext* context) {
     (void)context;
     const std::string rule(79, '-');
-    KorvexPrintNoNewline("\nnorbalsd -- %s\n", "perform Norbal SD Card initialization");
-    KorvexPrintNoNewline("Usage:\n");
-    KorvexPrintNoNewline("korvex norbalsd < initialize | status >\n");
-    KorvexPrintNoNewline("-----------------------------------------------------\n");
-    KorvexPrintNoNewline("Valid Options:\n");
-    KorvexPrintNoNewline("initialize- Removes all partitions on the Norbal SD card and initializes it.\n");
-    KorvexPrintNoNewline("status    - Provides status of the last operation performed on Norbal SD card\n");
-    KorvexPrintNoNewline("%s\n", rule.c_str());
-    KorvexPrintNoNewline("Usage Examples: \n");
-    KorvexPrintNoNewline("- Initialize the Norbal SD card: \n");
-    KorvexPrintNoNewline("  korvex norbalsd initialize \n");
-    KorvexPrintNoNewline("- Get the status of the Norbal SD card: \n");
-    KorvexPrintNoNewline("  korvex norbalsd status \n");
-    KorvexPrintNoNewline("%s\n", rule.c_str());
+    KorvexPrint("\nnorbalsd -- %s\n", "perform Norbal SD Card initialization");
+    KorvexPrint("Usage:\n");
+    KorvexPrint("korvex norbalsd < initialize | status >\n");
+    KorvexPrint("-----------------------------------------------------\n");
+    KorvexPrint("Valid Options:\n");
+    KorvexPrint("initialize- Removes all partitions on the Norbal SD card and initializes it.\n");
+    KorvexPrint("status    - Provides status of the last operation performed on Norbal SD card\n");
+    KorvexPrint("%s\n", rule.c_str());
+    KorvexPrint("Usage Examples: \n");
+    KorvexPrint("- Initialize the Norbal SD card: \n");
+    KorvexPrint("  korvex norbalsd initialize \n");
+    KorvexPrint("- Get the status of the Norbal SD card: \n");
+    KorvexPrint("  korvex norbalsd status \n");
+    KorvexPrint("%s\n", rule.c_str());
     return KORVEX_SUCCESS;
 }

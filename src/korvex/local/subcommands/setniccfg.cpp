@@ -139,9 +139,10 @@ int SetStatic(KorvexExecutionContext* context, bool ipv6, const char* address, c
             const char* value;
         } steps[] = {{"cfgIPv6Address1", address}, {"cfgIPv6PrefixLength", second}, {"cfgIPv6Gateway", gateway}};
         for (const Step& s : steps) {
-            int set = KorvexConfigSetObjectValue(context, kIPv6Group, s.object, 0, s.value, 0);
-            if (uint32_t rc = KorvexCIMStatus(static_cast<uint32_t>(set)); rc != 0) {
-                return static_cast<int>(rc);
+            // An exit code whose message was printed already: it is the answer
+            // as it stands, never read again as an object-manager status.
+            if (int set = KorvexConfigSetObjectValue(context, kIPv6Group, s.object, 0, s.value, 0); set != 0) {
+                return set;
             }
         }
     }

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "consred.h"
 #include "instance.h"
 #include "objpath.h"
 #include "strlib.h"
@@ -103,6 +104,32 @@ CIM_STATUS MeGetProperty(ProviderRecord* record, const char* path, const char* p
     }
     // The accessor's own status stays below this layer.
     return row->getter(out, size) == SYSCORE_OK ? CIM_OK : CIM_FAILED;
+}
+
+CIM_STATUS MePowerGetProperty(ProviderRecord* record, const char* path, const char* propertyName,
+                              uint16_t size, char* out)
+{
+    // The PCIe allocation is served by the firmware middleware only: without
+    // it the getter answers 1, which is "not supported", not a failed read.
+    if (propertyName == nullptr || strcmp(propertyName, "PCIeAllocation") != 0 || path == nullptr ||
+        out == nullptr || size == 0) {
+        return MeGetProperty(record, path, propertyName, size, out);
+    }
+    if (CIM_STATUS status = OpenTableOperation(record, AUTH_READ); status != CIM_OK) {
+        return status;
+    }
+    const ProviderPropertyEntry* row = MeFindPropertyRow(record->propertyTable, propertyName);
+    if (row == nullptr || row->getter == nullptr) {
+        return MeGetProperty(record, path, propertyName, size, out);
+    }
+    switch (row->getter(out, size)) {
+    case SYSCORE_OK:
+        return CIM_OK;
+    case SYSCORE_NOT_SUPPORTED:
+        return CIM_NOT_SUPPORTED;
+    default:
+        return CIM_FAILED;
+    }
 }
 
 CIM_STATUS MeSetProperty(ProviderRecord* record, const char* path, const char* propertyName,
@@ -270,17 +297,16 @@ CIM_STATUS MeUninit(ProviderRecord* record)
 // ---------------------------------------------------------------------------
 // Validators of the remote services, the serial console and IPMI over LAN.
 
-// Rows 4, 5, 7 and 8 read the console-redirection and virtual-media ports,
-// whose accessors are not built yet: they read as failed and are skipped.
+// Every port a service of the Kiv listens on.
 const ServicePortEntry servicePortTable[] = {
     {"OEM_QARN_Webserver", "HttpPortNumber", WebserverGetHttpPortNumber},
     {"OEM_QARN_Webserver", "HttpsPortNumber", WebserverGetHttpsPortNumber},
     {"OEM_QARN_Telnet", "PortNumber", TelnetGetPortNumber},
-    {"OEM_QARN_ConsoleRedirection", "KMPortNumber", nullptr},
-    {"OEM_QARN_ConsoleRedirection", "VideoPortNumber", nullptr},
+    {"OEM_QARN_ConsoleRedirection", "KMPortNumber", ConsredGetKMPortNumber},
+    {"OEM_QARN_ConsoleRedirection", "VideoPortNumber", ConsredGetVideoPortNumber},
     {"OEM_QARN_SSH", "PortNumber", SshGetPortNumber},
-    {"OEM_QARN_VirtualMedia", "PortNumber", nullptr},
-    {"OEM_QARN_VirtualMedia", "SslPortNumber", nullptr},
+    {"OEM_QARN_VirtualMedia", "PortNumber", VirtMedGetPortNumber},
+    {"OEM_QARN_VirtualMedia", "SslPortNumber", VirtMediaGetSslPortNumber},
     {nullptr, nullptr, nullptr},
 };
 
@@ -351,7 +377,10 @@ CIM_STATUS MeCommonPropertyValidate(ProviderRecord*, const char* className, cons
                         TRACE_FILE, __LINE__);
         return DuplicatePort(className, propertyName, value);
     }
-    if (Is(propertyName, "PortNumber")) {
+    // The console and virtual-media ports are checked as the others are:
+    // two services can never share a port, whichever of them is set.
+    if (Is(propertyName, "PortNumber") || Is(propertyName, "KMPortNumber") || Is(propertyName, "VideoPortNumber") ||
+        Is(propertyName, "SslPortNumber")) {
         return DuplicatePort(className, propertyName, value);
     }
     if (Is(propertyName, "IdleTimeout")) {

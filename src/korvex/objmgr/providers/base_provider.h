@@ -22,6 +22,10 @@ CIM_STATUS MeGetProperty(ProviderRecord* record, const char* path, const char* p
                          uint16_t size, char* out);
 CIM_STATUS MeSetProperty(ProviderRecord* record, const char* path, const char* propertyName,
                          const char* value);
+// GetProperty of the power class: MeGetProperty, but the PCIe allocation
+// without the firmware middleware is 7 (not supported).
+CIM_STATUS MePowerGetProperty(ProviderRecord* record, const char* path, const char* propertyName,
+                              uint16_t size, char* out);
 CIM_STATUS MeGetInstance(ProviderRecord* record, const char* path, const char* filter,
                          ObjMgrInstance* instance);
 CIM_STATUS MeModifyInstance(ProviderRecord* record, const char* path, const char* list);

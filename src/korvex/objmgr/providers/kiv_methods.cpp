@@ -144,7 +144,16 @@ CIM_STATUS CloseSsn(ProviderRecord* record, const char* input, uint32_t* status)
     } else {
         return CIM_INVALID_PARAMETER;
     }
-    return KivCloseSession(mode, value.c_str(), status);
+    // The accessor's status is not an object-manager status: its 2 is a bad
+    // argument here, not a missing right.
+    switch (KivCloseSession(mode, value.c_str(), status)) {
+    case SYSCORE_OK:
+        return CIM_OK;
+    case SYSCORE_BAD_ARGUMENT:
+        return CIM_INVALID_PARAMETER;
+    default:
+        return CIM_FAILED;
+    }
 }
 
 CIM_STATUS GetCoredump(ProviderRecord* record, const char* input, uint32_t* status, const ObjMgrMethodMemory* memory)

@@ -27,6 +27,8 @@ constexpr uint32_t kLogInstanceSize = 256;
 constexpr uint32_t kSensorInstanceSize = 1024;
 constexpr std::string_view kRawStampKey = "TimestampFormat=YYYYMMDDHHMMSS";
 constexpr size_t kStampDigits = 14;   // YYYYMMDDHHMMSS before any fraction
+// The decoder's stamp of a record that carries none (OEM records 0xE0 to 0xFF).
+constexpr std::string_view kNoStamp = "Not Applicable";
 
 enum class LogName { Sel, Kivlog, Tracelog, Other };
 
@@ -87,7 +89,8 @@ CIM_STATUS MessageLogName(const char* path, unsigned char (&area)[kLogPathArea],
     return *name != nullptr ? CIM_OK : CIM_INVALID_PARAMETER;
 }
 
-// The number of records of a log; false when the log refused the count.
+// The number of records of a log; false when the log refused the count. The
+// controller and trace logs count the records a listing shows.
 bool RecordCount(LogName log, uint32_t* count)
 {
     *count = 0;
@@ -101,9 +104,9 @@ bool RecordCount(LogName log, uint32_t* count)
         return true;
     }
     case LogName::Kivlog:
-        return KivlogGetNumRecords(count) == SYSCORE_OK;
+        return LogGetNumListed(SYSCORE_LOG_KIVLOG, count) == SYSCORE_OK;
     case LogName::Tracelog:
-        return TracelogGetNumRecords(count) == SYSCORE_OK;
+        return LogGetNumListed(SYSCORE_LOG_TRACELOG, count) == SYSCORE_OK;
     case LogName::Other:
         break;
     }
@@ -219,7 +222,8 @@ CIM_STATUS SelTexts(const char* path, uint16_t number, RecordTexts& texts)
                     __LINE__, stamp);
     const std::string_view pathText(path);
     const std::string_view stampText(stamp);
-    if (pathText.find(kRawStampKey) != std::string_view::npos) {
+    if (pathText.find(kRawStampKey) != std::string_view::npos || stampText == kNoStamp) {
+        // The raw form, or no date at all: the text as it stands.
         StrCopyBounded(texts.timestamp, stampText);
     } else if (stampText.find("1970") != std::string_view::npos ||
                stampText.find("System Boot") != std::string_view::npos) {
@@ -247,21 +251,17 @@ CIM_STATUS SelTexts(const char* path, uint16_t number, RecordTexts& texts)
     return CIM_OK;
 }
 
-// Record `number` of the controller log or the trace log as texts.
+// Record `number` of the controller log or the trace log as texts, counted
+// as the listing counts them: a line that does not parse is passed over.
 CIM_STATUS LineTexts(LogName log, uint16_t number, RecordTexts& texts)
 {
-    uint32_t count = 0;
-    if (!RecordCount(log, &count)) {
-        return CIM_FAILED;
-    }
-    if (number > count) {
-        return CIM_INVALID_PARAMETER;
-    }
     SyscoreLogRecord line{};
-    uint16_t one = 1;
-    SyscoreStatus status = log == LogName::Kivlog ? KivlogGetRecords(number, &one, &line)
-                                                  : TracelogGetRecords(number, &one, &line);
-    if (status != SYSCORE_OK || one != 1) {
+    const SyscoreStatus status =
+        LogGetListedRecord(log == LogName::Kivlog ? SYSCORE_LOG_KIVLOG : SYSCORE_LOG_TRACELOG, number, &line);
+    if (status == SYSCORE_NOT_SUPPORTED) {
+        return CIM_INVALID_PARAMETER;   // beyond the log
+    }
+    if (status != SYSCORE_OK) {
         return CIM_FAILED;
     }
     StrCopyBounded(texts.timestamp, std::string_view(line.timestamp, strnlen(line.timestamp, sizeof line.timestamp)));

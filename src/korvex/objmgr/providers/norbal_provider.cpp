@@ -403,9 +403,12 @@ CIM_STATUS MeNorbalPartitionInvokeMethod(ProviderRecord* record, const char*, co
     if (strcmp(methodName, "NorbalPartitionList") == 0) {
         if (!Memory(memory, kNorbalRows * kNorbalListRow)) return CIM_INVALID_PARAMETER;
         uint16_t count = 0;
-        CIM_STATUS rc = NorbalPartition_List(static_cast<uint8_t*>(memory->data), &count, methodStatus);
+        bool partial = false;
+        CIM_STATUS rc = NorbalPartition_List(static_cast<uint8_t*>(memory->data), &count, methodStatus, &partial);
         if (rc != CIM_OK) return rc;
-        return Answer(out, outSize, "Return=" + std::to_string(count)) ? CIM_OK : CIM_VALUE_TOO_BIG;
+        // A list cut short by a failed request says so beside its rows.
+        return Answer(out, outSize, "Return=" + std::to_string(count) + (partial ? ",Partial=1" : "")) ? CIM_OK
+                                                                                                     : CIM_VALUE_TOO_BIG;
     }
     return CIM_NOT_SUPPORTED;
 }

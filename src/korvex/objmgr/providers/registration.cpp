@@ -181,7 +181,7 @@ constexpr ProviderRecord meProviderRecords[] = {
            nullptr, MeUdModifyInstance, nullptr, nullptr, MeUdGetProperty,
            MeUdSetProperty, MeInvokeMethod),
     Record("OEM_QARN_POWER", oemPowerPropertyTable, nullptr, nullptr, nullptr, nullptr, nullptr,
-           nullptr, nullptr, MeGetProperty, MeSetProperty, MeInvokeMethod),
+           nullptr, nullptr, MePowerGetProperty, MeSetProperty, MeInvokeMethod),
     Record("OEM_QARN_SmartCard", oemSmartCardPropertyTable, nullptr, MeGetInstance, nullptr,
            nullptr, MeModifyInstance, nullptr, nullptr, MeGetProperty, MeSetProperty,
            MeInvokeMethod),

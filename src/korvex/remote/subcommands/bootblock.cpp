@@ -55,12 +55,18 @@ int RemoteKorvexBootblock(XMLHTTP_CONTEXT** context, int argc, char** argv)
         KorvexError("Specified path/filename is too long.");
         return 2;
     }
+    constexpr const char* kTransferFailed = "Unable to transfer bootblock image file to the KIV.";
     std::string chosen = path;
     struct stat info {};
-    if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && OSFileExists((path + "/bootblock.d5").c_str()))
+    if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        // A directory without the image cannot be transferred.
+        if (!OSFileExists((path + "/bootblock.d5").c_str())) {
+            KorvexError("%s", kTransferFailed);
+            return 2;
+        }
         chosen = path + "/bootblock.d5";
-    const RemoteUpload upload{chosen.c_str(), 0, nullptr, "KIVBOOTBLOCK",
-                              "Unable to transfer bootblock image file to the KIV.", nullptr, 2, 2};
+    }
+    const RemoteUpload upload{chosen.c_str(), 0, nullptr, "KIVBOOTBLOCK", kTransferFailed, nullptr, 2, 2};
     if (int rc = RemoteKorvexUpload(*context, upload); rc != 0) return rc;
     return Run(*context, "korvex bootblock -u", "Bootblock update failed.");
 }

@@ -1,7 +1,5 @@
 // Services shared by the client-side subcommands: file checks, the upload
 // and install course, the firmware's answers and the readers of them.
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,24 +23,20 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 void RemoteKorvexClearLine() { KorvexPrintNoNewline("\r%77s\r", ""); }
 
-RemoteFileCheck RemoteKorvexCheckFile(const char* path, uint64_t limit)
+RemoteFileCheck RemoteKorvexOpenFile(const char* path, uint64_t limit, int* fd)
 {
-    if (!path || !OSFileExists(path)) return RemoteFileCheck::Missing;
-    // Opened without waiting (a FIFO would block) and read in blocks up to
-    // one past the limit: an endless device is "too big", not read forever.
-    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return RemoteFileCheck::Unreadable;
-    struct stat info {};
-    int flags = fcntl(fd, F_GETFL);
-    if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode) || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        close(fd);
-        return RemoteFileCheck::Unreadable;
-    }
+    if (fd) *fd = -1;
+    if (!path || !fd) return RemoteFileCheck::Missing;
+    // One open, judged on its descriptor: only a regular file is sent.
+    OSOpenFailure why = OSOpenFailure::None;
+    int in = OSOpenUserFile(path, 0, &why);
+    if (in < 0) return why == OSOpenFailure::NotRegular ? RemoteFileCheck::Unreadable : RemoteFileCheck::Missing;
+    // Counted in blocks up to one past the limit, then read again from the start.
     uint64_t size = 0;
     RemoteFileCheck result = RemoteFileCheck::Ok;
     char block[kSizeBlock];
-    while (limit == 0 || size <= limit) {
-        ssize_t n = read(fd, block, sizeof block);
+    while (limit != 0 && size <= limit) {
+        ssize_t n = read(in, block, sizeof block);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             result = RemoteFileCheck::Unreadable;
@@ -50,16 +44,20 @@ RemoteFileCheck RemoteKorvexCheckFile(const char* path, uint64_t limit)
         }
         if (n == 0) break;
         size += static_cast<uint64_t>(n);
-        if (limit == 0) break;   // readable is all that is asked
     }
-    close(fd);
     if (result == RemoteFileCheck::Ok && limit != 0 && size > limit) result = RemoteFileCheck::TooBig;
+    if (result == RemoteFileCheck::Ok && lseek(in, 0, SEEK_SET) != 0) result = RemoteFileCheck::Unreadable;
+    if (result != RemoteFileCheck::Ok) {
+        close(in);
+        return result;
+    }
+    *fd = in;
     return result;
 }
 
-int RemoteKorvexUpload(XMLHTTP_CONTEXT* context, const RemoteUpload& u)
+int RemoteKorvexOpenUpload(const RemoteUpload& u, int* fd)
 {
-    switch (RemoteKorvexCheckFile(u.path, u.limit)) {
+    switch (RemoteKorvexOpenFile(u.path, u.limit, fd)) {
         case RemoteFileCheck::Missing:
             KorvexError("Specified file %s does not exist.", u.path);
             return u.missingStatus;
@@ -71,10 +69,24 @@ int RemoteKorvexUpload(XMLHTTP_CONTEXT* context, const RemoteUpload& u)
             return 1;
         case RemoteFileCheck::Ok: break;
     }
-    int rc = xmlHttpPutFile(context, u.path, u.tag);
+    return 0;
+}
+
+int RemoteKorvexSendUpload(XMLHTTP_CONTEXT* context, const RemoteUpload& u, int fd)
+{
+    int rc = xmlHttpPutFile(context, fd, u.tag);
     if (rc == XMLHTTP_OK) return 0;
     KorvexError("%s", rc == XMLHTTP_UPLOAD_NO_PRIVILEGE && u.noPrivilege ? u.noPrivilege : u.transferFailed);
     return u.transferStatus;
+}
+
+int RemoteKorvexUpload(XMLHTTP_CONTEXT* context, const RemoteUpload& u)
+{
+    int fd = -1;
+    if (int rc = RemoteKorvexOpenUpload(u, &fd); rc != 0) return rc;
+    int rc = RemoteKorvexSendUpload(context, u, fd);
+    close(fd);
+    return rc;
 }
 
 void RemoteKorvexReportCode(const char* output, uint32_t code)

@@ -5,6 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <strings.h>
+
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -13,6 +17,7 @@
 #include "argtable_scope.h"
 #include "config.h"
 #include "inifile.h"
+#include "oslib.h"
 #include "output.h"
 #include "remotesub.h"
 #include "strlib.h"
@@ -75,95 +80,118 @@ bool UsesVariantReader(const char* endpoint, double version)
     return true;
 }
 
-void TrimBlanks(char* text)
-{
-    inifileTrimLeft(text);
-    inifileTrimRight(text);
-}
-
 // A '#' line the variant reader brings back.
 bool RevivedComment(const char* line)
 {
     return Contains(line, "Index") || Contains(line, "cfgUserAdminPassword") || Contains(line, "cfgLdapBindPassword");
 }
 
+// Group and object names travel as words of the firmware's command line:
+// only letters, digits and '_' are sure to arrive as they stand.
+bool PlainName(std::string_view name)
+{
+    if (name.empty()) return false;
+    for (unsigned char c : name)
+        if (!std::isalnum(c) && c != '_') return false;
+    return true;
+}
+
+bool HasControl(std::string_view text)
+{
+    for (unsigned char c : text)
+        if (c < 0x20 || c == 0x7F) return true;
+    return false;
+}
+
+bool SameName(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+// A key line loads back as the object with exactly the value shown: a
+// plain name right before the '=', and a value that the reader neither
+// cuts (';'), trims (blanks at either end, a leading '#') nor drops (the
+// write-only placeholder).
+bool KeyLoadsBack(std::string_view line)
+{
+    size_t equals = line.find('=');
+    if (equals == std::string_view::npos) return false;
+    std::string_view value = line.substr(equals + 1);
+    return PlainName(line.substr(0, equals)) && value.find(';') == std::string_view::npos &&
+           (value.empty() || (value.front() != ' ' && value.front() != '#' && value.back() != ' ')) &&
+           value != kWriteOnly;
+}
+
 }  // namespace
 
-uint32_t RemoteKorvexIniFileOpen(const char* path, IniFile** out)
+bool RemoteKorvexSaveableLines(const std::string& group, std::string_view answer, std::string* kept,
+                               uint32_t* leftOut)
 {
+    kept->clear();
+    bool inSection = false;
+    for (size_t pos = 0; pos < answer.size();) {
+        size_t lf = answer.find('\n', pos);
+        size_t end = lf == std::string_view::npos ? answer.size() : lf + 1;
+        // The line as the Kiv ended it (CR LF, LF or nothing at the end).
+        std::string_view whole = answer.substr(pos, end - pos);
+        pos = end;
+        std::string_view line = whole;
+        if (line.ends_with("\r\n")) line.remove_suffix(2);
+        else if (line.ends_with('\n')) line.remove_suffix(1);
+        if (line.empty()) {
+            if (inSection) kept->append(whole);
+            continue;
+        }
+        if (line.front() == '[') {
+            // Only the group's own sections (one per index of an indexed
+            // group); anything else would load into another group.
+            if (line.size() != group.size() + 2 || line.back() != ']' ||
+                !SameName(line.substr(1, group.size()), group)) {
+                kept->clear();
+                return false;
+            }
+            inSection = true;
+        } else if (!inSection) {
+            kept->clear();
+            return false;
+        }
+        // A '#' line the variant reader revives is a key line to it (a
+        // password placeholder it drops); other comments are never read.
+        std::string_view key = line;
+        bool revived = line.front() == '#' && RevivedComment(std::string(line).c_str());
+        if (revived) key = line.substr(std::min(line.size(), line.find_first_not_of("# ")));
+        bool comment = !revived && (line.front() == '#' || line.front() == '[');
+        std::string_view name = comment ? std::string_view() : key.substr(0, key.find('='));
+        bool placeholder = revived && PlainName(name) && key.substr(name.size()) == std::string("=") + kWriteOnly;
+        if (line.size() > INI_MAX_TEXT || HasControl(line) || (!comment && !placeholder && !KeyLoadsBack(key))) {
+            ++*leftOut;
+            RemoteKorvexClearLine();
+            if (PlainName(name))
+                KorvexError("The value of object %.*s in group %s cannot be saved unchanged; it is left out of the file.",
+                            static_cast<int>(name.size()), name.data(), group.c_str());
+            else
+                KorvexError("A line of group %s cannot be saved unchanged; it is left out of the file.", group.c_str());
+            continue;
+        }
+        kept->append(whole);
+    }
+    return true;
+}
+
+uint32_t RemoteKorvexIniFileOpen(const char* path, IniFile** out, uint32_t* failedLine)
+{
+    if (failedLine) *failedLine = 0;
     if (!out) return INI_ERR_OPEN;
     *out = nullptr;
     if (!path || strnlen(path, kMaxIniPath + 1) > kMaxIniPath) return INI_ERR_OPEN;
-    // Opened without waiting (a FIFO would block); only a regular file is read.
-    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return INI_ERR_OPEN;
-    struct stat info {};
-    int flags = fcntl(fd, F_GETFL);
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        close(fd);
-        return INI_ERR_OPEN;
-    }
+    // Only a regular file is read (a FIFO or device is refused at once).
     struct FileCloser {
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
-    std::unique_ptr<std::FILE, FileCloser> file(fdopen(fd, "r"));
-    if (!file) {
-        close(fd);
-        return INI_ERR_OPEN;
-    }
-    Tree tree(inifileCreate());
-    if (!tree) return INI_ERR_MEMORY;
-    StrCopyBounded(tree->path, path);
-    IniSection* current = nullptr;
-    uint32_t lineNumber = 0;
-    for (;;) {
-        // A line of up to 255 characters and its line end.
-        char line[INI_MAX_TEXT + 3] = {};
-        if (!std::fgets(line, sizeof line, file.get())) {
-            if (std::ferror(file.get())) return INI_ERR_OPEN;
-            break;
-        }
-        ++lineNumber;
-        size_t n = strnlen(line, sizeof line);
-        bool ended = n > 0 && line[n - 1] == '\n';
-        size_t textLength = n - (ended ? 1 : 0) - (n >= 2 && ended && line[n - 2] == '\r' ? 1 : 0);
-        if (textLength > INI_MAX_TEXT || (!ended && n == sizeof line - 1 && !std::feof(file.get()))) {
-            TraceLogMessage(TRACE_LEVEL_ERROR, "ERROR: %s [%d]: line %u is too long\n", TRACE_FILE, __LINE__,
-                            lineNumber);
-            return INI_ERR_LINE_TOO_LONG;
-        }
-        inifileTrimLeft(line);
-        if (line[0] == '#') {
-            if (!RevivedComment(line)) continue;
-            KivIniFileTrimLeft(line);
-        }
-        if (line[0] == ';') continue;
-        if (char* crlf = std::strstr(line, "\r\n")) *crlf = '\0';
-        if (char* lf = std::strchr(line, '\n')) *lf = '\0';
-        if (char* semi = std::strchr(line, ';')) *semi = '\0';
-        inifileStripChar(line, '\t');
-        char* close = line[0] == '[' ? std::strchr(line, ']') : nullptr;
-        if (close) {
-            *close = '\0';
-            char* name = line + 1;
-            TrimBlanks(name);
-            current = inifileAddNewSection(tree.get(), name);
-            if (!current) return INI_ERR_MEMORY;
-            current->lineNumber = lineNumber;
-            continue;
-        }
-        char* eq = std::strchr(line, '=');
-        if (!eq) continue;
-        *eq = '\0';
-        char* name = line;
-        char* value = eq + 1;
-        TrimBlanks(name);
-        TrimBlanks(value);
-        if (std::strcmp(value, kWriteOnly) == 0 || !current) continue;
-        if (!inifileAppendKey(current, name, value, lineNumber)) return INI_ERR_MEMORY;
-    }
-    *out = tree.release();
-    return INI_OK;
+    std::unique_ptr<std::FILE, FileCloser> file(OSOpenUserFileStream(path));
+    if (!file) return INI_ERR_OPEN;
+    static const IniReadRules kVariant{RevivedComment, kWriteOnly};
+    return inifileRead(file.get(), path, &kVariant, out, failedLine);
 }
 
 int RemoteKorvexGetconfig(XMLHTTP_CONTEXT** context, int argc, char** argv)
@@ -197,7 +225,15 @@ int RemoteKorvexGetconfig(XMLHTTP_CONTEXT** context, int argc, char** argv)
         return 1;
     }
     int status = 0;
+    uint32_t leftOut = 0;
+    std::string kept;
     for (const std::string& group : RemoteKorvexGroupNames(list.get())) {
+        if (!PlainName(group)) {
+            // Not a name the command line or the file could carry.
+            KorvexError("A group name of the KIV cannot be saved unchanged; it is left out of the file.");
+            status = 1;
+            continue;
+        }
         KorvexPrintNoNewline("[%s]", group.c_str());
         std::string command = "korvex getconfig -f config -g " + group;
         code = 1;
@@ -220,11 +256,19 @@ int RemoteKorvexGetconfig(XMLHTTP_CONTEXT** context, int argc, char** argv)
             }
             continue;
         }
-        if (!save.Write(out.get(), std::strlen(out.get())) || !save.Write("\r\n", 2)) {
+        if (!RemoteKorvexSaveableLines(group, out.get(), &kept, &leftOut)) {
+            KorvexError("The configuration of group %s holds lines outside its own sections; it is left out of the "
+                        "file.",
+                        group.c_str());
+            status = 1;
+            continue;
+        }
+        if (!save.Write(kept.data(), kept.size()) || !save.Write("\r\n", 2)) {
             KorvexError("Unable to write the KIV configuration to file %s", path);
             return 1;
         }
     }
+    if (leftOut > 0) status = 1;
     if (!save.Commit()) {
         KorvexError("Unable to write the KIV configuration to file %s", path);
         return 1;
@@ -257,6 +301,15 @@ int RemoteKorvexConfig(XMLHTTP_CONTEXT** context, int argc, char** argv)
         }
     } removal{removePasswords->count > 0 ? path : nullptr};
 
+    // Opened once, before anything is sent: a FIFO or device is refused here,
+    // and the reader reads this open file through its descriptor's name.
+    OSUserFile in(path);
+    if (!in.Opened()) {
+        TraceLogMessage(TRACE_LEVEL_ERROR, "ERROR: %s [%d]: Unable to open specified file: %s\n", TRACE_FILE, __LINE__,
+                        path);
+        KorvexError("Unable to open file.");
+        return 17;
+    }
     auto out = TryMakeBuffer(REMOTE_OUTPUT_BUFFER_SIZE);
     if (!out) {
         KorvexError("Failed to allocate memory");
@@ -271,18 +324,37 @@ int RemoteKorvexConfig(XMLHTTP_CONTEXT** context, int argc, char** argv)
     }
     const double version = RemoteKorvexParseVersion(out.get());
     IniFile* opened = nullptr;
-    uint32_t read = UsesVariantReader(remoteEndpoint, version) ? RemoteKorvexIniFileOpen(path, &opened)
-                                                               : inifileOpen(path, &opened);
+    uint32_t failedLine = 0;
+    uint32_t read = UsesVariantReader(remoteEndpoint, version)
+                        ? RemoteKorvexIniFileOpen(in.Name(), &opened, &failedLine)
+                        : inifileOpen(in.Name(), &opened, &failedLine);
     Tree tree(opened);
     if (read != INI_OK || !tree) {
         TraceLogMessage(TRACE_LEVEL_ERROR, "ERROR: %s [%d]: Unable to open specified file: %s\n", TRACE_FILE, __LINE__,
                         path);
-        KorvexError("Unable to open file.");
+        if (const char* why = inifileRefusalText(read); why && failedLine > 0)
+            KorvexError("Line %u of file %s %s; the file was not loaded.", failedLine, path, why);
+        else if (read == INI_ERR_NO_SECTION)
+            KorvexError("The specified configuration file does not seem to contain valid data");
+        else
+            KorvexError("Unable to open file.");
         return 17;
     }
-    if (!inifileGetSection(tree.get(), 0)) {
-        KorvexError("The specified configuration file does not seem to contain valid data");
-        return 17;
+    // Every name reaches the Kiv as one word of its command line, or the
+    // file is refused before anything of it is sent.
+    for (uint32_t i = 0; IniSection* section = inifileGetSection(tree.get(), i); ++i) {
+        if (!PlainName(inifileGetSectionName(section))) {
+            KorvexError("Line %d of file %s does not name a valid group; the file was not loaded.",
+                        inifileGetSectionLineNumber(section), path);
+            return 17;
+        }
+        for (uint32_t k = 0; IniKey* key = inifileGetKey(section, k); ++k) {
+            if (!PlainName(inifileGetKeyName(key))) {
+                KorvexError("Line %d of file %s does not name a valid object; the file was not loaded.",
+                            inifileGetKeyLineNumber(key), path);
+                return 17;
+            }
+        }
     }
     for (int apply = 0; apply <= 1; ++apply) {
         for (uint32_t i = 0; IniSection* section = inifileGetSection(tree.get(), i); ++i) {

@@ -1,4 +1,6 @@
 // edid update -f FILE: uploads EDID data and has the Kiv take it.
+#include <sys/stat.h>
+
 #include "argtable_scope.h"
 #include "output.h"
 #include "remotesub.h"
@@ -31,8 +33,14 @@ int RemoteKorvexEdid(XMLHTTP_CONTEXT** context, int argc, char** argv)
         KorvexError("A file must be specified to use for the update (-f <filename>).");
         return 2;
     }
-    const RemoteUpload upload{file->sval[0], 0, nullptr, "KIVEDID", "Unable to transfer EDID file to the KIV.",
-                              nullptr, 2, 2};
+    constexpr const char* kTransferFailed = "Unable to transfer EDID file to the KIV.";
+    // A directory holds no EDID data to transfer.
+    struct stat info {};
+    if (stat(file->sval[0], &info) == 0 && S_ISDIR(info.st_mode)) {
+        KorvexError("%s", kTransferFailed);
+        return 2;
+    }
+    const RemoteUpload upload{file->sval[0], 0, nullptr, "KIVEDID", kTransferFailed, nullptr, 2, 2};
     if (int rc = RemoteKorvexUpload(*context, upload); rc != 0) return rc;
     auto out = TryMakeBuffer(kEdidBufferSize);
     if (!out) return 3;

@@ -40,8 +40,15 @@ int RemoteKorvexGetlog(XMLHTTP_CONTEXT** context, int argc, char** argv);
 uint32_t RemoteKorvexDiscoverEp(XMLHTTP_CONTEXT* context, uint32_t* type);
 // The variant reader of configuration files: 0 with a tree; 1 for a null
 // argument, a path over 256 characters or a file that cannot be read; 3
-// without memory and 12 for a line over 255 characters, both without a tree.
-uint32_t RemoteKorvexIniFileOpen(const char* path, IniFile** out);
+// without memory, and the shared reader's refusals (12, 14, 15, their line
+// in *failedLine), all without a tree.
+uint32_t RemoteKorvexIniFileOpen(const char* path, IniFile** out, uint32_t* failedLine = nullptr);
+// The lines of group's "getconfig -f" answer that load back unchanged, as
+// the Kiv ended them, in *kept; every other line is named on stderr and counted
+// in *leftOut. False (nothing kept) when lines lie outside the group's own
+// sections: before its first one, or in a section of another name.
+bool RemoteKorvexSaveableLines(const std::string& group, std::string_view answer, std::string* kept,
+                               uint32_t* leftOut);
 
 // ---- readers of the Kiv's answers ---------------------------------------------
 // The number of records of a count reply: the unsigned decimal after its
@@ -67,9 +74,12 @@ double RemoteKorvexParseVersion(const char* output);
 // ---- shared services ------------------------------------------------------------
 // The 79-character line that clears a progress text.
 void RemoteKorvexClearLine();
-// Counts a file's size in 512-byte blocks, never past limit plus one block.
+// Opens a file to upload, once, and counts its size in 512-byte blocks,
+// never past limit plus one block (limit 0: no count). Ok with the
+// descriptor, at its start, in *fd (the caller closes it); Unreadable for
+// anything but a regular file.
 enum class RemoteFileCheck { Ok, Missing, Unreadable, TooBig };
-RemoteFileCheck RemoteKorvexCheckFile(const char* path, uint64_t limit);
+RemoteFileCheck RemoteKorvexOpenFile(const char* path, uint64_t limit, int* fd);
 
 // One upload: the file, its size limit and the texts of its failures.
 struct RemoteUpload {
@@ -84,6 +94,12 @@ struct RemoteUpload {
 };
 // Checks and uploads the file, printing the failure; 0 when uploaded.
 int RemoteKorvexUpload(XMLHTTP_CONTEXT* context, const RemoteUpload& upload);
+// The same in two steps, for a command that opens all its files before it
+// sends any: the open (0 with the descriptor in *fd, else the refusal
+// printed and its status), then the upload of that descriptor, which stays
+// the caller's.
+int RemoteKorvexOpenUpload(const RemoteUpload& upload, int* fd);
+int RemoteKorvexSendUpload(XMLHTTP_CONTEXT* context, const RemoteUpload& upload, int fd);
 // Sends a command whose failure is reported as the install commands do:
 // 1 for a failed call (no message), 1 with the output or "Firmware failed
 // request rc = %08x" for a non-zero code; 0 with success printed (when not
@@ -91,6 +107,9 @@ int RemoteKorvexUpload(XMLHTTP_CONTEXT* context, const RemoteUpload& upload);
 int RemoteKorvexInstall(XMLHTTP_CONTEXT* context, const char* command, const char* success);
 // Prints the output when not empty, else "Firmware failed request rc = %08x".
 void RemoteKorvexReportCode(const char* output, uint32_t code);
+// Prints why a command exchange failed (`rc` its status), as the front end
+// does for a forwarded command.
+void RemoteKorvexReportExchange(const XMLHTTP_CONTEXT& context, int rc);
 // Sends one command; false for a failed call. Refuses, with "Command line
 // too long", a command that does not fit the exec document.
 bool RemoteKorvexSend(XMLHTTP_CONTEXT* context, const char* command, char* out, uint32_t size, uint32_t* code);

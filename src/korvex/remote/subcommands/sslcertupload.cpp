@@ -1,11 +1,14 @@
 // sslcertupload and sslkeyupload: upload the web server's certificate (with
 // its private key, or as PKCS#12 with an optional PIN) or an SSL key, then
 // have the Kiv install it.
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 
 #include "argtable_scope.h"
 #include "output.h"
+#include "remote.h"
 #include "remotesub.h"
 #include "strlib.h"
 #include "tracelog.h"
@@ -22,6 +25,15 @@ struct CertOptions {
     arg_int* encrypt = arg_int0("e", nullptr, "encrypt", nullptr);
     arg_str* pin = arg_str0("p", nullptr, "PkcsPin", nullptr);
     struct arg_end* end = arg_end(20);
+};
+
+// A descriptor of an upload's file, closed when it goes.
+struct OpenedFile {
+    int fd = -1;
+    ~OpenedFile()
+    {
+        if (fd >= 0) close(fd);
+    }
 };
 
 // Steps every form shares: the name, the words, the file and the type.
@@ -79,15 +91,33 @@ int RemoteKorvexSslcertupload(XMLHTTP_CONTEXT** context, int argc, char** argv)
         KorvexError("Invalid certificate type specified with -t option.");
         return 2;
     }
+    // The PIN travels as one quoted word: one the Kiv's parser cannot take
+    // whole is refused before anything is sent.
+    const bool sendsPin = type >= 3 && encrypt == 2 && o.pin->count > 0;
+    if (sendsPin && o.pin->sval[0][0] == '\0') {
+        KorvexError("Invalid syntax. The PKCS12 PIN (-p) must not be empty.");
+        return 2;
+    }
+    if (sendsPin && RemoteKorvexWordsRefused(1, const_cast<char* const*>(o.pin->sval))) {
+        KorvexError("The syntax of the command specified is not correct.");
+        return 2;
+    }
     const RemoteUpload cert{o.file->sval[0], kCertLimit, "Certificate file is too big.", "KIVSSLCERT1",
                             "Unable to transfer certificate to the KIV.",
                             "Insufficient user privileges to perform operation.", 21, 1};
-    if (int rc = RemoteKorvexUpload(*context, cert); rc != 0) return rc;
     const bool withKey = o.key->count > 0;
+    const RemoteUpload key{withKey ? o.key->sval[0] : nullptr, kCertLimit, "Private Key file is too big.",
+                           "KIVSSLPVTKEY1", "Unable to transfer private key to the KIV.", nullptr, 21, 1};
+    // Both files are opened before either is sent: a key that cannot be
+    // read sends nothing of the certificate.
+    OpenedFile certFile, keyFile;
+    if (int rc = RemoteKorvexOpenUpload(cert, &certFile.fd); rc != 0) return rc;
     if (withKey) {
-        const RemoteUpload key{o.key->sval[0], kCertLimit, "Private Key file is too big.", "KIVSSLPVTKEY1",
-                               "Unable to transfer private key to the KIV.", nullptr, 21, 1};
-        if (int rc = RemoteKorvexUpload(*context, key); rc != 0) return rc;
+        if (int rc = RemoteKorvexOpenUpload(key, &keyFile.fd); rc != 0) return rc;
+    }
+    if (int rc = RemoteKorvexSendUpload(*context, cert, certFile.fd); rc != 0) return rc;
+    if (withKey) {
+        if (int rc = RemoteKorvexSendUpload(*context, key, keyFile.fd); rc != 0) return rc;
     }
     uint32_t controllerType = 0;
     RemoteKorvexDiscoverEp(*context, &controllerType);
@@ -109,8 +139,9 @@ int RemoteKorvexSslcertupload(XMLHTTP_CONTEXT** context, int argc, char** argv)
                 KorvexError("Pin not specified for PKCS12 certificate");
                 return 1;
             }
-            command += " -p ";
+            command += " -p \"";
             command += o.pin->sval[0];
+            command += '"';
             // The PIN is not left in the process list longer than needed.
             char* word = const_cast<char*>(o.pin->sval[0]);
             explicit_bzero(word, std::strlen(word));

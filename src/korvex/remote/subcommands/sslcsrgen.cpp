@@ -37,20 +37,33 @@ int RemoteKorvexSslcsrgen(XMLHTTP_CONTEXT** context, int argc, char** argv)
     }
     auto out = TryMakeBuffer(kCsrBufferSize);
     if (!out) return 7;
-    const char* form = s ? "-s" : f ? "-f csrfile" : "-g";
-    char command[64];
-    if (type->count > 0) StrFormatBounded(command, sizeof command, "korvex sslcsrgen %s -t %d", form, type->ival[0]);
-    else StrFormatBounded(command, sizeof command, "korvex sslcsrgen %s", form);
-
-    const bool progress = gen && !f;
-    if (progress) KorvexPrintNoNewline("Generating CSR. Please wait...");
+    // One request: false for a failed call; *code is the Kiv's.
+    auto run = [&](const char* form, uint32_t* code) {
+        char command[64];
+        if (type->count > 0) StrFormatBounded(command, sizeof command, "korvex sslcsrgen %s -t %d", form, type->ival[0]);
+        else StrFormatBounded(command, sizeof command, "korvex sslcsrgen %s", form);
+        *code = 1;
+        return RemoteKorvexSend(*context, command, out.get(), kCsrBufferSize, code);
+    };
     uint32_t code = 1;
-    const bool sent = RemoteKorvexSend(*context, command, out.get(), kCsrBufferSize, &code);
-    if (progress) RemoteKorvexClearLine();
-    if (!sent) return 1;
-    if (!f || code != 0) {
+    if (s) {
+        if (!run("-s", &code)) return 1;
         if (out[0]) KorvexPrint("%s", out.get());
         return code != 0 ? 1 : 0;
+    }
+    // The request is generated first; only a generated one is fetched.
+    KorvexPrintNoNewline("Generating CSR. Please wait...");
+    const bool sent = run("-g", &code);
+    RemoteKorvexClearLine();
+    if (!sent) return 1;
+    if (code != 0 || !f) {
+        if (out[0]) KorvexPrint("%s", out.get());
+        return code != 0 ? 1 : 0;
+    }
+    if (!run("-f csrfile", &code)) return 1;
+    if (code != 0) {
+        if (out[0]) KorvexPrint("%s", out.get());
+        return 1;
     }
     KorvexFileSave save;
     if (!save.Open(file->sval[0])) {

@@ -40,10 +40,21 @@ int RemoteKorvexSslCertReset(XMLHTTP_CONTEXT** context, int argc, char** argv)
     // request could go out leaves it as it was.
     const bool connected = (*context)->ssl != nullptr;
     code = 1;
-    if (xmlHttpSendCommand(*context, "korvex sslresetcfg", out.get(), kResetBufferSize, &code) != XMLHTTP_OK) {
-        if (!connected || (*context)->ssl != nullptr) return 1;
-        KorvexPrint("%s", kRegenerated);
-        return 2;
+    if (int rc = xmlHttpSendCommand(*context, "korvex sslresetcfg", out.get(), kResetBufferSize, &code);
+        rc != XMLHTTP_OK) {
+        // Only a connection that went away without an answer is the restart;
+        // an answer of any kind (an HTTP status, the firmware's code, a reply
+        // that cannot be read) is the Kiv refusing or failing the request.
+        const XmlHttpFailure failure = (*context)->failure;
+        const bool dropped = failure == XMLHTTP_FAIL_CLOSED || failure == XMLHTTP_FAIL_TIMED_OUT ||
+                             failure == XMLHTTP_FAIL_SHORT_REPLY;
+        if (dropped && connected && (*context)->ssl == nullptr) {
+            KorvexPrint("%s", kRegenerated);
+            return 2;
+        }
+        if (failure == XMLHTTP_FAIL_REFUSED) RemoteKorvexReportCode(out.get(), (*context)->failureDetail);
+        else if (failure != XMLHTTP_FAIL_NOT_SENT) RemoteKorvexReportExchange(**context, rc);
+        return 1;
     }
     if (code != 0) {
         RemoteKorvexReportCode(out.get(), code);

@@ -1,6 +1,7 @@
 #include "xmlhttp.h"
 
 #include <strings.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -732,9 +733,9 @@ int xmlHttpPutFileReplyStatus(const char* reply, uint32_t length)
     return status == 1 ? XMLHTTP_UPLOAD_NO_PRIVILEGE : XMLHTTP_UPLOAD_REFUSED;
 }
 
-int xmlHttpPutFile(XMLHTTP_CONTEXT* context, const char* path, const char* tag)
+int xmlHttpPutFile(XMLHTTP_CONTEXT* context, int fd, const char* tag)
 {
-    if (!context || !path || !tag) {
+    if (!context || fd < 0 || !tag) {
         TRACE_ASSERT_FAILED();
         return XMLHTTP_FAILURE;
     }
@@ -750,8 +751,10 @@ int xmlHttpPutFile(XMLHTTP_CONTEXT* context, const char* path, const char* tag)
     struct Closer {
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
-    std::unique_ptr<std::FILE, Closer> file(std::fopen(path, "rb"));
+    const int own = dup(fd);
+    std::unique_ptr<std::FILE, Closer> file(own >= 0 ? fdopen(own, "rb") : nullptr);
     if (!file) {
+        if (own >= 0) close(own);
         TraceLogMessage(TRACE_LEVEL_ERROR, "ERROR: %s [%d]: cannot open the file to upload\n", TRACE_FILE, __LINE__);
         return XMLHTTP_FAILURE;
     }

@@ -149,13 +149,14 @@ constexpr uint8_t PUTFILE_SEQ_LAST = 3;
 constexpr uint32_t PUTFILE_PIECE_SIZE = 49152;
 constexpr uint32_t PUTFILE_REPLY_SIZE = 1024;
 
-// Copies a local file to the Kiv under the tag, piece by piece, within the
-// logged-in session: 0 when every piece was accepted; 1 for a null
-// argument, no memory, a file that cannot be read or an empty file; 11
+// Copies an open file, from the descriptor's offset to its end, to the Kiv
+// under the tag, piece by piece, within the logged-in session (the
+// descriptor stays the caller's): 0 when every piece was accepted; 1 for a
+// null argument, no memory, a file that cannot be read or an empty file; 11
 // without a session (nothing read or sent); the exchange's status when a
 // POST failed; 9 when the Kiv refused a piece for lack of privilege, 14
 // for any other refusal.
-int xmlHttpPutFile(XMLHTTP_CONTEXT* context, const char* path, const char* tag);
+int xmlHttpPutFile(XMLHTTP_CONTEXT* context, int fd, const char* tag);
 // The Kiv's answer to one piece: its first four bytes, a u32 status. 0
 // accepted, 9 refused for lack of privilege, 14 any other refusal (also a
 // reply too short to hold the status word).
