@@ -174,6 +174,12 @@ void WriterShape(Bytes in)
     }
     IniFile* tree = nullptr;
     const uint32_t status = Read(file, &tree);
+    // A file without a section is no configuration the writer writes; the
+    // reader refuses it.
+    if (written.empty()) {
+        Require(status == KORVEX_INI_ERR_NO_SECTION && tree == nullptr);
+        return;
+    }
     // Every name and value the writer writes fits the reader.
     Require(status == INI_OK && tree != nullptr);
     const std::vector<Section> read = Walk(tree);
