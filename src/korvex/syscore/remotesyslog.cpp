@@ -100,12 +100,15 @@ bool RemoteSysLogPortValid(const char* value)
 
 SyscoreStatus RemoteSysLogSetPortNumber(const char* value)
 {
-    if (!RemoteSysLogPortValid(value)) {
+    if (value == nullptr || strnlen(value, kPortTextLimit) >= kPortTextLimit) {
         return SyscoreFail(SYSCORE_SITE, SYSCORE_BAD_ARGUMENT);
     }
     unsigned port = 0;
     if (sscanf(value, "%u", &port) != 1) {
         return SyscoreFail(SYSCORE_SITE, SYSCORE_CONVERSION);
+    }
+    if (!RemoteSysLogPortValid(value)) {
+        return SyscoreFail(SYSCORE_SITE, SYSCORE_BAD_ARGUMENT);
     }
     return SyscoreSetField<SysLogGroup, uint16_t>(SYSCORE_SITE, SYSCORE_FIELD(KivRemoteSysLogGroup, port),
                                                   static_cast<uint16_t>(port), kMaskPort);

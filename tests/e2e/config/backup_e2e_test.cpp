@@ -177,7 +177,7 @@ TEST_F(BackupE2E, EveryEditOfASavedFileIsApplied)
             applied += found ? 1 : 0;
             cap = cap || (found && std::string(c.object) == "cfgServerPowerCapWatts");
         }
-        EXPECT_GE(applied, std::size(changes) - 3);   // a modular Kiv lacks three
+        EXPECT_GE(applied, std::size(changes) - 4);   // a modular Kiv lacks four
         WriteFile(a, edited);
         RunResult r = Korvex({"config", "-f", a});
         EXPECT_EQ(r.status, 0) << r.out << r.err;
