@@ -249,16 +249,13 @@ int Ipv6Destination(unsigned d, const std::string& text) {
     size_t sent = 0;
     unsigned set = 0;
     do {
-        Bytes block = {static_cast<uint8_t>(set), static_cast<uint8_t>(d)};
-        size_t room = 16;
-        if (set == 0) {
-            block.push_back(0);
-            block.push_back(static_cast<uint8_t>(text.size() + 3));
-            block.resize(7, 0);
-            room = 11;
-        }
-        const size_t chunk = std::min(room, text.size() - sent);
-        block.insert(block.end(), text.begin() + static_cast<long>(sent), text.begin() + static_cast<long>(sent + chunk));
+        const size_t head = set == 0 ? 7 : 2;
+        const size_t chunk = std::min(set == 0 ? size_t{11} : size_t{16}, text.size() - sent);
+        Bytes block(head + chunk, 0);
+        block[0] = static_cast<uint8_t>(set);
+        block[1] = static_cast<uint8_t>(d);
+        if (set == 0) block[3] = static_cast<uint8_t>(text.size() + 3);
+        for (size_t i = 0; i < chunk; ++i) block[head + i] = static_cast<uint8_t>(text[sent + i]);
         if (SetSysInfoParam(t, 0xF0, block).status != 0) return 1;
         sent += chunk;
         ++set;
