@@ -5,6 +5,12 @@
 //              groups, an SD card with attached and detached partitions,
 //              power supplies, static addresses with DHCP and automatic
 //              configuration off), on whatever controller type is set;
+//   fixed      the part of populated that no configuration file sets: the
+//              SD card and its partitions, the third power supply, the
+//              users' passwords (user 15 named and enabled without one),
+//              and what a modular Kiv holds read-only (IPv6 URL, VLAN, the
+//              cap); a fresh state with fixed is where a file saved from
+//              populated loads back whole;
 //   nocap      no power cap set (the cap reads 65535);
 //   cap0       a power cap of 0;
 //   caplow     a power cap below the Kiv's minimum;
@@ -180,15 +186,31 @@ void PowerAndSd(std::vector<Line>& out) {
     out.push_back({"sd", "part", "3", "label=SPARE3", "size=512", "emu=1", "fmt=0", "access=0", "attach=0"});
 }
 
+// What a configuration file cannot carry or create (see the header).
+void Fixed(std::vector<Line>& out) {
+    for (unsigned u = 2; u <= 16; ++u) {
+        // Disabled: a file enables those it shows enabled.
+        if (u != 15) out.push_back({"user", Num(u), "password", "Pw" + Num(u) + "secret", "disable"});
+    }
+    out.push_back({"user", "15", "name", "user15", "enable"});
+    out.push_back({"state", "set", "lan.1.20.0", "0a80"});   // VLAN 10, on
+    out.push_back({"state", "set", "lan.1.21.0", "03"});
+    out.push_back({"extcfg", "0x23", "0", "url=https://[2001:db8::10]:8443"});
+    out.push_back({"state", "set", "sysinfo.254.0.0", "0007000200"});   // a file never writes the policy
+    PowerAndSd(out);
+}
+
 std::vector<Line> Preset(const std::string& name, bool& known) {
     std::vector<Line> out;
     known = true;
-    if (name == "populated") {
+    if (name == "fixed") {
+        Fixed(out);
+    } else if (name == "populated") {
+        Fixed(out);
         Users(out);
         Ipmi(out);
         Filters(out);
         Groups(out);
-        PowerAndSd(out);
     } else if (name == "nocap") {
         out.push_back({"power", "cap", "cap=65535"});
     } else if (name == "cap0") {
@@ -227,16 +249,13 @@ int Ipv6Destination(unsigned d, const std::string& text) {
     size_t sent = 0;
     unsigned set = 0;
     do {
-        Bytes block = {static_cast<uint8_t>(set), static_cast<uint8_t>(d)};
-        size_t room = 16;
-        if (set == 0) {
-            block.push_back(0);
-            block.push_back(static_cast<uint8_t>(text.size() + 3));
-            block.resize(7, 0);
-            room = 11;
-        }
-        const size_t chunk = std::min(room, text.size() - sent);
-        block.insert(block.end(), text.begin() + static_cast<long>(sent), text.begin() + static_cast<long>(sent + chunk));
+        const size_t head = set == 0 ? 7 : 2;
+        const size_t chunk = std::min(set == 0 ? size_t{11} : size_t{16}, text.size() - sent);
+        Bytes block(head + chunk, 0);
+        block[0] = static_cast<uint8_t>(set);
+        block[1] = static_cast<uint8_t>(d);
+        if (set == 0) block[3] = static_cast<uint8_t>(text.size() + 3);
+        for (size_t i = 0; i < chunk; ++i) block[head + i] = static_cast<uint8_t>(text[sent + i]);
         if (SetSysInfoParam(t, 0xF0, block).status != 0) return 1;
         sent += chunk;
         ++set;
@@ -259,7 +278,7 @@ int Run(const Line& l) {
 
 int PresetCmd(const std::vector<std::string>& args) {
     if (args.empty()) {
-        std::fprintf(stderr, "usage: kivctl preset populated|nocap|cap0|caplow|refused...\n");
+        std::fprintf(stderr, "usage: kivctl preset populated|fixed|nocap|cap0|caplow|refused...\n");
         return 2;
     }
     for (const std::string& name : args) {
@@ -282,8 +301,8 @@ int PresetCmd(const std::vector<std::string>& args) {
 }
 
 const KivctlCommand kPreset{"preset",
-                            "preset populated|nocap|cap0|caplow|refused...   seed a Kiv in use (populated) and its edge "
-                            "states, applied in turn on the present state",
+                            "preset populated|fixed|nocap|cap0|caplow|refused...   seed a Kiv in use (populated) and "
+                            "its edge states, applied in turn on the present state",
                             PresetCmd};
 KivctlRegistrar regPreset(&kPreset);
 

@@ -1,6 +1,10 @@
-// The reader of `config -f` takes any bytes. Odd first byte: the input is
-// the file as it stands; a file that is read is a tree whose counts match
-// its lists, and a refused one gives a status and no tree. Even first byte:
+// The reader of `config -f` takes any bytes. First byte 1 modulo 4: the
+// input is the file as it stands; a file that is read is a tree whose counts
+// match its lists, and a refused one gives a status and no tree. First byte
+// 3 modulo 4: the rest, a pattern of lines, is repeated into a file of
+// about 1 MiB, read the same way. Every read ends within a time in
+// proportion to the file (a reader that walks its lists for each line
+// does not). Even first byte:
 // the input is turned into a file of the shape `getconfig -f` writes (a
 // "[group]" line, "object=value" and "# object=value" lines, a blank line
 // after each section) with the values the writer can hold, and the reader
@@ -9,6 +13,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -55,15 +60,17 @@ uint32_t Read(const std::string& text, IniFile** tree)
     return status;
 }
 
+// Walks the lists themselves: a lookup by position would cost as much as
+// the quadratic reader this target is to catch.
 std::vector<Section> Walk(IniFile* tree)
 {
     std::vector<Section> sections;
     uint32_t count = 0;
-    for (uint32_t i = 0; IniSection* s = inifileGetSection(tree, i); ++i) {
+    for (IniSection* s = tree->firstSection; s != nullptr; s = s->next) {
         ++count;
         Section section{inifileGetSectionName(s), {}};
         uint32_t keys = 0;
-        for (uint32_t k = 0; IniKey* key = inifileGetKey(s, k); ++k) {
+        for (IniKey* key = s->firstKey; key != nullptr; key = key->next) {
             ++keys;
             Require(inifileGetKeyName(key) != nullptr && inifileGetKeyValue(key) != nullptr);
             Require(std::strlen(inifileGetKeyValue(key)) <= INI_MAX_TEXT);
@@ -74,6 +81,25 @@ std::vector<Section> Walk(IniFile* tree)
     }
     Require(count == tree->sectionCount);
     return sections;
+}
+
+// A read as the command makes it, within a bound of time in proportion to
+// the size: 50 ms, and 2 s a MiB more (generous for a sanitized build, far
+// below what a walk of the lists per line takes on a file of 1 MiB).
+void ReadWithinTime(const std::string& text)
+{
+    const auto start = std::chrono::steady_clock::now();
+    IniFile* tree = nullptr;
+    const uint32_t status = Read(text, &tree);
+    if (status != INI_OK) {
+        Require(tree == nullptr);
+    } else {
+        Require(tree != nullptr);
+        Walk(tree);
+        inifileClose(tree);
+    }
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    Require(ms < 50.0 + 2000.0 * static_cast<double>(text.size()) / (1024.0 * 1024.0));
 }
 
 // Takes bytes from the input as a little cursor.
@@ -148,6 +174,12 @@ void WriterShape(Bytes in)
     }
     IniFile* tree = nullptr;
     const uint32_t status = Read(file, &tree);
+    // A file without a section is no configuration the writer writes; the
+    // reader refuses it.
+    if (written.empty()) {
+        Require(status == KORVEX_INI_ERR_NO_SECTION && tree == nullptr);
+        return;
+    }
     // Every name and value the writer writes fits the reader.
     Require(status == INI_OK && tree != nullptr);
     const std::vector<Section> read = Walk(tree);
@@ -165,21 +197,56 @@ void WriterShape(Bytes in)
 
 }  // namespace
 
+// Inputs up to 1 MiB and 10 seconds an input unless the command line asks
+// otherwise: large files are where a reader's cost per line shows, and a
+// reader far slower than the bound above is stopped as a time-out rather
+// than waited for.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    static std::vector<char*> args;
+    static char maxLen[] = "-max_len=1048576";
+    static char timeout[] = "-timeout=10";
+    args.assign(*argv, *argv + *argc);
+    for (char* option : {maxLen, timeout}) {
+        const size_t name = std::strchr(option, '=') - option + 1;
+        bool given = false;
+        for (int i = 1; i < *argc; ++i) {
+            given = given || std::strncmp((*argv)[i], option, name) == 0;
+        }
+        if (!given) {
+            args.insert(args.begin() + 1, option);
+        }
+    }
+    *argc = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    *argv = args.data();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0) {
         return 0;
     }
-    if (data[0] & 1) {
-        IniFile* tree = nullptr;
-        const uint32_t status = Read(std::string(reinterpret_cast<const char*>(data + 1), size - 1), &tree);
-        if (status != INI_OK) {
-            Require(tree == nullptr);
-            return 0;
+    if ((data[0] & 3) == 1) {
+        ReadWithinTime(std::string(reinterpret_cast<const char*>(data + 1), size - 1));
+        return 0;
+    }
+    if ((data[0] & 3) == 3) {
+        // The pattern's first line once (a section header, say), the rest
+        // over and over.
+        const std::string input(reinterpret_cast<const char*>(data + 1), size - 1);
+        const size_t cut = input.find('\n');
+        const std::string head = cut == std::string::npos ? "" : input.substr(0, cut + 1);
+        const std::string pattern = cut == std::string::npos ? input : input.substr(cut + 1);
+        std::string text = head;
+        if (!pattern.empty()) {
+            text.reserve((1u << 20) + pattern.size());
+            while (text.size() < (1u << 20)) {
+                text += pattern;
+            }
         }
-        Require(tree != nullptr);
-        Walk(tree);
-        inifileClose(tree);
+        ReadWithinTime(text);
         return 0;
     }
     WriterShape(Bytes{data + 1, data + size});

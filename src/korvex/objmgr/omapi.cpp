@@ -10,7 +10,10 @@
 #include "map.h"
 #include "objpath.h"
 #include "oem_classes.h"
+#include "norbalsd.h"
 #include "oslib.h"
+#include "power.h"
+#include "remotesyslog.h"
 #include "strlib.h"
 #include "tracelog.h"
 
@@ -935,6 +938,38 @@ CIM_STATUS ObjMgrProviderStub()
     return CIM_OK;
 }
 
+namespace {
+
+// The checks a setter makes of its text beyond the type and the qualifiers
+// (a string-typed number's range, a cap within what the Kiv can send): the
+// validation runs the same function, so config -c, the validation pass of
+// a file and the set refuse the same values.
+struct SetterCheck {
+    const char* className;
+    const char* propertyName;
+    bool (*valid)(const char* value);
+};
+
+constexpr SetterCheck kSetterChecks[] = {
+    {"OEM_QARN_RemoteSyslog", "Port", RemoteSysLogPortValid},
+    {"OEM_QARN_POWER", "CapWatts", PowerCapWattsValid},
+    {"OEM_QARN_POWER", "CapBtu", PowerCapBtuValid},
+    {"OEM_QARN_POWER", "CapPercent", PowerCapPercentValid},
+    {"OEM_QARN_NorbalSD", "NorbalSDEnable", NorbalSDEnableValid},
+};
+
+bool SetterCheckPasses(const char* className, const char* propertyName, const char* value)
+{
+    for (const SetterCheck& check : kSetterChecks) {
+        if (strcmp(check.className, className) == 0 && strcmp(check.propertyName, propertyName) == 0) {
+            return check.valid(value);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 CIM_STATUS ObjMgrValidateProperty(const char* className, const char* propertyName,
                                   const char* value)
 {
@@ -1010,6 +1045,9 @@ CIM_STATUS ObjMgrValidateProperty(const char* className, const char* propertyNam
             return CIM_INVALID_PARAMETER;
         }
         ValidateTrace(14);
+    }
+    if (!SetterCheckPasses(className, propertyName, value)) {
+        return CIM_INVALID_PARAMETER;
     }
     ValidateTrace(15);
     return CIM_OK;

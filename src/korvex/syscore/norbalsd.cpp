@@ -166,9 +166,12 @@ SyscoreStatus NorbalSDCheckCard(char* out, uint16_t size, uint32_t* word) {
 }
 
 // Only "0" (disable) and "1" (enable): action 2 would erase the card.
+bool NorbalSDEnableValid(const char* value) {
+    return value != nullptr && (strcmp(value, "0") == 0 || strcmp(value, "1") == 0);
+}
+
 SyscoreStatus NorbalSDEnable(const char* value, uint32_t* word) {
-    if (value == nullptr) return SyscoreFail(SYSCORE_SITE, SYSCORE_BAD_ARGUMENT);
-    if (strcmp(value, "0") != 0 && strcmp(value, "1") != 0) return SyscoreFail(SYSCORE_SITE, SYSCORE_BAD_ARGUMENT);
+    if (!NorbalSDEnableValid(value)) return SyscoreFail(SYSCORE_SITE, SYSCORE_BAD_ARGUMENT);
     uint32_t action = value[0] == '1' ? 1 : 0, w = 0;
     if (SYSCORE_KIV_CALL(setKivNorbalSDEnable, &action, &w) != 0) return SyscoreFail(SYSCORE_SITE, SYSCORE_FAILED);
     *word = w;
@@ -341,7 +344,8 @@ SyscoreStatus NorbalPartitionGetAttachState(uint8_t index, char* out, uint16_t s
     if (SYSCORE_KIV_CALL(getNorbalPartitionAttachState, index, &state, &w) != 0)
         return SyscoreFail(SYSCORE_SITE, SYSCORE_FAILED);
     *word = w;
-    return Put(out, size, w != 0 ? std::string("0") : std::to_string(state) + " ");
+    // The same text the setter takes, so that a saved partition loads back.
+    return Put(out, size, w != 0 ? std::string("0") : std::to_string(state));
 }
 
 SyscoreStatus NorbalPartitionSetAttachState(uint8_t index, const char* value, uint32_t* word) {

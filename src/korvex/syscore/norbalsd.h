@@ -20,6 +20,7 @@ SyscoreStatus NorbalSDGetAvailableSize(char* out, uint16_t size, uint32_t* word)
 SyscoreStatus NorbalSDGetHealth(char* out, uint16_t size, uint32_t* word);
 SyscoreStatus NorbalSDGetWriteProtect(char* out, uint16_t size, uint32_t* word);
 SyscoreStatus NorbalSDEnabled(char* out, uint16_t size, uint32_t* word);
+bool NorbalSDEnableValid(const char* value);   // the setter's check: "0" or "1"
 SyscoreStatus NorbalSDEnable(const char* value, uint32_t* word);
 SyscoreStatus NorbalSDCheckCard(char* out, uint16_t size, uint32_t* word);
 SyscoreStatus NorbalSDInitialize(uint32_t* word);

@@ -288,15 +288,46 @@ SyscoreStatus PowerGetCapPercent(char* out, uint16_t size) {
     return PutNumber(out, size, "%d", CapPercentOf(cap, max, min));
 }
 
+bool PowerCapWattsValid(const char* value) {
+    int64_t watts = 0;
+    return LeadingNumber(value, &watts) && watts >= kLowestCap && watts <= kHighestCap;
+}
+
+bool PowerCapBtuValid(const char* value) {
+    int64_t btu = 0;
+    if (!LeadingNumber(value, &btu) || btu < 0 || btu > UINT32_MAX) return false;
+    const int64_t watts = Btu2Watt(static_cast<float>(btu));
+    return watts >= kLowestCap && watts <= kHighestCap;
+}
+
+bool PowerCapPercentValid(const char* value) {
+    int64_t percent = 0;
+    return LeadingNumber(value, &percent) && percent >= 0 && percent <= 100;
+}
+
+bool PowerCapFormsAgree(const char* watts, const char* btu, const char* percent, uint16_t max, uint16_t min) {
+    int64_t w = 0, b = 0, p = 0;
+    if ((watts && !LeadingNumber(watts, &w)) || (btu && !LeadingNumber(btu, &b)) ||
+        (percent && !LeadingNumber(percent, &p)))
+        return false;
+    // The cap the most exact form names, then what the others show for it.
+    if (!watts && btu) w = Btu2Watt(static_cast<float>(b));
+    if (!watts && !btu && percent) return true;
+    if (w < kLowestCap || w > kHighestCap) return false;
+    if (btu && Watt2Btu(static_cast<float>(w)) != b) return false;
+    if (percent && (max == min || CapPercentOf(static_cast<uint16_t>(w), max, min) != p)) return false;
+    return true;
+}
+
 SyscoreStatus PowerSetCapWatts(const char* value) {
     int64_t watts = 0;
-    if (!LeadingNumber(value, &watts)) return POWER_FAIL(SYSCORE_BAD_ARGUMENT);
+    if (!PowerCapWattsValid(value) || !LeadingNumber(value, &watts)) return POWER_FAIL(SYSCORE_BAD_ARGUMENT);
     return SendCap(watts);
 }
 
 SyscoreStatus PowerSetCapBtu(const char* value) {
     int64_t btu = 0;
-    if (!LeadingNumber(value, &btu) || btu < 0 || btu > UINT32_MAX) return POWER_FAIL(SYSCORE_BAD_ARGUMENT);
+    if (!PowerCapBtuValid(value) || !LeadingNumber(value, &btu)) return POWER_FAIL(SYSCORE_BAD_ARGUMENT);
     // The BTU and percentage forms are rounded: a cap that already shows the
     // value asked for is left as it is, so loading a saved file (which holds
     // all three forms) never moves it by a watt.
@@ -307,7 +338,7 @@ SyscoreStatus PowerSetCapBtu(const char* value) {
 
 SyscoreStatus PowerSetCapPercent(const char* value) {
     int64_t percent = 0;
-    if (!LeadingNumber(value, &percent) || percent < 0 || percent > 100) return POWER_FAIL(SYSCORE_BAD_ARGUMENT);
+    if (!PowerCapPercentValid(value) || !LeadingNumber(value, &percent)) return POWER_FAIL(SYSCORE_BAD_ARGUMENT);
     uint16_t max = 0, min = 0;
     SyscoreStatus rc = ReadRange(&max, &min);
     if (rc != SYSCORE_OK) return rc;

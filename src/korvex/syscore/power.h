@@ -13,6 +13,16 @@
 int32_t Watt2Btu(float watts);
 int32_t Btu2Watt(float btu);
 
+// The checks the cap setters make of their text, shared with the property
+// validation: a cap of 1 to 65534 W, in watts or BTU per hour, or 0 to 100
+// percent of the range.
+bool PowerCapWattsValid(const char* value);
+bool PowerCapBtuValid(const char* value);
+bool PowerCapPercentValid(const char* value);
+// The forms given (null: not given) name one cap as the getters show it, in
+// the range max..min; a percentage alone always agrees with itself.
+bool PowerCapFormsAgree(const char* watts, const char* btu, const char* percent, uint16_t max, uint16_t min);
+
 // Readings and history (out, size); a text that does not fit gives 10.
 SyscoreStatus PowerStatus(char* out, uint16_t size);
 SyscoreStatus PowerAvailable(char* out, uint16_t size);

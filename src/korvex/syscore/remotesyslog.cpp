@@ -89,18 +89,25 @@ SyscoreStatus RemoteSysLogGetPortNumber(char* out, uint16_t size)
     return SyscoreGetNumber<SysLogGroup>(SYSCORE_SITE, out, size, 2, SYSCORE_FIELD(KivRemoteSysLogGroup, port));
 }
 
+bool RemoteSysLogPortValid(const char* value)
+{
+    // Decimal digits only, 1 to 65535: a sign or a trailing character is
+    // refused rather than stored as its low 16 bits.
+    unsigned port = 0;
+    return value != nullptr && strnlen(value, kPortTextLimit) < kPortTextLimit && sscanf(value, "%u", &port) == 1 &&
+           strspn(value, "0123456789") == strlen(value) && port >= 1 && port <= 65535;
+}
+
 SyscoreStatus RemoteSysLogSetPortNumber(const char* value)
 {
     if (value == nullptr || strnlen(value, kPortTextLimit) >= kPortTextLimit) {
         return SyscoreFail(SYSCORE_SITE, SYSCORE_BAD_ARGUMENT);
     }
-    // Decimal digits only, 1 to 65535: a sign or a trailing character is
-    // refused rather than stored as its low 16 bits.
     unsigned port = 0;
     if (sscanf(value, "%u", &port) != 1) {
         return SyscoreFail(SYSCORE_SITE, SYSCORE_CONVERSION);
     }
-    if (strspn(value, "0123456789") != strlen(value) || port < 1 || port > 65535) {
+    if (!RemoteSysLogPortValid(value)) {
         return SyscoreFail(SYSCORE_SITE, SYSCORE_BAD_ARGUMENT);
     }
     return SyscoreSetField<SysLogGroup, uint16_t>(SYSCORE_SITE, SYSCORE_FIELD(KivRemoteSysLogGroup, port),

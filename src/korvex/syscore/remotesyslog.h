@@ -7,6 +7,8 @@
 SyscoreStatus RemoteSysLogGetEnable(char* out, uint16_t size);
 SyscoreStatus RemoteSysLogSetEnable(const char* value);
 SyscoreStatus RemoteSysLogGetPortNumber(char* out, uint16_t size);
+// The setter's check of a port text: decimal digits, 1 to 65535.
+bool RemoteSysLogPortValid(const char* value);
 SyscoreStatus RemoteSysLogSetPortNumber(const char* value);
 SyscoreStatus RemoteSysLogGetServer1(char* out, uint16_t size);
 SyscoreStatus RemoteSysLogSetServer1(const char* value);

@@ -66,8 +66,9 @@ TEST_F(AlertsKorvexE2E, SyslogPortIsWrittenAloneAndOutOfRangeValuesWriteNothing)
     for (const char* bad : {"0", "65536", "-1"}) {
         Kivctl({"log", "--clear"});
         r = Korvex({"config", "-g", "cfgRemoteHosts", "-o", "cfgRhostsSyslogPort", bad});
-        EXPECT_EQ(r.status, 1) << bad;
-        EXPECT_EQ(r.err.rfind("ERROR: Failed to set the object value. ", 0), 0u) << r.err;
+        // The setter's own check runs in the validation: the value is not valid.
+        EXPECT_EQ(r.status, 2) << bad;
+        EXPECT_EQ(r.err, "ERROR: The specified object value is not valid.\n") << r.err;
         EXPECT_TRUE(Frames().empty()) << bad;
     }
     r = Korvex({"config", "-g", "cfgRemoteHosts", "-o", "cfgRhostsSyslogServer1", std::string(513, 's')});

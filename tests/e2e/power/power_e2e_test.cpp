@@ -386,12 +386,11 @@ TEST_F(PowerTest, SaveLoadSaveAgain) {
     // Supplies 1 and 2 are there; the absent ones stay out of the file.
     EXPECT_EQ(Count(saved, "[cfgServerPowerSupply]"), 2u) << saved;
 
-    // The watts line sets the cap; the percentage and BTU lines, which the
-    // cap already shows, send nothing.
+    // The cap already shows every form of the file: nothing is sent.
     ClearLog();
     r = Korvex({"config", "-f", first});
     EXPECT_EQ(r.status, 0) << r.err << r.out;
-    EXPECT_EQ(Count(Log(), "\"data\":\"ea5e01" + Zeros(10) + "\""), 1u) << Log();
+    EXPECT_EQ(Count(Log(), "\"data\":\"ea"), 0u) << Log();
     EXPECT_EQ(Sent("9d"), 0u);
     r = Korvex({"getconfig", "-f", second});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -402,7 +401,7 @@ TEST_F(PowerTest, SaveLoadSaveAgain) {
     ClearLog();
     r = Korvex({"config", "-f", first});
     EXPECT_EQ(r.status, 0) << r.err << r.out;
-    EXPECT_EQ(Count(Log(), "\"data\":\"ea5e01" + Zeros(10) + "\""), 1u) << Log();
+    EXPECT_EQ(Count(Log(), "\"data\":\"ea"), 0u) << Log();
     Kivctl({"mw", "off"});
 
     // A cap whose percentage is rounded (400 W of 200 to 500 shows 67 %, and

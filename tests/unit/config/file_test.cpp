@@ -165,6 +165,7 @@ TEST_F(ConfigFile, ValuesTheFileCannotCarryAreNamedAndLeftOut)
         Hold("OEM_QARN_SMTP", "ServerIpAddress", good);
         Output o;
         EXPECT_EQ(Getconfig({"-f", file}, &o), 0) << good << o.err;
+        Hold("OEM_QARN_SMTP", "ServerIpAddress", "changed.example.test");   // what the Kiv holds is not sent
         objects.writes.clear();
         EXPECT_EQ(Config({"-f", file}, &o), 0) << good << o.err;
         EXPECT_NE(std::find(objects.writes.begin(), objects.writes.end(), "OEM_QARN_SMTP#ServerIpAddress=" + good),
@@ -196,7 +197,7 @@ TEST(ConfigReader, CommentsBlanksAndWriteOnlyLines)
     TempDir dir;
     std::string path = dir.file("in.cfg");
     WriteFile(path,
-              "cfgBefore=dropped\n"
+              "\xEF\xBB\xBF" "# a note ahead = of the sections\n"
               "[ ##cfgSerial  ]\r\n"
               "cfgNicEnable = 1\n"
               "\tcfgSerialBaudRate\t=\t57600 ; a note\n"
@@ -204,7 +205,7 @@ TEST(ConfigReader, CommentsBlanksAndWriteOnlyLines)
               "#;cfgIgnoredToo=1\n"
               "# cfgSerialHistorySize=8192\n"
               "# cfgUserAdminPassword=******** (Write-Only)\n"
-              "not a key line\n"
+              "   \n"
               "cfgEmpty=\n"
               "[cfgUserAdmin]\n"
               "# cfgUserAdminIndex=3\n");
@@ -229,6 +230,38 @@ TEST(ConfigReader, CommentsBlanksAndWriteOnlyLines)
     char text[] = " ## #x# ";
     KivIniFileTrimLeft(text);
     EXPECT_STREQ(text, "x# ");
+}
+
+// A line nothing of which could be applied refuses the file, naming it: an
+// object ahead of the first section, a line that is no section, object or
+// comment; so does a file without any section. A byte-order mark is no
+// part of the first line.
+TEST(ConfigReader, LinesThatCannotBeAppliedRefuseTheFile)
+{
+    TempDir dir;
+    std::string path = dir.file("in.cfg");
+    struct Case {
+        std::string text;
+        uint32_t status;
+    } cases[] = {
+        {"cfgNicEnable=1\n[cfgSerial]\ncfgA=1\n", KORVEX_INI_ERR_OUTSIDE_SECTION},
+        {"\xEF\xBB\xBF" "cfgNicEnable=1\n", KORVEX_INI_ERR_OUTSIDE_SECTION},
+        {"[cfgSerial]\ncfgA=1\ncfgSerialBaudRate 57600\n", KORVEX_INI_ERR_STRAY_LINE},
+        {"[cfgSerial\ncfgA=1\n", KORVEX_INI_ERR_STRAY_LINE},
+        {"# only notes\n\n; and more\n", KORVEX_INI_ERR_NO_SECTION},
+        {"", KORVEX_INI_ERR_NO_SECTION},
+    };
+    for (const Case& c : cases) {
+        WriteFile(path, c.text);
+        IniFile* tree = reinterpret_cast<IniFile*>(1);
+        EXPECT_EQ(KorvexIniFileOpen(path.c_str(), &tree), c.status) << c.text;
+        EXPECT_EQ(tree, nullptr);
+    }
+    WriteFile(path, "\xEF\xBB\xBF" "[cfgSerial]\ncfgA=1\n");
+    IniFile* tree = nullptr;
+    ASSERT_EQ(KorvexIniFileOpen(path.c_str(), &tree), 0u);
+    EXPECT_STREQ(tree->firstSection->name, "cfgSerial");
+    inifileClose(tree);
 }
 
 // Found by fuzz_configfile: a saved "# object=value" line longer than 255
@@ -289,8 +322,9 @@ TEST_F(ConfigFile, LoadValidatesEverythingThenSets)
     EXPECT_EQ(file_flag, 0);
     EXPECT_EQ(context.scratchFileMode, 1u);
 
-    EXPECT_EQ(Load("", {}, &o), 0);
-    EXPECT_EQ(WithoutProgress(o.out), "KIV configuration from file completed successfully\n");
+    // A file with nothing to apply is not a configuration that loaded.
+    EXPECT_EQ(Load("", {}, &o), KORVEX_BAD_CONFIG_FILE);
+    EXPECT_EQ(WithoutProgress(o.out), "");
 }
 
 TEST_F(ConfigFile, LoadFailures)
@@ -315,13 +349,16 @@ TEST_F(ConfigFile, LoadFailures)
     EXPECT_EQ(o.err.find("s3cret"), std::string::npos);
     objects.validateStatus = CIM_OK;
 
-    // The set pass stops at a failing object; what came before stays set.
+    // A refused setter does not stop the set pass: each refusal is named,
+    // the rest is tried, and the end fails.
     objects.setStatus = CIM_FAILED;
     EXPECT_EQ(Load("[cfgKivTuning]\ncfgKivTuneHttpPort=81\ncfgKivTuneHttpsPort=444\n", {}, &o), 1);
-    EXPECT_EQ(objects.writes.size(), 1u);
-    EXPECT_EQ(o.err,
-              "ERROR: Failed to set the object value. \nPossible reason may be that Local Configuration using "
-              "KORVEX is disabled.\n");
+    EXPECT_EQ(objects.writes.size(), 2u);
+    const std::string refused =
+        "ERROR: Failed to set the object value. \nPossible reason may be that Local Configuration using "
+        "KORVEX is disabled.\n";
+    EXPECT_EQ(o.err, refused + refused + "ERROR: One or more objects in the configuration file could not be configured.\n");
+    EXPECT_EQ(WithoutProgress(o.out).find("successfully"), std::string::npos);
 }
 
 // The reader takes whole lines of text or refuses the file: nothing of it

@@ -231,10 +231,13 @@ TEST_F(Methods, UpdateFromTftpStoresAddressAndPathThenActs)
     ClearLog();
     EXPECT_EQ(Kiv("UpdateFirmwareFromTFTP", "IpAddress=0.0.0.0,SourcePath=/fw"), CIM_INVALID_PARAMETER);
     EXPECT_TRUE(Calls(kSet).empty());
-    const std::string longAddress = "IpAddress=" + std::string(40, '1') + ",SourcePath=/fw";
-    EXPECT_EQ(Kiv("UpdateFirmwareFromTFTP", longAddress.c_str()), CIM_OK);
-    EXPECT_EQ(status, SYSCORE_BAD_ARGUMENT);
-    EXPECT_TRUE(Calls(kSet).empty()) << "no path stored, no action";
+    // Only what the address object takes is stored: a text too long for
+    // it, or a host name, is refused before anything is written.
+    for (const std::string& address : {std::string(40, '1'), std::string("tftp.example.com")}) {
+        const std::string input = "IpAddress=" + address + ",SourcePath=/fw";
+        EXPECT_EQ(Kiv("UpdateFirmwareFromTFTP", input.c_str()), CIM_INVALID_PARAMETER) << address;
+        EXPECT_TRUE(Calls(kSet).empty()) << "no path stored, no action";
+    }
 
     // Without input: the stored settings.
     ClearLog();

@@ -9,6 +9,8 @@
 
 #include "inifile.h"
 #include "kcspt.h"
+#include "mempool.h"
+#include "omapi.h"
 #include "kivext.h"
 #include "kivipmi.h"
 #include "proc.hpp"
@@ -233,6 +235,53 @@ TEST_F(Passthrough, ConfigFileVerifiesEverySectionThenSetsThem)
     o = Run(KcsPtConfig, {"config", "-f", dir.file("missing.cfg")});
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.err, "ERROR: Unable to open file " + dir.file("missing.cfg") + " \n\n");
+}
+
+// What the objects of this side refuse (config -o) is never sent to be
+// stored; a line the reader cannot apply refuses the file, naming it; a
+// byte-order mark is skipped; a refused section does not stop the rest.
+TEST_F(Passthrough, ConfigRefusesWhatTheObjectRefusesAndLinesItCannotApply)
+{
+    ASSERT_EQ(MemMgrInit(), 0u);
+    ASSERT_EQ(ObjMgrInit(), CIM_OK);
+    struct Uninit {
+        ~Uninit()
+        {
+            ObjMgrUninit();
+            MemMgrUninit();
+        }
+    } uninit;
+    context.clientInterface = ObjMgrGetInterface();
+    g_mw.rules = {{"*", "Object value modified successfully\r\n"}};
+    Output o = Run(KcsPtConfig, {"config", "-g", "cfgRemoteHosts", "-o", "cfgRhostsSyslogPort", "70000"});
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.err, "ERROR: The specified object value is not valid.\n");
+    o = Run(KcsPtConfig, {"config", "-c", "-g", "cfgRemoteHosts", "-o", "cfgRhostsSyslogPort", "70000"});
+    EXPECT_EQ(o.status, 5);
+    const std::string path = dir.file("kiv.cfg");
+    testsupport::WriteFile(path, "[cfgOobSnmp]\ncfgOobSnmpAgentCommunity=x\n[cfgRemoteHosts]\ncfgRhostsSyslogPort=70000\n");
+    o = Run(KcsPtConfig, {"config", "-f", path});
+    EXPECT_EQ(o.status, 5);
+    EXPECT_NE(o.err.find("Object: cfgRhostsSyslogPort, Value: \"70000\", Line [4]"), std::string::npos) << o.err;
+    EXPECT_EQ(g_mw.commands.size(), 1u);   // the first section's check alone
+    for (const auto& [text, line] : {std::pair<std::string, std::string>{"cfgA=1\n[cfgSerial]\n", "Line 1 "},
+                                     {"[cfgSerial]\ncfgSerialBaudRate 57600\n", "Line 2 "}}) {
+        testsupport::WriteFile(path, text);
+        g_mw.commands.clear();
+        o = Run(KcsPtConfig, {"config", "-f", path});
+        EXPECT_EQ(o.status, KORVEX_BAD_CONFIG_FILE);
+        EXPECT_NE(o.err.find(line + "of file " + path), std::string::npos) << o.err;
+        EXPECT_TRUE(g_mw.commands.empty());
+    }
+    testsupport::WriteFile(path, "\xEF\xBB\xBF" "[cfgSerial]\ncfgSerialBaudRate=57600\n[cfgOobSnmp]\ncfgOobSnmpAgentEnable=1\n");
+    g_mw.commands.clear();
+    g_mw.rules = {{"korvex config -f -g cfgSerial*", "ERROR: refused\r\n"}, {"*", "\r\n"}};
+    o = Run(KcsPtConfig, {"config", "-f", path});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(g_mw.commands.size(), 4u);   // both sections set after both were verified
+    EXPECT_EQ(g_mw.commands.front(), "korvex config -f -c -g cfgSerial\ncfgSerialBaudRate=57600\n");
+    EXPECT_NE(o.err.find("One or more objects in the configuration file could not be configured."), std::string::npos);
+    EXPECT_EQ(o.out.find("successfully"), std::string::npos);
 }
 
 TEST_F(Passthrough, GetlogPagesTenRecordsAtATime)

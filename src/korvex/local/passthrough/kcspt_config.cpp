@@ -13,6 +13,7 @@
 
 #include "argtable_scope.h"
 #include "config.h"
+#include "configtables.h"
 #include "inifile.h"
 #include "kcspt.h"
 #include "oslib.h"
@@ -108,8 +109,23 @@ bool ReadWhole(const char* path, std::string& content)
     return ok;
 }
 
+// The object's own check, as config -o runs it locally: a value it
+// refuses is never sent to be stored. Objects this side does not know are
+// the firmware's to judge.
+bool LocallyRefused(KorvexExecutionContext* context, const char* group, const char* object, const char* value)
+{
+    const KorvexConfigMappingEntry* row =
+        group != nullptr && object != nullptr ? KorvexConfigFindMapping(group, object) : nullptr;
+    return row != nullptr && context != nullptr && context->clientInterface != nullptr &&
+           context->clientInterface->validateProperty != nullptr &&
+           context->clientInterface->validateProperty(row->className, row->property, value) == CIM_INVALID_PARAMETER;
+}
+
 // Ends the progress line of a section.
 void ClearProgress() { KorvexPrintNoNewline("%s", kClearLine); }
+
+// The line the reader refused last, for its message.
+uint32_t g_refusedLine = 0;
 
 }  // namespace
 
@@ -125,13 +141,19 @@ uint32_t KcsPtIniReadText(std::string_view content, IniFile** out)
     *out = nullptr;
     Tree tree(inifileCreate());
     if (tree == nullptr) return INI_ERR_MEMORY;
-    IniSection* current = nullptr;
+    KorvexIniTreeBuilder builder(tree.get());
     uint32_t lineNumber = 0;
+    std::string first;
     for (size_t at = 0; at < content.size();) {
         size_t end = content.find('\n', at);
         std::string_view line = content.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
         at = end == std::string_view::npos ? content.size() : end + 1;
         ++lineNumber;
+        if (lineNumber == 1) {
+            first.assign(line);
+            KorvexIniSkipByteOrderMark(first);
+            line = first;
+        }
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         // A line the reader cannot take whole refuses the file.
         if (line.size() > INI_MAX_TEXT) return INI_ERR_LINE_TOO_LONG;
@@ -141,15 +163,24 @@ uint32_t KcsPtIniReadText(std::string_view content, IniFile** out)
         char name[INI_TEXT_SIZE] = {}, value[INI_TEXT_SIZE] = {};
         switch (ParseLine(line, name, value)) {
         case Kind::kSection:
-            current = inifileAddNewSection(tree.get(), name);
-            if (current == nullptr) return INI_ERR_MEMORY;
-            current->lineNumber = lineNumber;
+            if (!builder.AddSection(name, lineNumber)) return INI_ERR_MEMORY;
             break;
         case Kind::kKey:
-            if (current == nullptr || strcmp(value, kWriteOnlyValue) == 0) break;
-            if (inifileAppendKey(current, name, value, lineNumber) == nullptr) return INI_ERR_MEMORY;
+            // Nothing of an object line ahead of the first section could be
+            // applied: the file is refused.
+            if (builder.current == nullptr) {
+                if (!KorvexIniPlainKeyLine(line)) break;
+                g_refusedLine = lineNumber;
+                return KORVEX_INI_ERR_OUTSIDE_SECTION;
+            }
+            if (strcmp(value, kWriteOnlyValue) == 0) break;
+            if (!builder.AddKey(name, value, lineNumber)) return INI_ERR_MEMORY;
             break;
         case Kind::kSkip:
+            if (KorvexIniStrayLine(line)) {
+                g_refusedLine = lineNumber;
+                return KORVEX_INI_ERR_STRAY_LINE;
+            }
             break;
         }
     }
@@ -168,11 +199,12 @@ uint32_t KcsPtIniFileOpen(const char* path, IniFile** out)
         return INI_ERR_MEMORY;
     }
     uint32_t status = KcsPtIniReadText(content, out);
-    // A file the reader cannot take whole is one it cannot open.
+    // A file the reader cannot take whole is one it cannot open; a line it
+    // cannot apply is named.
     return status == INI_ERR_LINE_TOO_LONG ? INI_ERR_OPEN : status;
 }
 
-int KcsPtConfigSection(KorvexExecutionContext* /*context*/, IniSection* section, int pass)
+int KcsPtConfigSection(KorvexExecutionContext* context, IniSection* section, int pass)
 {
     if (section == nullptr) {
         TRACE_ASSERT_FAILED();
@@ -185,14 +217,18 @@ int KcsPtConfigSection(KorvexExecutionContext* /*context*/, IniSection* section,
     }
     Command command;
     command.Word(pass == 0 ? "config -f -c -g" : "config -f -g").Word(group).Raw("\n");
-    for (uint32_t i = 0; i < inifileGetNumKeys(section); ++i) {
-        IniKey* key = inifileGetKey(section, i);
+    for (IniKey* key = section->firstKey; key != nullptr; key = key->next) {
         const char* name = inifileGetKeyName(key);
         const char* value = inifileGetKeyValue(key);
         if (name == nullptr || value == nullptr || !PlainName(name) || !PlainWord(value)) {
             KorvexError("The value of object %s in group [%s] cannot be sent to the KIV.", name != nullptr ? name : "",
                         group);
             return KORVEX_SYNTAX_ERROR;
+        }
+        if (LocallyRefused(context, group, name, value)) {
+            KorvexError("Invalid value in config file. \nGroup: %s, Object: %s, Value: \"%s\", Line [%d]", group, name,
+                        KorvexConfigNameIsSecret(name) ? "********" : value, inifileGetKeyLineNumber(key));
+            return KORVEX_INVALID_OBJECT;
         }
         command.Raw(name).Raw("=").Raw(value).Raw("\n");
     }
@@ -221,14 +257,14 @@ int KcsPtConfigSection(KorvexExecutionContext* /*context*/, IniSection* section,
 namespace {
 
 // Every section through one pass; the first failure is the pass's result.
-// A verification looks at every section; setting stops at a failure.
+// Both passes look at every section: a section the firmware refuses does
+// not keep the rest of the file from being set.
 int RunPass(KorvexExecutionContext* context, IniFile* tree, int pass)
 {
     int result = KORVEX_SUCCESS;
     for (IniSection* section = tree->firstSection; section != nullptr; section = section->next) {
         int status = KcsPtConfigSection(context, section, pass);
         if (status != KORVEX_SUCCESS && result == KORVEX_SUCCESS) result = status;
-        if (status != KORVEX_SUCCESS && pass == 1) break;
     }
     return result;
 }
@@ -236,7 +272,15 @@ int RunPass(KorvexExecutionContext* context, IniFile* tree, int pass)
 int FromFile(KorvexExecutionContext* context, const char* path, bool checkOnly)
 {
     IniFile* opened = nullptr;
-    if (KcsPtIniFileOpen(path, &opened) != INI_OK || opened == nullptr) {
+    const uint32_t read = KcsPtIniFileOpen(path, &opened);
+    if (read == KORVEX_INI_ERR_STRAY_LINE || read == KORVEX_INI_ERR_OUTSIDE_SECTION) {
+        KorvexError(read == KORVEX_INI_ERR_STRAY_LINE
+                        ? "Line %u of file %s is not a section, an object or a comment; the file was not loaded."
+                        : "Line %u of file %s sets an object outside any section; the file was not loaded.",
+                    g_refusedLine, path);
+        return KORVEX_BAD_CONFIG_FILE;
+    }
+    if (read != INI_OK || opened == nullptr) {
         KorvexError("Unable to open file %s \n", path);
         return KORVEX_FAILURE;
     }
@@ -256,6 +300,8 @@ int FromFile(KorvexExecutionContext* context, const char* path, bool checkOnly)
     int status = RunPass(context, tree.get(), 1);
     if (status == KORVEX_SUCCESS) {
         KorvexPrint("KIV configuration from file completed successfully");
+    } else {
+        KorvexError("One or more objects in the configuration file could not be configured.");
     }
     return status;
 }
@@ -312,6 +358,10 @@ int KcsPtConfig(KorvexExecutionContext* context, int argc, char** argv)
     }
     if (value->count > 0) {
         if (!PlainWord(text)) return Refuse(kSyntax);
+        if (group->count > 0 && object->count > 0 && LocallyRefused(context, group->sval[0], object->sval[0], text.c_str())) {
+            KorvexError("The specified object value is not valid.");
+            return check->count > 0 ? KORVEX_INVALID_OBJECT : KORVEX_SYNTAX_ERROR;
+        }
         command.Raw(" \"").Raw(text).Raw("\"");
     }
     if (!command.Fits()) {

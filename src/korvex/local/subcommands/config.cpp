@@ -11,6 +11,7 @@
 #include "config.h"
 #include "configflags.h"
 #include "configtables.h"
+#include "inifile.h"
 #include "kivext.h"
 #include "output.h"
 #include "strlib.h"
@@ -54,6 +55,7 @@ bool Is(const char* a, const char* b)
 // it guards, the flag it reads and the answer that refuses.
 struct CrossObjectRule {
     const char* group;
+    const char* flagObject;      // the object of the flag in the same group
     const char* objects[3];
     const char* className;
     const char* indexProperty;   // the flag is read at the slot being set
@@ -66,26 +68,26 @@ struct CrossObjectRule {
 };
 
 constexpr CrossObjectRule kCrossObjectRules[] = {
-    {"cfgIPv6LanNetworking", {"cfgIPv6Address1", "cfgIPv6Gateway", "cfgIPv6PrefixLength"},
+    {"cfgIPv6LanNetworking", "cfgIPv6AutoConfig", {"cfgIPv6Address1", "cfgIPv6Gateway", "cfgIPv6PrefixLength"},
      "OEM_QARN_IPv6LanNetworking", nullptr, "AutoConfig", 40, true, true, false,
      "The requested object is not allowed to be configured if Auto Config \nis enabled."},
-    {"cfgLanNetworking", {"cfgNicIpAddress", "cfgNicNetmask", "cfgNicGateway"}, "OEM_QARN_NIC", nullptr,
+    {"cfgLanNetworking", "cfgNicUseDhcp", {"cfgNicIpAddress", "cfgNicNetmask", "cfgNicGateway"}, "OEM_QARN_NIC", nullptr,
      "DhcpEnabled", kValueSize, true, true, false, "The requested object is not allowed to be configured if DHCP \nis enabled."},
-    {"cfgLanNetworking", {"cfgDNSServersFromDHCP", "cfgDNSDomainNameFromDHCP", nullptr}, "OEM_QARN_NIC",
+    {"cfgLanNetworking", "cfgNicUseDhcp", {"cfgDNSServersFromDHCP", "cfgDNSDomainNameFromDHCP", nullptr}, "OEM_QARN_NIC",
      nullptr, "DhcpEnabled", kValueSize, true, false, true,
      "DHCP is required to be enabled on the NIC before DHCP can be \nenabled for DNS server or domain name "
      "objects."},
-    {"cfgLanNetworking", {"cfgDNSServer1", "cfgDNSServer2", nullptr}, "OEM_QARN_DNS", nullptr, "DhcpEnabled",
+    {"cfgLanNetworking", "cfgDNSServersFromDHCP", {"cfgDNSServer1", "cfgDNSServer2", nullptr}, "OEM_QARN_DNS", nullptr, "DhcpEnabled",
      kValueSize, true, true, false,
      "The DNS server IP address is not allowed to be configured \nif DNS server DHCP (cfgDNSServersFromDHCP) is "
      "enabled."},
-    {"cfgLanNetworking", {"cfgDNSDomainName", nullptr, nullptr}, "OEM_QARN_DNS", nullptr, "DomainNameDhcp", kValueSize,
+    {"cfgLanNetworking", "cfgDNSDomainNameFromDHCP", {"cfgDNSDomainName", nullptr, nullptr}, "OEM_QARN_DNS", nullptr, "DomainNameDhcp", kValueSize,
      true, true, false,
      "The DNS domain name is not allowed to be configured if \ndomain name DHCP (cfgDNSDomainNameFromDHCP) is "
      "enabled."},
-    {"cfgIpmiPef", {"cfgIpmiPefAction", nullptr, nullptr}, "OEM_QARN_PEF", "FilterIndex", "FilterKeyValue",
+    {"cfgIpmiPef", nullptr, {"cfgIpmiPefAction", nullptr, nullptr}, "OEM_QARN_PEF", "FilterIndex", "FilterKeyValue",
      kValueSize, false, false, false, nullptr},
-    {"cfgIPv6LanNetworking", {"cfgIPv6DNSServer1", "cfgIPv6DNSServer2", nullptr}, "OEM_QARN_IPv6LanNetworking",
+    {"cfgIPv6LanNetworking", "cfgIPv6DNSServersFromDHCP6", {"cfgIPv6DNSServer1", "cfgIPv6DNSServer2", nullptr}, "OEM_QARN_IPv6LanNetworking",
      nullptr, "AutoDns", kValueSize, true, true, false,
      "The IPv6 DNS Server IP address is not allowed to be configured if\n IPv6 DNS Server DHCP "
      "(cfgIPv6DNSServersFromDHCP6) is enabled"},
@@ -99,6 +101,41 @@ bool RuleGuards(const CrossObjectRule& rule, const char* group, const char* obje
     for (const char* guarded : rule.objects) {
         if (guarded != nullptr && Is(guarded, object)) {
             return true;
+        }
+    }
+    return false;
+}
+
+IniSection* g_fileSection = nullptr;
+
+// The flag as the section being loaded leaves it when the guarded object is
+// set: off when the section turns it off; on when it turns it on and the
+// rule needs it on. Null: the Kiv's present value counts.
+const char* FlagFromFile(const CrossObjectRule& rule)
+{
+    if (g_fileSection == nullptr || rule.flagObject == nullptr) {
+        return nullptr;
+    }
+    IniKey* key = inifileGetKeyByName(g_fileSection, rule.flagObject);
+    const char* value = key != nullptr ? inifileGetKeyValue(key) : nullptr;
+    if (value == nullptr || StrIsBoolean(value) == 0) {
+        return nullptr;
+    }
+    if (StrToBoolean(value) == 0) {
+        return "0";
+    }
+    return rule.refuseWhen ? nullptr : "1";
+}
+
+// The section being loaded turns off the switch that guards the object.
+bool GuardLiftedByFile(const char* group, const char* object)
+{
+    for (const CrossObjectRule& rule : kCrossObjectRules) {
+        if (rule.refuses && rule.refuseWhen && RuleGuards(rule, group, object)) {
+            const char* flag = FlagFromFile(rule);
+            if (flag != nullptr && strcmp(flag, "0") == 0) {
+                return true;
+            }
         }
     }
     return false;
@@ -119,7 +156,10 @@ int ApplyCrossObjectRules(KorvexExecutionContext* context, const char* group, co
         KorvexConfigObjectPath(path, sizeof path, rule.className, rule.indexProperty,
                                rule.indexProperty != nullptr ? index : 0);
         char flag[kValueSize] = {};
-        if (context->clientInterface->getProperty(context->handle, path, rule.property, rule.size, flag) != CIM_OK) {
+        if (const char* fromFile = FlagFromFile(rule); fromFile != nullptr) {
+            StrCopyBounded(flag, fromFile);
+        } else if (context->clientInterface->getProperty(context->handle, path, rule.property, rule.size, flag) !=
+                   CIM_OK) {
             TraceLogMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]: Unable to read %s of %s\n", TRACE_FILE, __LINE__,
                             rule.property, rule.className);
             KorvexError("%s", KORVEX_GENERIC_REFUSAL);
@@ -212,6 +252,22 @@ int MapSetStatus(KorvexExecutionContext* context, const KorvexConfigMappingEntry
 }
 
 }  // namespace
+
+void KorvexConfigSetFileSection(IniSection* section)
+{
+    g_fileSection = section;
+}
+
+int KorvexConfigSwitchOrder(const char* group, const char* object, const char* value)
+{
+    for (const CrossObjectRule& rule : kCrossObjectRules) {
+        if (rule.flagObject != nullptr && rule.refuses && Is(rule.group, group) && Is(rule.flagObject, object) &&
+            StrIsBoolean(value) != 0) {
+            return StrToBoolean(value) != 0 ? 1 : -1;
+        }
+    }
+    return 0;
+}
 
 void KorvexConfigNoteRefusal(int status)
 {
@@ -321,12 +377,17 @@ int KorvexConfigSetObjectValue(KorvexExecutionContext* context, const char* grou
         return KORVEX_FAILURE;
     }
     if (Is(group, "cfgSensorRedundancy") && Is(object, "cfgSensorRedundancyPolicy")) {
-        // The policy cannot be changed from here: asking for the value it
-        // already has is done, any other is not supported.
+        // The policy cannot be changed from here. A file's policy is never
+        // written, whatever server it came from; on a command line, asking
+        // for the policy it already has (in any case) is done, any other is
+        // not supported.
+        if (file_flag == 1) {
+            return KORVEX_SUCCESS;
+        }
         char current[kValueSize];
         if (KorvexConfigReadProperty(context, path, row->className, row->property, sizeof current, current) ==
                 CIM_OK &&
-            strcmp(current, value) == 0) {
+            StrEqualNoCase(current, value) != 0) {
             return KORVEX_SUCCESS;
         }
         return KORVEX_NOT_SUPPORTED;
@@ -340,6 +401,9 @@ int KorvexConfigSetObjectValue(KorvexExecutionContext* context, const char* grou
     }
     if (validate == 1) {
         CIM_STATUS status = context->clientInterface->validateProperty(row->className, row->property, value);
+        if (status == CIM_NOT_SUPPORTED && GuardLiftedByFile(group, object)) {
+            status = CIM_OK;   // the object's own check of the switch sees the Kiv before the file
+        }
         switch (status) {
         case CIM_OK:
             return KORVEX_SUCCESS;

@@ -6,8 +6,13 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "korvex.h"
+
+struct IniFile;
+struct IniSection;
+struct IniKey;
 
 // getconfig (getconfig.cpp).
 int KorvexGetConfigDisplayGroupList(KorvexExecutionContext* context);
@@ -33,6 +38,13 @@ int KorvexConfigTakeRefusal();
 // The object already holds the value (a secret never compares equal).
 bool KorvexConfigValueUnchanged(KorvexExecutionContext* context, const char* group, const char* object,
                                 uint16_t index, const char* value);
+// While a file section is validated or applied, the cross-object guards
+// judge a switch the section turns off as off (it is applied before the
+// objects it guards) and a switch a guard needs on as on; null ends it.
+void KorvexConfigSetFileSection(IniSection* section);
+// Where a section applies an object: -1 a guarding switch the value turns
+// off (first), 1 one it turns on (last), 0 in its place.
+int KorvexConfigSwitchOrder(const char* group, const char* object, const char* value);
 
 // A negative value would read as an option: the first negative number of
 // the words (not the one after -i) loses its '-' for the parser, to be put
@@ -44,12 +56,34 @@ constexpr uint32_t KORVEX_CONFIG_FLAG_P = 16;
 constexpr uint32_t KORVEX_CONFIG_FLAG_C = 32;
 
 // Configuration files (configfile.cpp).
-struct IniFile;
-struct IniSection;
 int KorvexGetconfigToFile(KorvexExecutionContext* context, const char* path, const char* group);
 int KorvexConfigFromFile(KorvexExecutionContext* context, const char* path, uint32_t flags);
 int KorvexConfigSection(KorvexExecutionContext* context, IniSection* section, uint32_t validate);
+// The configuration file reader's own refusals beside the INI statuses: a
+// line that is no section, object or comment; an object line ahead of the
+// first section; a file without a section.
+constexpr uint32_t KORVEX_INI_ERR_STRAY_LINE = 0x100;
+constexpr uint32_t KORVEX_INI_ERR_OUTSIDE_SECTION = 0x101;
+constexpr uint32_t KORVEX_INI_ERR_NO_SECTION = 0x102;
 uint32_t KorvexIniFileOpen(const char* path, IniFile** out);
+// The configuration file readers' tree: sections and keys linked at the
+// tail, so that a file of any length is read in one pass.
+struct KorvexIniTreeBuilder {
+    IniFile* tree;
+    IniSection** nextSection;
+    IniKey** nextKey = nullptr;
+    IniSection* current = nullptr;   // null before the first section
+    explicit KorvexIniTreeBuilder(IniFile* file);
+    bool AddSection(const char* name, uint32_t lineNumber);
+    bool AddKey(const char* name, const char* value, uint32_t lineNumber);   // false: no memory or no section
+};
+// A line that is neither blank, a comment ('#' or ';' first), a section nor
+// an object line: nothing of it could be applied.
+bool KorvexIniStrayLine(std::string_view raw);
+// An object line written as such, not one behind a '#'.
+bool KorvexIniPlainKeyLine(std::string_view raw);
+// A UTF-8 byte-order mark is no part of the first line.
+void KorvexIniSkipByteOrderMark(std::string& firstLine);
 void KivIniFileTrimLeft(char* text);
 uint32_t KorvexConfigRemovePasswordsFromFile(const char* path);
 

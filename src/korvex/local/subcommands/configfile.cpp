@@ -24,6 +24,7 @@
 #include "inifile.h"
 #include "oslib.h"
 #include "output.h"
+#include "power.h"
 #include "strlib.h"
 #include "tracelog.h"
 
@@ -236,6 +237,24 @@ bool LineLoadsBack(std::string_view line, const char* object)
            value != kWriteOnlyValue;
 }
 
+// A value line the object's own validation takes: a value the Kiv holds
+// but its object refuses could not be loaded back.
+bool ValueLoadsBack(KorvexExecutionContext* context, const char* group, const char* object, std::string_view line)
+{
+    if (line.substr(0, 2) == "# ") {
+        return true;   // never set from a file
+    }
+    const KorvexConfigMappingEntry* row = KorvexConfigFindMapping(group, object);
+    size_t equals = line.find('=');
+    if (row == nullptr || equals == std::string_view::npos || context->clientInterface == nullptr ||
+        context->clientInterface->validateProperty == nullptr) {
+        return true;
+    }
+    std::string value(line.substr(equals + 1));
+    return context->clientInterface->validateProperty(row->className, row->property, value.c_str()) !=
+           CIM_INVALID_PARAMETER;
+}
+
 // The slot's lines as the group display writes them, collected in memory.
 struct SlotText {
     char* data = nullptr;
@@ -258,7 +277,7 @@ void KorvexConfigSaveLine(KorvexExecutionContext* context, const char* group, co
     if (context == nullptr || context->scratchStream == nullptr) {
         return;
     }
-    if (!LineLoadsBack(line, object)) {
+    if (!LineLoadsBack(line, object) || !ValueLoadsBack(context, group, object, line)) {
         // Written as it stands, the value would come back altered or add
         // lines of its own: it stays out of the file and the save fails.
         ++g_unsaveable;
@@ -444,29 +463,6 @@ void KivIniFileTrimLeft(char* text)
 
 namespace {
 
-// Appends a key to the section. The tree's records are the INI layer's
-// own kind of allocation, so that inifileClose releases them.
-bool AppendKey(IniSection* section, const char* name, const char* value, uint32_t lineNumber)
-{
-    IniKey* key = nullptr;
-    try {
-        key = std::make_unique<IniKey>().release();
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    key->magic = INIKEY_MAGIC;
-    StrCopyBounded(key->name, name);
-    StrCopyBounded(key->value, value);
-    key->lineNumber = lineNumber;
-    IniKey** link = &section->firstKey;
-    while (*link != nullptr) {
-        link = &(*link)->next;
-    }
-    *link = key;
-    ++section->keyCount;
-    return true;
-}
-
 struct TreeCloser {
     void operator()(IniFile* file) const { inifileClose(file); }
 };
@@ -523,6 +519,8 @@ struct ReadFailure {
     bool controlCharacter = false;
 };
 
+
+
 // The configuration file reader: the whole tree, or nothing. A path that is
 // not a regular file, a read error, a line the reader cannot take whole and
 // an exhausted memory each refuse the file.
@@ -543,7 +541,7 @@ uint32_t ReadConfigFile(const char* path, IniFile** out, ReadFailure* failure)
     }
     StrCopyBounded(tree->path, path);
 
-    IniSection* current = nullptr;
+    KorvexIniTreeBuilder builder(tree.get());
     std::string raw;
     uint32_t lineNumber = 0;
     for (;;) {
@@ -552,6 +550,9 @@ uint32_t ReadConfigFile(const char* path, IniFile** out, ReadFailure* failure)
             break;
         }
         ++lineNumber;
+        if (lineNumber == 1 && read == INI_OK) {
+            KorvexIniSkipByteOrderMark(raw);
+        }
         if (read != INI_OK) {
             if (failure != nullptr) {
                 failure->lineNumber = lineNumber;
@@ -561,26 +562,113 @@ uint32_t ReadConfigFile(const char* path, IniFile** out, ReadFailure* failure)
         }
         ConfigLine line = ParseConfigLine(raw);
         if (line.kind == LineKind::Section) {
-            IniSection* section = inifileAddNewSection(tree.get(), line.name);
-            if (section == nullptr) {
+            if (!builder.AddSection(line.name, lineNumber)) {
                 return INI_ERR_MEMORY;
             }
-            section->lineNumber = lineNumber;
-            current = section;
             continue;
         }
-        if (line.kind != LineKind::Key || current == nullptr || strcmp(line.value, kWriteOnlyValue) == 0) {
+        if (line.kind == LineKind::Skip && KorvexIniStrayLine(raw)) {
+            if (failure != nullptr) {
+                failure->lineNumber = lineNumber;
+            }
+            return KORVEX_INI_ERR_STRAY_LINE;
+        }
+        if (line.kind != LineKind::Key) {
             continue;
         }
-        if (!AppendKey(current, line.name, line.value, lineNumber)) {
+        if (builder.current == nullptr) {
+            if (!KorvexIniPlainKeyLine(raw)) {
+                continue;   // a note ahead of the first section
+            }
+            if (failure != nullptr) {
+                failure->lineNumber = lineNumber;
+            }
+            return KORVEX_INI_ERR_OUTSIDE_SECTION;
+        }
+        if (strcmp(line.value, kWriteOnlyValue) == 0) {
+            continue;
+        }
+        if (!builder.AddKey(line.name, line.value, lineNumber)) {
             return INI_ERR_MEMORY;
         }
+    }
+    if (tree->sectionCount == 0) {
+        return KORVEX_INI_ERR_NO_SECTION;
     }
     *out = tree.release();
     return INI_OK;
 }
 
 }  // namespace
+
+KorvexIniTreeBuilder::KorvexIniTreeBuilder(IniFile* file) : tree(file), nextSection(&file->firstSection)
+{
+    while (*nextSection != nullptr) {
+        nextSection = &(*nextSection)->next;
+    }
+}
+
+// The records are the INI layer's own kind of allocation, so that
+// inifileClose releases them.
+bool KorvexIniTreeBuilder::AddSection(const char* name, uint32_t lineNumber)
+{
+    IniSection* section = nullptr;
+    try {
+        section = std::make_unique<IniSection>().release();
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    section->magic = INISECTION_MAGIC;
+    StrCopyBounded(section->name, name);
+    section->lineNumber = lineNumber;
+    *nextSection = section;
+    nextSection = &section->next;
+    ++tree->sectionCount;
+    current = section;
+    nextKey = &section->firstKey;
+    return true;
+}
+
+bool KorvexIniTreeBuilder::AddKey(const char* name, const char* value, uint32_t lineNumber)
+{
+    if (current == nullptr) {
+        return false;
+    }
+    IniKey* key = nullptr;
+    try {
+        key = std::make_unique<IniKey>().release();
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    key->magic = INIKEY_MAGIC;
+    StrCopyBounded(key->name, name);
+    StrCopyBounded(key->value, value);
+    key->lineNumber = lineNumber;
+    *nextKey = key;
+    nextKey = &key->next;
+    ++current->keyCount;
+    return true;
+}
+
+bool KorvexIniStrayLine(std::string_view raw)
+{
+    size_t first = raw.find_first_not_of(" \t");
+    return first != std::string_view::npos && raw[first] != '#' && raw[first] != ';';
+}
+
+bool KorvexIniPlainKeyLine(std::string_view raw)
+{
+    size_t first = raw.find_first_not_of(" \t");
+    return first != std::string_view::npos && raw[first] != '#';
+}
+
+void KorvexIniSkipByteOrderMark(std::string& firstLine)
+{
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (std::string_view(firstLine).substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+        firstLine.erase(0, kByteOrderMark.size());
+    }
+}
 
 uint32_t KorvexIniFileOpen(const char* path, IniFile** out)
 {
@@ -589,6 +677,98 @@ uint32_t KorvexIniFileOpen(const char* path, IniFile** out)
     }
     return ReadConfigFile(path, out, nullptr);
 }
+
+namespace {
+
+// The section's keys in the order they are applied: a guarding switch the
+// section turns off comes before the objects it guards, one it turns on
+// after them; the rest keep their order.
+std::vector<IniKey*> SectionOrder(const char* group, IniSection* section)
+{
+    std::vector<IniKey*> first, middle, last;
+    for (IniKey* key = section->firstKey; key != nullptr; key = key->next) {
+        int where = KorvexConfigSwitchOrder(group, inifileGetKeyName(key), inifileGetKeyValue(key));
+        (where < 0 ? first : where > 0 ? last : middle).push_back(key);
+    }
+    first.insert(first.end(), middle.begin(), middle.end());
+    first.insert(first.end(), last.begin(), last.end());
+    return first;
+}
+
+// The leading number of a reading such as "500 AC W | 1708 Btu/hr".
+bool ReadWatts(KorvexExecutionContext* context, const char* object, uint16_t* watts)
+{
+    const KorvexConfigMappingEntry* row = KorvexConfigFindMapping("cfgServerPower", object);
+    char text[256];
+    if (row == nullptr ||
+        KorvexConfigReadProperty(context, row->className, row->className, row->property, sizeof text, text) != CIM_OK) {
+        return false;
+    }
+    char* end = nullptr;
+    unsigned long value = std::strtoul(text, &end, 10);
+    if (end == text || value > 65535) {
+        return false;
+    }
+    *watts = static_cast<uint16_t>(value);
+    return true;
+}
+
+// The cap's three forms in a section: only the forms that differ from the
+// present cap are applied, and the first of them alone when they name one
+// cap; forms that name different caps refuse the section.
+int JudgeCapForms(KorvexExecutionContext* context, const char* group, uint16_t index, const std::vector<IniKey*>& keys,
+                  std::vector<bool>& skip)
+{
+    if (StrEqualNoCase(group, "cfgServerPower") == 0) {
+        return KORVEX_SUCCESS;
+    }
+    std::vector<bool> unchanged(keys.size(), false);
+    for (size_t k = 0; k < keys.size(); ++k) {
+        unchanged[k] = KorvexConfigValueUnchanged(context, group, inifileGetKeyName(keys[k]), index,
+                                                  inifileGetKeyValue(keys[k]));
+    }
+    static const char* const kForms[] = {"cfgServerPowerCapWatts", "cfgServerPowerCapBtuhr",
+                                         "cfgServerPowerCapPercent"};
+    const char* given[3] = {};
+    std::vector<size_t> changed;
+    for (size_t k = 0; k < keys.size(); ++k) {
+        for (size_t f = 0; f < 3; ++f) {
+            if (StrEqualNoCase(inifileGetKeyName(keys[k]), kForms[f]) == 0) {
+                continue;
+            }
+            if (unchanged[k]) {
+                skip[k] = true;   // this form shows the present cap
+            } else {
+                given[f] = inifileGetKeyValue(keys[k]);
+                changed.push_back(k);
+            }
+        }
+    }
+    if (changed.size() < 2) {
+        return KORVEX_SUCCESS;
+    }
+    uint16_t max = 0, min = 0;
+    bool range = ReadWatts(context, "cfgServerMaxPowerCapacity", &max) &&
+                 ReadWatts(context, "cfgServerMinPowerCapacity", &min);
+    if (!range || !PowerCapFormsAgree(given[0], given[1], given[2], max, min)) {
+        std::string names;
+        for (size_t f = 0; f < 3; ++f) {
+            if (given[f] != nullptr) {
+                names += (names.empty() ? "" : ", ") + std::string(kForms[f]);
+            }
+        }
+        KorvexConfigClearLine();
+        KorvexError("The objects %s of group %s give different power caps; the file was not loaded.",
+                    names.c_str(), group);
+        return KORVEX_INVALID_OBJECT;
+    }
+    for (size_t i = 1; i < changed.size(); ++i) {
+        skip[changed[i]] = true;   // the same cap: sent once
+    }
+    return KORVEX_SUCCESS;
+}
+
+}  // namespace
 
 int KorvexConfigSection(KorvexExecutionContext* context, IniSection* section, uint32_t validate)
 {
@@ -638,7 +818,19 @@ int KorvexConfigSection(KorvexExecutionContext* context, IniSection* section, ui
         }
     }
     bool local = context->interfaceId == KORVEX_INTERFACE_LOCAL;
-    for (IniKey* key = section->firstKey; key != nullptr; key = key->next) {
+    std::vector<IniKey*> keys = SectionOrder(group, section);
+    // The cap's forms are judged together against the cap before the
+    // section: sent once, or not at all.
+    std::vector<bool> skip(keys.size(), false);
+    if (int status = JudgeCapForms(context, group, index, keys, skip); status != KORVEX_SUCCESS) {
+        return status;
+    }
+    struct SectionScope {
+        explicit SectionScope(IniSection* s) { KorvexConfigSetFileSection(s); }
+        ~SectionScope() { KorvexConfigSetFileSection(nullptr); }
+    } scope(section);
+    for (size_t k = 0; k < keys.size(); ++k) {
+        IniKey* key = keys[k];
         const char* name = inifileGetKeyName(key);
         const char* value = inifileGetKeyValue(key);
         if (local && !(validate == 1 && index != 0 && StrEqual(name, "cfgUserDomainIndex") != 0)) {
@@ -646,38 +838,58 @@ int KorvexConfigSection(KorvexExecutionContext* context, IniSection* section, ui
         }
         TraceLogMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]: Group %s, index %u, object %s\n", TRACE_FILE, __LINE__,
                         group, index, name);
-        if (StrEqualNoCase(name, "cfgSSADRoleGroupIndex") == 0) {
-            int status = KorvexConfigSetObjectValue(context, group, name, index, value, validate);
-            switch (status) {
-            case KORVEX_SUCCESS:
-                break;
-            case KORVEX_INSUFFICIENT_PRIVILEGES:
-            case KORVEX_REFUSED_BY_SETTINGS:
-            case KORVEX_DUPLICATE_VALUE:
-                // The load goes on; an object that would have changed is a
-                // refusal its end reports.
-                if (status == KORVEX_INSUFFICIENT_PRIVILEGES || !KorvexConfigValueUnchanged(context, group, name,
-                                                                                            index, value)) {
-                    KorvexConfigNoteRefusal(status);
-                }
-                break;
-            case KORVEX_INVALID_OBJECT: {
-                KorvexConfigClearLine();
-                const KorvexConfigMappingEntry* row = KorvexConfigFindMapping(group, name);
-                bool secret = KorvexConfigNameIsSecret(name) || (row != nullptr && KorvexConfigIsSecret(context, *row));
-                KorvexError("Invalid value in config file. \nGroup: %s, Object: %s, Value: \"%s\", Line [%d]", group,
-                            name, secret ? "********" : value, inifileGetKeyLineNumber(key));
+        if (skip[k] || StrEqualNoCase(name, "cfgSSADRoleGroupIndex") != 0) {
+            continue;
+        }
+        // A line that holds what the Kiv holds now sends nothing and cannot
+        // fail the load (its value may be one the object no longer takes).
+        if (validate == 0 && KorvexConfigValueUnchanged(context, group, name, index, value)) {
+            continue;
+        }
+        int status = KorvexConfigSetObjectValue(context, group, name, index, value, validate);
+        if (status != KORVEX_SUCCESS && validate == 1 && KorvexConfigValueUnchanged(context, group, name, index, value)) {
+            continue;
+        }
+        switch (status) {
+        case KORVEX_SUCCESS:
+            break;
+        case KORVEX_INSUFFICIENT_PRIVILEGES:
+        case KORVEX_REFUSED_BY_SETTINGS:
+        case KORVEX_DUPLICATE_VALUE:
+            // The load goes on; its end reports the refusal.
+            KorvexConfigNoteRefusal(status);
+            break;
+        case KORVEX_INVALID_OBJECT: {
+            KorvexConfigClearLine();
+            const KorvexConfigMappingEntry* row = KorvexConfigFindMapping(group, name);
+            bool secret = KorvexConfigNameIsSecret(name) || (row != nullptr && KorvexConfigIsSecret(context, *row));
+            KorvexError("Invalid value in config file. \nGroup: %s, Object: %s, Value: \"%s\", Line [%d]", group,
+                        name, secret ? "********" : value, inifileGetKeyLineNumber(key));
+            if (validate == 1) {
                 return KORVEX_INVALID_OBJECT;
             }
-            case KORVEX_FAILURE:
-                KorvexError("Failed to set the object value. \nPossible reason may be that Local Configuration "
-                            "using KORVEX is disabled.");
-                return KORVEX_FAILURE;
-            default:
-                KorvexConfigClearLine();
-                KorvexError("Failed to configure object. Group: %s, Object = %s", group, name);
+            KorvexConfigNoteRefusal(status);
+            break;
+        }
+        case KORVEX_FAILURE:
+            KorvexConfigClearLine();
+            KorvexError("Failed to set the object value. \nPossible reason may be that Local Configuration "
+                        "using KORVEX is disabled.");
+            if (validate == 1) {
                 return KORVEX_FAILURE;
             }
+            KorvexConfigNoteRefusal(status);
+            break;
+        default:
+            KorvexConfigClearLine();
+            KorvexError("Failed to configure object. Group: %s, Object = %s", group, name);
+            if (validate == 1) {
+                return KORVEX_FAILURE;
+            }
+            // A refused setter does not stop the load: the rest of the file
+            // is applied and its end reports the refusal.
+            KorvexConfigNoteRefusal(status == KORVEX_ALREADY_REPORTED ? KORVEX_FAILURE : status);
+            break;
         }
         OSSleep(kKeySleepMs);
     }
@@ -737,6 +949,15 @@ int KorvexConfigFromFile(KorvexExecutionContext* context, const char* path, uint
                 KorvexError("Line %u of file %s is longer than %u characters; the file was not loaded.",
                             failure.lineNumber, path, static_cast<unsigned>(kMaxLine));
             }
+            status = KORVEX_BAD_CONFIG_FILE;
+        } else if (read == KORVEX_INI_ERR_STRAY_LINE || read == KORVEX_INI_ERR_OUTSIDE_SECTION) {
+            KorvexError(read == KORVEX_INI_ERR_STRAY_LINE
+                            ? "Line %u of file %s is not a section, an object or a comment; the file was not loaded."
+                            : "Line %u of file %s sets an object outside any section; the file was not loaded.",
+                        failure.lineNumber, path);
+            status = KORVEX_BAD_CONFIG_FILE;
+        } else if (read == KORVEX_INI_ERR_NO_SECTION) {
+            KorvexError("File %s holds no section; the file was not loaded.", path);
             status = KORVEX_BAD_CONFIG_FILE;
         } else if (read != INI_OK || opened == nullptr) {
             TraceLogMessage(TRACE_LEVEL_ERROR, "ERROR: %s [%d]: Unable to open specified file: %s\n", TRACE_FILE,

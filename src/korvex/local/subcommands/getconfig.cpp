@@ -183,6 +183,15 @@ int KorvexGetConfigDisplayGroup(KorvexExecutionContext* context, const char* gro
             ++row;   // the group's first object stays out
         }
     }
+    // Without a cap (the Kiv reads 65535) the cap has no value: its BTU and
+    // percentage forms show nothing, and a saved file leaves all three out,
+    // so that the group is shown and saved whole.
+    bool noCap = false;
+    if (strcmp(entry->group, "cfgServerPower") == 0) {
+        noCap = KorvexConfigReadProperty(context, "OEM_QARN_POWER", "OEM_QARN_POWER", "CapWatts", sizeof value,
+                                         value) == CIM_OK &&
+                strcmp(value, "65535 AC W") == 0;
+    }
     // A group none of whose objects can be read here is not supported
     // rather than empty.
     bool shown = false;
@@ -204,6 +213,11 @@ int KorvexGetConfigDisplayGroup(KorvexExecutionContext* context, const char* gro
             strcmp(row->property, "PCIeAllocation") == 0 && RowShownHere(context, row->supportMask) &&
             korvexLocalBinding.mwCheckAvail() != 0) {
             skipRow = true;   // the PCIe allocation exists only through the middleware
+        }
+        if (noCap && strcmp(row->className, "OEM_QARN_POWER") == 0 &&
+            (strcmp(row->property, "CapBtu") == 0 || strcmp(row->property, "CapPercent") == 0 ||
+             (strcmp(row->property, "CapWatts") == 0 && context->scratchStream != nullptr))) {
+            continue;
         }
         if (!indexed) {
             StrCopyBounded(path, row->className);

@@ -219,7 +219,12 @@ CIM_STATUS UpdateFromTftp(ProviderRecord* record, const char* input, uint32_t* s
         }
         path = stored;
     }
-    if (address.empty() || address == "0.0.0.0" || path.empty()) {
+    // The update stores the address and the path as the Kiv's TFTP
+    // settings: only what their objects take (config -o) is stored, so that
+    // a saved configuration holding them loads back.
+    if (address.empty() || address == "0.0.0.0" || path.empty() ||
+        ObjMgrValidateProperty("OEM_QARN_KIV", "TftpIpAddress", address.c_str()) != CIM_OK ||
+        ObjMgrValidateProperty("OEM_QARN_KIV", "TftpPath", path.c_str()) != CIM_OK) {
         TraceLogMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]: Invalid TFTP params: IPAddress: %s, Path: %s\n", TRACE_FILE,
                         __LINE__, address.c_str(), path.c_str());
         return CIM_INVALID_PARAMETER;
