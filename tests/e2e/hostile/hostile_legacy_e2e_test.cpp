@@ -37,7 +37,7 @@ protected:
         std::vector<std::string> argv{testsupport::BinPath("korvex"), "-r", addr, "-u", "root", "-p", "pw"};
         argv.insert(argv.end(), words.begin(), words.end());
         testsupport::RunOptions o;
-        o.env["KIV_ACCEPT_UNVERIFIED_CERT"] = "1";
+        o.env["KIV_ACCEPT_UNVERIFIED_CERT"] = std::string("1");
         o.timeout = std::chrono::milliseconds(10000);
         const size_t before = sim.Log().size();
         Outcome out{testsupport::Run(argv, o), 0};
