@@ -26,9 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint32_t rc = MePkSshNvPairListGetLongValue(text.c_str(), "KeyText", 64, value.data());
     if (std::memchr(value.data(), '\0', value.size()) == nullptr) std::abort();
     if (rc == 0) {
+        // The long value runs to the end of the list (the name may stand
+        // earlier too, inside another pair).
         const std::string found(value.data());
-        const size_t at = text.find("KeyText=" + found);
-        if (at == std::string::npos || at + 8 + found.size() != std::strlen(text.c_str())) std::abort();
+        const std::string list(text.c_str());
+        if (!list.ends_with(std::string("KeyText=").append(found))) std::abort();
     }
     return 0;
 }

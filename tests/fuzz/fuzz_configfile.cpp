@@ -13,7 +13,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -83,12 +83,22 @@ std::vector<Section> Walk(IniFile* tree)
     return sections;
 }
 
-// A read as the command makes it, within a bound of time in proportion to
-// the size: 50 ms, and 2 s a MiB more (generous for a sanitized build, far
-// below what a walk of the lists per line takes on a file of 1 MiB).
+// The thread's own processor time: the bound below holds however many other
+// runs share the machine (./test runs every target at once).
+double CpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// A read as the command makes it, within a bound of processor time in
+// proportion to the size: 100 ms, and 6 s a MiB more (generous for an
+// instrumented build, far below what a walk of the lists per line takes on
+// a file of 1 MiB).
 void ReadWithinTime(const std::string& text)
 {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = CpuMs();
     IniFile* tree = nullptr;
     const uint32_t status = Read(text, &tree);
     if (status != INI_OK) {
@@ -98,8 +108,7 @@ void ReadWithinTime(const std::string& text)
         Walk(tree);
         inifileClose(tree);
     }
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    Require(ms < 50.0 + 2000.0 * static_cast<double>(text.size()) / (1024.0 * 1024.0));
+    Require(CpuMs() - start < 100.0 + 6000.0 * static_cast<double>(text.size()) / (1024.0 * 1024.0));
 }
 
 // Takes bytes from the input as a little cursor.

@@ -63,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ExecuteFloppyImageSCSICmd(rq, rp, &len, fd);   // the first command
         ExecuteFloppyImageSCSICmd(rq, rp, &len, fd);
         if (len > iusb::kMaxData) std::abort();
+        CloseFloppyImage(fd);   // an image holds its descriptor until closed
     }
     IsoImage cd;
     if (OpenCDROMImage(iso.c_str(), cd) == 0) {
@@ -70,6 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ExecuteSCSICmd(rq, rp, &len, cd);
         ExecuteSCSICmd(rq, rp, &len, cd);
         if (len > iusb::kMaxData) std::abort();
+        CloseCDROMImage(cd);
     }
     return 0;
 }
