@@ -18,6 +18,7 @@
 
 #include "kivsim_remote_fixture.hpp"
 #include "localkiv.hpp"
+#include "remote_cli_fixture.hpp"
 #include "proc.hpp"
 
 using remotetest::Certificates;
@@ -66,31 +67,14 @@ private:
     std::thread thread_;
 };
 
-class HostileFilesRemote : public ::testing::Test {
+class HostileFilesRemote : public remotetest::RemoteCli {
 protected:
     void SetUp() override
     {
-        sim_ = std::make_unique<KivSim>();
-        sim_->Ctl({"remote-user", "add", "root", "calvin"});
-        addr_ = "127.0.0.1:" + std::to_string(sim_->port());
+        RemoteCli::SetUp();
+        // A bounded run: a korvex that waited on the file is stopped here.
+        timeout_ = std::chrono::milliseconds(10000);
         ASSERT_EQ(mkfifo(fifo_.c_str(), 0600), 0);
-    }
-
-    std::vector<std::string> Args(const std::vector<std::string>& words) const
-    {
-        std::vector<std::string> args{testsupport::BinPath("korvex"), "-r", addr_, "-u", "root", "-p", "calvin"};
-        args.insert(args.end(), words.begin(), words.end());
-        return args;
-    }
-
-    // A bounded run: a korvex that waited on the file would be stopped here.
-    RunResult Run(const std::vector<std::string>& words) const
-    {
-        testsupport::RunOptions o;
-        o.env["SSL_CERT_FILE"] = Certificates::Get().caPem;
-        o.unsetEnv = {"KIV_ACCEPT_UNVERIFIED_CERT"};
-        o.timeout = std::chrono::milliseconds(10000);
-        return testsupport::Run(Args(words), o);
     }
 
     // What reached the Kiv past the login: pieces of files and command lines.
@@ -103,9 +87,6 @@ protected:
         return out;
     }
 
-    std::unique_ptr<KivSim> sim_;
-    std::string addr_;
-    testsupport::TempDir dir_;
     std::string fifo_ = dir_.file("fifo");
 };
 

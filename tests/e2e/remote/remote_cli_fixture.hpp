@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,7 +58,7 @@ protected:
         testsupport::RunOptions o;
         o.env["SSL_CERT_FILE"] = Certificates::Get().caPem;
         o.unsetEnv = {"KIV_ACCEPT_UNVERIFIED_CERT"};
-        o.timeout = std::chrono::milliseconds(60000);
+        o.timeout = timeout_;
         return testsupport::Run(Args(words), o);
     }
 
@@ -91,6 +92,7 @@ protected:
     std::string addr_;
     testsupport::TempDir dir_;
     size_t seen_ = 0;
+    std::chrono::milliseconds timeout_{60000};   // of one korvex run
 };
 
 
