@@ -42,8 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     KivSessionRecord records[kKivSessionsMax + 1];
     std::memset(records, 0x5A, sizeof records);
-    const uint16_t count = KivExtDecodeSessions(wire.data(), wire.size(), records, kKivSessionsMax);
+    KivSessionListEnd end = KIV_SESSION_LIST_WHOLE;
+    const uint16_t count = KivExtDecodeSessions(wire.data(), wire.size(), records, kKivSessionsMax, &end);
     if (count > kKivSessionsMax) std::abort();
+    // "More" only for a full list, and a list of no bytes is whole.
+    if (end == KIV_SESSION_LIST_MORE && count != kKivSessionsMax) std::abort();
+    if (wire.empty() && end != KIV_SESSION_LIST_WHOLE) std::abort();
     for (uint16_t i = 0; i < count; ++i) {
         const KivSessionRecord& r = records[i];
         if (r.addressLen > 39 || r.address[r.addressLen] != 0 || r.userName[r.userNameLen] != 0) std::abort();

@@ -27,47 +27,60 @@ void TraceListEnd(size_t entry, const char* what) {
 
 }  // namespace
 
-uint16_t KivExtDecodeSessions(const uint8_t* wire, size_t n, KivSessionRecord* records, uint16_t max) {
-    if (!wire || !records) return 0;
+uint16_t KivExtDecodeSessions(const uint8_t* wire, size_t n, KivSessionRecord* records, uint16_t max,
+                              KivSessionListEnd* end) {
+    KivSessionListEnd how = KIV_SESSION_LIST_WHOLE;
     uint16_t count = 0;
-    size_t pos = 0;
-    while (pos < n && count < max) {
-        const size_t left = n - pos;
-        if (count > 0 && left < kSessionTail) break;
-        if (left < kSessionEntryMin) {
-            TraceListEnd(count, "entry cut short");
-            break;
+    if (wire && records) {
+        size_t pos = 0;
+        auto unreadable = [&how, &count](const char* what) {
+            TraceListEnd(count, what);
+            how = KIV_SESSION_LIST_UNREADABLE;
+        };
+        while (pos < n) {
+            const size_t left = n - pos;
+            if (count > 0 && left < kSessionTail) break;
+            if (count >= max) {
+                TraceListEnd(count, "more entries than the list holds");
+                how = KIV_SESSION_LIST_MORE;
+                break;
+            }
+            if (left < kSessionEntryMin) {
+                unreadable("entry cut short");
+                break;
+            }
+            const uint8_t* e = wire + pos;
+            const size_t nameLen = e[10];
+            if (11 + nameLen + 1 > left) {
+                unreadable("user name runs past the data");
+                break;
+            }
+            const size_t addrLen = e[11 + nameLen];
+            const size_t size = kSessionEntryMin + nameLen + addrLen;
+            if (size > left) {
+                unreadable("entry runs past the data");
+                break;
+            }
+            if (addrLen >= sizeof records[0].address) {
+                unreadable("address longer than 39 characters");
+                break;
+            }
+            KivSessionRecord& r = records[count];
+            std::memset(&r, 0, sizeof r);
+            r.type = e[0];
+            std::memcpy(&r.loginTime, e + 1, 4);
+            std::memcpy(r.ipv4, e + 5, 4);
+            r.mediaFlags = e[9];
+            r.userNameLen = static_cast<uint8_t>(nameLen);
+            std::memcpy(r.userName, e + 11, nameLen);
+            r.addressLen = static_cast<uint8_t>(addrLen);
+            std::memcpy(r.address, e + 12 + nameLen, addrLen);
+            r.sessionId = static_cast<uint16_t>(e[12 + nameLen + addrLen] | (e[13 + nameLen + addrLen] << 8));
+            ++count;
+            pos += size;
         }
-        const uint8_t* e = wire + pos;
-        const size_t nameLen = e[10];
-        if (11 + nameLen + 1 > left) {
-            TraceListEnd(count, "user name runs past the data");
-            break;
-        }
-        const size_t addrLen = e[11 + nameLen];
-        const size_t size = kSessionEntryMin + nameLen + addrLen;
-        if (size > left) {
-            TraceListEnd(count, "entry runs past the data");
-            break;
-        }
-        if (addrLen >= sizeof records[0].address) {
-            TraceListEnd(count, "address longer than 39 characters");
-            break;
-        }
-        KivSessionRecord& r = records[count];
-        std::memset(&r, 0, sizeof r);
-        r.type = e[0];
-        std::memcpy(&r.loginTime, e + 1, 4);
-        std::memcpy(r.ipv4, e + 5, 4);
-        r.mediaFlags = e[9];
-        r.userNameLen = static_cast<uint8_t>(nameLen);
-        std::memcpy(r.userName, e + 11, nameLen);
-        r.addressLen = static_cast<uint8_t>(addrLen);
-        std::memcpy(r.address, e + 12 + nameLen, addrLen);
-        r.sessionId = static_cast<uint16_t>(e[12 + nameLen + addrLen] | (e[13 + nameLen + addrLen] << 8));
-        ++count;
-        pos += size;
     }
+    if (end != nullptr) *end = how;
     return count;
 }
 
@@ -89,7 +102,11 @@ uint32_t getKivSessionInfo(KivIpmi* t, uint16_t* count, KivSessionRecord* record
     uint16_t delivered = 0;
     rc = getKivExtCfgParam(priv, kTokenSessions, 0, kSessionListMax, &delivered, list.data());
     if (rc != KIVIPMI_SUCCESS) return KivIpmiTraceFailure(TULO_SITE, name, rc);
-    *count = KivExtDecodeSessions(list.data(), delivered, records, kKivSessionsMax);
+    KivSessionListEnd end = KIV_SESSION_LIST_WHOLE;
+    *count = KivExtDecodeSessions(list.data(), delivered, records, kKivSessionsMax, &end);
+    // The entries decoded stand; the caller learns that the list did not end whole.
+    if (end == KIV_SESSION_LIST_UNREADABLE) return KivIpmiTraceFailure(TULO_SITE, name, KIVIPMI_INVALID_DATA_FORMAT);
+    if (end == KIV_SESSION_LIST_MORE) return KivIpmiTraceFailure(TULO_SITE, name, KIVIPMI_BUFFER_TOO_SMALL);
     return KIVIPMI_SUCCESS;
 }
 

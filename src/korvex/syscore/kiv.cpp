@@ -253,8 +253,13 @@ SyscoreStatus KivGetCoredump(char* out, uint32_t size)
 SyscoreStatus KivGetBuildLog() { return SyscoreFail(SYSCORE_SITE, SYSCORE_BAD_ARGUMENT); }
 SyscoreStatus KivGetProcessInfo() { return SyscoreFail(SYSCORE_SITE, SYSCORE_BAD_ARGUMENT); }
 
-SyscoreStatus KivGetSessionInfo(const char* userName, KivSessionRow* rows, uint16_t* count)
+SyscoreStatus KivGetSessionInfo(const char* userName, KivSessionRow* rows, uint16_t* count, KivSessionListRest* rest)
 {
+    KivSessionListRest ignored = KIV_SESSIONS_ALL;
+    if (rest == nullptr) {
+        rest = &ignored;
+    }
+    *rest = KIV_SESSIONS_ALL;
     if (rows == nullptr || count == nullptr || *count < KIV_SESSION_ROWS) {
         return SyscoreFail(SYSCORE_SITE, SYSCORE_BAD_ARGUMENT);
     }
@@ -266,7 +271,13 @@ SyscoreStatus KivGetSessionInfo(const char* userName, KivSessionRow* rows, uint1
     }
     uint16_t found = 0;
     auto list = reinterpret_cast<SessionInfoFn>(SyscoreSlot(KIVIPMI_SLOT_getKivSessionInfo));
-    if (list == nullptr || list(g_pKivIpmi, &found, records.data()) != 0) {
+    const uint32_t listed = list != nullptr ? list(g_pKivIpmi, &found, records.data()) : KIVIPMI_FUNCTION_FAILED;
+    // A list that did not end whole still hands over the entries before its end.
+    if (listed == KIVIPMI_INVALID_DATA_FORMAT) {
+        *rest = KIV_SESSIONS_UNREADABLE;
+    } else if (listed == KIVIPMI_BUFFER_TOO_SMALL) {
+        *rest = KIV_SESSIONS_MORE;
+    } else if (listed != 0) {
         return SyscoreFail(SYSCORE_SITE, SYSCORE_FAILED);
     }
     if (found > KIV_SESSION_ROWS) {
@@ -297,6 +308,7 @@ SyscoreStatus KivGetSessionInfo(const char* userName, KivSessionRow* rows, uint1
         if (!ok) {
             memset(&row, 0, sizeof row);
             TRACE_ASSERT_FAILED();
+            *rest = KIV_SESSIONS_UNREADABLE;
             break;
         }
         StrCopyBounded(row.mediaInUse, MediaText(r.media));

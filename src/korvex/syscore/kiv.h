@@ -57,9 +57,17 @@ enum : uint8_t {
     KIV_CLOSE_BY_USER = 2,
     KIV_CLOSE_ALL = 3,
 };
+// How much of the Kiv's session list the rows show.
+enum KivSessionListRest : uint8_t {
+    KIV_SESSIONS_ALL,          // every session the Kiv listed
+    KIV_SESSIONS_UNREADABLE,   // the list holds an entry that could not be read; the rows end before it
+    KIV_SESSIONS_MORE,         // the Kiv listed more sessions than the 32 rows hold
+};
 // Rows for the sessions of `userName` ("*" or null: all) into rows[*count]
-// (*count at least 32 on entry).
-SyscoreStatus KivGetSessionInfo(const char* userName, KivSessionRow* rows, uint16_t* count);
+// (*count at least 32 on entry); `rest` (when given) says whether the rows
+// show the whole list.
+SyscoreStatus KivGetSessionInfo(const char* userName, KivSessionRow* rows, uint16_t* count,
+                                KivSessionListRest* rest = nullptr);
 // Mode 1: a decimal session id of 1 to 65534; 2: the user's sessions; 3:
 // all. Anything else is refused with 2, nothing sent. *closeStatus gets the
 // Kiv's answer word (0: closed).

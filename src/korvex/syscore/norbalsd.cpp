@@ -406,23 +406,31 @@ SyscoreStatus NorbalPartition_List(uint8_t* rows, uint16_t* count, uint32_t* wor
     std::memset(rows, 0, kNorbalPartitions * kNorbalListRow);
     uint16_t done = 0;
     uint32_t last = w;
+    // One field request: answered, and its status word 0. A field the Kiv
+    // refused (a non-zero word) is no value to show: the list ends there
+    // as it does at a failed request, and that word is handed on.
+    auto read = [&last](uint32_t rc, uint32_t fieldWord) {
+        if (rc != 0) return false;
+        last = fieldWord;
+        return fieldWord == 0;
+    };
     for (uint8_t n = 1; n <= kNorbalPartitions; ++n) {
         if (!(mask & (1u << (n - 1)))) continue;
         uint8_t* row = rows + done * kNorbalListRow;
         uint8_t label[kNorbalLabelLength] = {};
-        uint32_t size = 0, attach = 0, access = 0, emulation = 0, format = 0;
-        bool ok = SYSCORE_KIV_CALL(getNorbalPartitionOSVolLabel, n, label, &last) == 0;
+        uint32_t size = 0, attach = 0, access = 0, emulation = 0, format = 0, fw = 0;
+        bool ok = read(SYSCORE_KIV_CALL(getNorbalPartitionOSVolLabel, n, label, &fw), fw);
         Field(row, 0, std::to_string(n));
         if (ok) Field(row, 1, Label(label));
-        ok = ok && SYSCORE_KIV_CALL(getNorbalPartitionSize, n, &size, &last) == 0;
+        ok = ok && read(SYSCORE_KIV_CALL(getNorbalPartitionSize, n, &size, &fw), fw);
         if (ok) Field(row, 2, std::to_string(size) + " MB");
-        ok = ok && SYSCORE_KIV_CALL(getNorbalPartitionAttachState, n, &attach, &last) == 0;
+        ok = ok && read(SYSCORE_KIV_CALL(getNorbalPartitionAttachState, n, &attach, &fw), fw);
         if (ok) Field(row, 3, attach == 0 ? "Detached" : attach == 1 ? "Attached" : "");
-        ok = ok && SYSCORE_KIV_CALL(getNorbalPartitionAccessType, n, &access, &last) == 0;
+        ok = ok && read(SYSCORE_KIV_CALL(getNorbalPartitionAccessType, n, &access, &fw), fw);
         if (ok) Field(row, 4, access == 0 ? "Read Only " : access == 1 ? "Read/Write" : "");
-        ok = ok && SYSCORE_KIV_CALL(getNorbalPartitionEmulationType, n, &emulation, &last) == 0;
+        ok = ok && read(SYSCORE_KIV_CALL(getNorbalPartitionEmulationType, n, &emulation, &fw), fw);
         if (ok) Field(row, 5, emulation == 1 ? "HDD   " : emulation == 0 ? "CD-DVD" : emulation == 2 ? "Floppy" : "");
-        ok = ok && SYSCORE_KIV_CALL(getNorbalPartitionFormatType, n, &format, &last) == 0;
+        ok = ok && read(SYSCORE_KIV_CALL(getNorbalPartitionFormatType, n, &format, &fw), fw);
         if (ok) Field(row, 6, format < kListFormats.size() ? kListFormats[format] : "");
         if (!ok) {
             if (partial != nullptr) *partial = true;

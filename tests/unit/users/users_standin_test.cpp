@@ -56,10 +56,12 @@ protected:
             if (c["token"] == token && c["index"] == index && c["offset"] == "0000") ++n;
         return n;
     }
-    uint16_t ReadSessions(KivSessionRecord* records)
+    // The count decoded; `status` is what the read must answer (13: an entry
+    // could not be decoded, 5: more entries than the records hold).
+    uint16_t ReadSessions(KivSessionRecord* records, uint32_t status = 0)
     {
         uint16_t count = 0xEEEE;
-        EXPECT_EQ(OP(getKivSessionInfo)(T(), &count, records), 0u);
+        EXPECT_EQ(OP(getKivSessionInfo)(T(), &count, records), status);
         return count;
     }
 };
@@ -232,11 +234,16 @@ TEST_F(UsersStandIn, SessionListsAreDecodedWithinTheirBytes)
     EXPECT_EQ(records[1].ipv4[3], 5);
     EXPECT_EQ(+records[1].sessionId, 7);
     // A second entry that runs past the data: one record.
+    // The entry before it stands, and the read says the list did not end whole.
     SeedSessions(a + b.substr(0, b.size() - 1));
-    EXPECT_EQ(ReadSessions(records), 1);
+    EXPECT_EQ(ReadSessions(records, 13), 1);
+    EXPECT_STREQ(records[0].userName, "root");
     // An address of 40 characters ends the list before its entry.
     SeedSessions(a + Entry(1, 0, std::string(4, '\0'), 0, "x", std::string(40, '1'), 9));
-    EXPECT_EQ(ReadSessions(records), 1);
+    EXPECT_EQ(ReadSessions(records, 13), 1);
+    // A first entry cut short: nothing decoded, still not a whole list.
+    SeedSessions(a.substr(0, 13));
+    EXPECT_EQ(ReadSessions(records, 13), 0);
     // Fewer than 12 bytes behind an entry end the list.
     SeedSessions(a + std::string(11, '\x01'));
     EXPECT_EQ(ReadSessions(records), 1);
@@ -244,8 +251,12 @@ TEST_F(UsersStandIn, SessionListsAreDecodedWithinTheirBytes)
     std::string many;
     for (int i = 0; i < 40; ++i) many += Entry(1, 0, std::string(4, '\0'), 0, "u", "", static_cast<uint16_t>(i + 1));
     SeedSessions(many);
-    EXPECT_EQ(ReadSessions(records), 32);
+    EXPECT_EQ(ReadSessions(records, 5), 32);
     EXPECT_EQ(+records[31].sessionId, 32);
+    // Exactly 32 are the whole list.
+    many.resize(many.size() / 40 * 32);
+    SeedSessions(many);
+    EXPECT_EQ(ReadSessions(records), 32);
 }
 
 TEST_F(UsersStandIn, ClosesByNameAndAllWithTheirFrames)

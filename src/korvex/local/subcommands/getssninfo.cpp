@@ -22,6 +22,8 @@ constexpr const char* kSyntax = "The syntax of the command specified is not corr
 constexpr const char* kPrivileges = "Insufficient user privileges to perform operation.";
 constexpr const char* kNoSessionInfo = "Unable to get session info from the KIV.";
 constexpr const char* kNameTooLong = "Specified user name is too long.";
+constexpr const char* kRestUnreadable = "The remaining sessions could not be read from the KIV.";
+constexpr const char* kRestMore = "The KIV holds more than 32 sessions; only the first 32 are listed.";
 constexpr uint32_t kListSize = 512;
 constexpr size_t kGetNameMax = 255;
 // "User=" and the name in the 32-byte input of the close.
@@ -141,12 +143,26 @@ int KorvexGetssninfo(KorvexExecutionContext* context, int argc, char** argv)
         KorvexError("%s", kNoSessionInfo);
         return KORVEX_FAILURE;
     }
-    if (count == 0) {
+    // Rows that do not show the whole list are followed by why, and fail.
+    char flag[8] = {};
+    const char* rest = nullptr;
+    if (NvPairListGetValue(output, "Partial", sizeof flag, flag) == 0 && std::string_view(flag) == "1") {
+        rest = kRestUnreadable;
+    } else if (NvPairListGetValue(output, "More", sizeof flag, flag) == 0 && std::string_view(flag) == "1") {
+        rest = kRestMore;
+    }
+    if (count == 0 && rest == nullptr) {
         KorvexPrint(name != nullptr ? "No active sessions currently exist for the specified user."
                                     : "No active sessions currently exist.");
         return KORVEX_SUCCESS;
     }
-    PrintRows(rows.get(), count, bare->count > 0);
+    if (count > 0) {
+        PrintRows(rows.get(), count, bare->count > 0);
+    }
+    if (rest != nullptr) {
+        KorvexError("%s", rest);
+        return KORVEX_FAILURE;
+    }
     return KORVEX_SUCCESS;
 }
 

@@ -92,6 +92,13 @@ inline int Judge(uint32_t word) {
     return KORVEX_SYNTAX_ERROR;
 }
 
+// The text of a word Judge refuses, or null (accepted, or no row holds it).
+inline const char* RefusalText(uint32_t word) {
+    const uint32_t manager = word & 0xFFFF, sd = word >> 16;
+    if (manager == 0 || manager == 2) return (sd == 0 || sd == 26) ? nullptr : NorbalErrorText(sd);
+    return NorbalPlevoErrorText(manager);
+}
+
 // A check that ended with a non-zero word ran no action: even a pending
 // word is reported as the refusal it is.
 inline int CheckRefused(uint32_t word) {

@@ -215,10 +215,11 @@ int KorvexCreatepartition(KorvexExecutionContext* context, int argc, char** argv
         KorvexPrint("No Norbal partitions currently exist.");
         return KORVEX_SUCCESS;
     }
-    // The status word's message when it holds one, else the list's own.
+    // The status word's message when a row holds it, else the list's own:
+    // a list that ends early always says why.
     auto cutShort = [word] {
-        if (int rc = norbal::Judge(word); rc != 0) return rc;
-        return Fail("Unable to retrieve partition information.");
+        const char* text = norbal::RefusalText(word);
+        return Fail(text != nullptr ? text : "Unable to retrieve partition information.");
     };
     if (n == 0) return cutShort();
     const char* format = " %-9s   %-6s   %-7s   %-8s   %-10s   %-8s   ";

@@ -24,7 +24,7 @@ constexpr uint32_t kAllRights = AUTH_ADMINISTRATOR;
 constexpr uint32_t kValueSize = 256;
 constexpr uint32_t kStatusOutputMin = 256;    // "a size above 255"
 constexpr uint32_t kTimeOutputMin = 255;
-constexpr uint32_t kSessionOutputMin = 16;
+constexpr uint32_t kSessionOutputMin = 32;   // "NumSessions=32" and the list's end
 constexpr size_t kAsctimeLength = 24;
 
 bool HasInput(const char* input) { return input != nullptr && input[0] != '\0'; }
@@ -116,10 +116,14 @@ CIM_STATUS GetSessionInfo(ProviderRecord* record, const char* input, uint32_t ou
     }
     std::string user;
     bool filtered = Value(input, "UserName", user);
-    *status = KivGetSessionInfo(filtered ? user.c_str() : nullptr, static_cast<KivSessionRow*>(memory->data), &count);
+    KivSessionListRest rest = KIV_SESSIONS_ALL;
+    *status = KivGetSessionInfo(filtered ? user.c_str() : nullptr, static_cast<KivSessionRow*>(memory->data), &count,
+                                &rest);
     if (*status == SYSCORE_OK) {
+        // Rows that do not show the whole list say so beside their count.
         memset(out, 0, outSize);
-        StrFormatBounded(out, outSize, "NumSessions=%d", static_cast<int>(count));
+        StrFormatBounded(out, outSize, "NumSessions=%d%s", static_cast<int>(count),
+                         rest == KIV_SESSIONS_UNREADABLE ? ",Partial=1" : rest == KIV_SESSIONS_MORE ? ",More=1" : "");
     }
     return CIM_OK;
 }

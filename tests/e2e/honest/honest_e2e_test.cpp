@@ -1,0 +1,128 @@
+// A reading the Kiv refused, a list cut short and a file left unclean are
+// failures with a message and a non-zero exit; a command that writes
+// several settings writes none of them when one of its arguments is bad.
+// What reached the Kiv comes from the request log.
+#include <string>
+#include <vector>
+
+#include "localkiv.hpp"
+
+using testsupport::Count;
+using testsupport::Has;
+using testsupport::RunResult;
+
+namespace {
+
+// One entry of the Kiv's session list (token 0x17) as hex.
+std::string Session(const std::string& user, const std::string& address, uint16_t id)
+{
+    std::string e;
+    e += '\x02';                             // telnet
+    e += std::string("\x00\x10\x5E\x5F", 4);  // login time
+    e += std::string("\x0A\x00\x00\x05", 4);  // 10.0.0.5
+    e += '\x00';
+    e += static_cast<char>(user.size()) + user;
+    e += static_cast<char>(address.size()) + address;
+    e += static_cast<char>(id & 0xFF);
+    e += static_cast<char>(id >> 8);
+    return e;
+}
+
+std::string Hex(const std::string& bytes)
+{
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+class HonestE2E : public testsupport::LocalKivTest {
+protected:
+    void SetUp() override
+    {
+        LocalKivTest::SetUp();
+        if (IsSkipped()) return;
+        Kivctl({"preset", "populated"});
+    }
+};
+
+// A field read the Kiv refuses with a completion code ends the list at the
+// partition it belongs to, as a time-out does: the rows read before it,
+// then the failure, on the local path and through the middleware.
+TEST_F(HonestE2E, APartitionFieldTheKivRefusesEndsTheList)
+{
+    const std::vector<std::vector<std::string>> faults = {
+        {"cc=c0", "1", "cmd=a4", "data=11020000"},   // partition 2's size
+        {"cc=c1", "1", "cmd=a4", "data=1102"},       // partition 2's label
+    };
+    for (const char* mw : {"off", "on"}) {
+        Kivctl({"mw", mw});
+        for (const auto& f : faults) {
+            std::vector<std::string> add{"fault", "add", "HBRIDGECommand"};
+            add.insert(add.end(), f.begin(), f.end());
+            Kivctl(add);
+            RunResult r = Korvex({"norbalpartition", "list"});
+            EXPECT_EQ(r.status, 2) << mw << " " << f[0];
+            EXPECT_TRUE(Has(r.out, " 1           OS1      1024 MB ")) << r.out;
+            EXPECT_FALSE(Has(r.out, "DATA2") || Has(r.out, " 0 MB") || Has(r.out, "\n 2 ")) << r.out;
+            EXPECT_EQ(r.err, "ERROR: Unable to retrieve partition information.\n") << mw << " " << f[0];
+        }
+    }
+    RunResult r = Korvex({"norbalpartition", "list"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Has(r.out, "DATA2")) << r.out;
+}
+
+// The sessions decoded are listed, then the rest of the list is named as
+// unread (a cut-short entry, an address over 39 characters) or as cut at
+// the 32 rows; each fails, also with -A, -u and through the middleware.
+TEST_F(HonestE2E, ASessionListThatDidNotEndWholeSaysSo)
+{
+    const std::string unread = "ERROR: The remaining sessions could not be read from the KIV.\n";
+    const std::string more = "ERROR: The KIV holds more than 32 sessions; only the first 32 are listed.\n";
+    std::string many, thirtyTwo;
+    for (uint16_t i = 1; i <= 33; ++i) {
+        many += Session("u" + std::to_string(i), "", i);
+        if (i == 32) thirtyTwo = many;
+    }
+    struct Case {
+        std::string list;
+        std::vector<std::string> args;
+        std::vector<std::string> shown, hidden;
+        std::string err;
+    } cases[] = {
+        // The issue's own entry: a name length past the data.
+        {"01005c58690a00000503ff726f6f74003412", {"-A"}, {}, {"No active sessions"}, unread},
+        {Hex(Session("root", "", 7) + Session("x", std::string(40, '1'), 9) + Session("ann", "", 8)),
+         {}, {"7     Telnet            root"}, {"ann", "111"}, unread},
+        {Hex(Session("root", "", 7) + Session("ann", "2001:db8::7", 8).substr(0, 20)), {"-A"},
+         {"\"7\" \"Telnet\" \"root\""}, {"ann"}, unread},
+        {Hex(Session("root", "", 7) + Session("x", std::string(40, '1'), 9)), {"-u", "ann"}, {},
+         {"No active sessions"}, unread},
+        {Hex(many), {}, {"\n32    Telnet            u32 "}, {"u33"}, more},
+        {Hex(many), {"-u", "u3"}, {"\n3     Telnet            u3 "}, {"u33"}, more},
+    };
+    for (const char* mw : {"off", "on"}) {
+        Kivctl({"mw", mw});
+        for (const Case& c : cases) {
+            Kivctl({"extcfg", "0x17", "0", "--raw", c.list});
+            std::vector<std::string> words{"getssninfo"};
+            words.insert(words.end(), c.args.begin(), c.args.end());
+            RunResult r = Korvex(words);
+            EXPECT_EQ(r.status, 1) << mw << " " << c.list;
+            for (const auto& s : c.shown) EXPECT_TRUE(Has(r.out, s)) << s << "\n" << r.out;
+            for (const auto& s : c.hidden) EXPECT_FALSE(Has(r.out, s)) << s << "\n" << r.out;
+            EXPECT_EQ(r.err, c.err) << c.list;
+        }
+    }
+    // Exactly 32 are the whole list.
+    Kivctl({"extcfg", "0x17", "0", "--raw", Hex(thirtyTwo)});
+    RunResult r = Korvex({"getssninfo"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+}
+
+}  // namespace
