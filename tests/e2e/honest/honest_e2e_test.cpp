@@ -125,4 +125,82 @@ TEST_F(HonestE2E, ASessionListThatDidNotEndWholeSaysSo)
     EXPECT_EQ(r.err, "");
 }
 
+// A write of any kind that reached the Kiv: a set through the host
+// library, or a configuration line through the middleware.
+size_t Writes(const std::string& log)
+{
+    return Count(log, "\"op\":\"HBRIDGESet") + Count(log, "korvex config");
+}
+
+// setniccfg in each static form writes nothing when one of its values is
+// bad, whichever it is, on the local path and through the middleware; the
+// settings read back as they were, and a good call still writes them all.
+TEST_F(HonestE2E, SetniccfgChecksEveryValueBeforeItsFirstWrite)
+{
+    Type("0x01");
+    const std::string v4 = "getniccfg", v6 = "cfgIPv6LanNetworking";
+    struct Case {
+        std::vector<std::string> words;
+        std::string err;
+    } cases[] = {
+        {{"-s", "10.0.0.300", "255.255.255.0", "10.0.0.1"}, "ERROR: Invalid IP address specified.\n"},
+        {{"-s", "10.0.0.9", "255.0.255.0", "10.0.0.1"}, "ERROR: Invalid subnet mask specified.\n"},
+        {{"-s", "10.0.0.9", "255.255.255.0", "10.0.0.300"}, "ERROR: Invalid gateway address specified.\n"},
+        {{"-s6", "2001:db8::5", "129", "2001:db8::1"}, "ERROR: The specified object value is not valid.\n"},
+        {{"-s6", "2001:db8::" + std::string(31, '1'), "64", "2001:db8::1"},
+         "ERROR: The specified object value is not valid.\n"},
+        {{"-s6", "2001:db8::5", "64", "2001:db8::" + std::string(31, '1')},
+         "ERROR: The specified object value is not valid.\n"},
+    };
+    for (const char* autoconfig : {"0", "1"}) {
+        for (const char* mw : {"off", "on"}) {
+            Kivctl({"mw", mw});
+            RunResult r = Korvex({"config", "-g", v6, "-o", "cfgIPv6AutoConfig", autoconfig});
+            ASSERT_EQ(r.status, 0) << r.err;
+            const std::string before6 = Korvex({"getconfig", "-g", v6}).out, before4 = Korvex({v4}).out;
+            for (const Case& c : cases) {
+                ClearLog();
+                std::vector<std::string> words{"setniccfg"};
+                words.insert(words.end(), c.words.begin(), c.words.end());
+                r = Korvex(words);
+                EXPECT_EQ(r.status, 2) << c.words[1] << " " << mw;
+                EXPECT_EQ(r.err, c.err) << c.words[1];
+                EXPECT_EQ(Writes(Log()), 0u) << c.words[1] << " " << mw << " auto " << autoconfig;
+            }
+            EXPECT_EQ(Korvex({"getconfig", "-g", v6}).out, before6) << mw;
+            EXPECT_EQ(Korvex({v4}).out, before4) << mw;
+        }
+        // With auto-configuration on, the good call turns it off, then sets the rest.
+        RunResult r = Korvex({"setniccfg", "-s6", "2001:db8::77", "64", "2001:db8::1"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        r = Korvex({"getconfig", "-g", v6, "-o", "cfgIPv6Address1"});
+        EXPECT_EQ(r.out, "2001:db8::77\n") << r.err;
+        Kivctl({"mw", "off"});
+    }
+}
+
+// remoteimage -c writes the user, the password and the share only when all
+// three pass: a share or a user over its limit writes none of them.
+TEST_F(HonestE2E, RemoteimageChecksTheShareBeforeItWritesTheCredentials)
+{
+    const std::string share512(512, 's'), share513(513, 's');
+    for (const char* mw : {"off", "on"}) {
+        Kivctl({"mw", mw});
+        const std::string before = Korvex({"remoteimage", "-s"}).out;
+        for (const auto& [user, share] : {std::pair{std::string("bob"), share513},
+                                          std::pair{std::string(300, 'u'), std::string("//srv/a.iso")}}) {
+            ClearLog();
+            RunResult r = Korvex({"remoteimage", "-c", "-u", user, "-p", "pw1", "-l", share});
+            EXPECT_EQ(r.status, 1) << mw;
+            EXPECT_FALSE(Has(r.out, "Remote Image is now Configured")) << r.out;
+            EXPECT_NE(r.err, "") << mw;
+            EXPECT_EQ(Writes(Log()), 0u) << mw << " " << user.size() << " " << share.size();
+            EXPECT_EQ(Korvex({"remoteimage", "-s"}).out, before) << mw;
+        }
+        RunResult r = Korvex({"remoteimage", "-c", "-u", "bob", "-p", "pw1", "-l", share512, "-s"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(Has(r.out, "ShareName " + share512)) << r.out;
+    }
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "argtable_scope.h"
+#include "checkwrites.h"
 #include "kivmethod.h"
 #include "output.h"
 #include "subcommands.h"
@@ -14,7 +15,8 @@
 namespace {
 
 constexpr const char* kClass = "OEM_QARN_RemoteImage";
-constexpr uint32_t kValueSize = 512;
+// A share of 512 characters (the longest the Kiv takes) and its terminator.
+constexpr uint32_t kValueSize = 513;
 constexpr uint32_t kConnect = 1, kDisconnect = 2, kStatus = 4;
 
 // A copy of the password that is wiped when it goes.
@@ -168,6 +170,17 @@ int KorvexRemoteImage(KorvexExecutionContext* context, int argc, char** argv)
         if (location->count != 1) return Refuse("The -c option requires -l to also be specifed.");
         if (user->count != 1) return Refuse("The -c option requires -u to also be specifed.");
         if (password->count != 1) return Refuse("The -c option requires -p to also be specifed.");
+        // The three values are checked before the first of them is written:
+        // a refused one leaves the share's settings as they were.
+        size_t refused = 0;
+        const char* order[] = {"UserName", "Password", "ShareName"};
+        if (CIM_STATUS checked = KorvexCheckWrites(context, {{kClass, order[0], user->sval[0]},
+                                                             {kClass, order[1], secret.c_str()},
+                                                             {kClass, order[2], location->sval[0]}},
+                                                   &refused);
+            checked != CIM_OK) {
+            return Failed(checked, order[refused], false);
+        }
         if (int rc = Write(context, "UserName", user->sval[0]); rc != KORVEX_SUCCESS) return rc;
         if (int rc = Write(context, "Password", secret.c_str()); rc != KORVEX_SUCCESS) return rc;
         if (int rc = Write(context, "ShareName", location->sval[0]); rc != KORVEX_SUCCESS) return rc;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "argtable_scope.h"
+#include "checkwrites.h"
 #include "config.h"
 #include "output.h"
 #include "strlib.h"
@@ -100,25 +101,34 @@ int SetStatic(KorvexExecutionContext* context, bool ipv6, const char* address, c
               const char* gateway)
 {
     const ClientInterfaceTable* api = context->clientInterface;
-    if (!ipv6) {
-        struct Check {
-            const char* property;
-            const char* value;
-            const char* message;
-        } checks[] = {
-            {"IpAddress", address, "Invalid IP address specified."},
-            {"SubnetMask", second, "Invalid subnet mask specified."},
-            {"Gateway", gateway, "Invalid gateway address specified."},
-        };
-        for (const Check& c : checks) {
-            if (api->validateProperty(kNicClass, c.property, c.value) == CIM_INVALID_PARAMETER) {
-                KorvexError("%s", c.message);
-                return KORVEX_SYNTAX_ERROR;
-            }
-        }
-    }
     const char* className = ipv6 ? kIPv6Class : kNicClass;
     const char* dhcpProperty = ipv6 ? "AutoConfig" : "DhcpEnabled";
+    // Every value is checked before the first write, so that a bad one
+    // leaves every setting as it was.
+    if (!ipv6) {
+        size_t refused = 0;
+        CIM_STATUS checked = KorvexCheckWrites(context, {{kNicClass, "IpAddress", address},
+                                                         {kNicClass, "SubnetMask", second},
+                                                         {kNicClass, "Gateway", gateway},
+                                                         {kNicClass, dhcpProperty, "0"}},
+                                               &refused);
+        if (checked == CIM_INVALID_PARAMETER && refused < 3) {
+            const char* messages[] = {"Invalid IP address specified.", "Invalid subnet mask specified.",
+                                      "Invalid gateway address specified."};
+            KorvexError("%s", messages[refused]);
+            return KORVEX_SYNTAX_ERROR;
+        }
+        if (checked != CIM_OK) {
+            return static_cast<int>(KorvexCIMStatus(checked));
+        }
+    } else if (int checked = KorvexCheckConfigWrites(context, kIPv6Group, 0,
+                                                     {{"cfgIPv6AutoConfig", "0"},
+                                                      {"cfgIPv6Address1", address},
+                                                      {"cfgIPv6PrefixLength", second},
+                                                      {"cfgIPv6Gateway", gateway}});
+               checked != 0) {
+        return checked;
+    }
     CIM_STATUS status = api->setProperty(context->handle, className, dhcpProperty, "0");
     if (status != CIM_OK) {
         return WriteFailed(className, dhcpProperty, status);
