@@ -92,7 +92,9 @@ int getconfigPairColumns(const char* answer, size_t size, const SPCMP_COLUMN_ENT
 struct IniSection;
 // The instance a file section sets: 0 for a group without instances, -1
 // when none can take it; *isNew is 1 for an unused instance.
-int configGetIndexValue(IniSection* section, int* isNew);
+// -1 also when an instance could not be read (*readFailed, when given, says
+// which: set for a failed read, clear for every instance in use).
+int configGetIndexValue(IniSection* section, int* isNew, bool* readFailed = nullptr);
 int configIniFile(const char* path);
 int configVerifyConfigFile(const char* path);
 int configVerifyObject(const char* group, const char* object, const char* value, SPCMP_OBJECT_ENTRY* record);

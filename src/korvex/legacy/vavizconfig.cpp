@@ -380,8 +380,11 @@ int configVerifyObject(const char* group, const char* object, const char* value,
     return 0;
 }
 
-int configGetIndexValue(IniSection* section, int* isNew)
+int configGetIndexValue(IniSection* section, int* isNew, bool* readFailed)
 {
+    bool ignored = false;
+    if (!readFailed) readFailed = &ignored;
+    *readFailed = false;
     if (!section || !isNew) return -1;
     *isNew = 0;
     const SPCMP_GROUP_ENTRY* g = FindGroup(inifileGetSectionName(section));
@@ -390,7 +393,10 @@ int configGetIndexValue(IniSection* section, int* isNew)
     for (int index = 1; index <= g->maxIndex; ++index) {
         SpcmpObjectList list;
         int count = 0;
-        if (getconfigGetGroupObjects(g->name, index, &list, SPCMP_LIST_CAPACITY, &count) != 0) return -1;
+        if (getconfigGetGroupObjects(g->name, index, &list, SPCMP_LIST_CAPACITY, &count) != 0) {
+            *readFailed = true;
+            return -1;
+        }
         const SPCMP_OBJECT_ENTRY* key = nullptr;
         for (const SPCMP_OBJECT_ENTRY& o : list)
             if (o.id == g->keyObject) key = &o;
@@ -407,18 +413,29 @@ int configGetIndexValue(IniSection* section, int* isNew)
     return firstEmpty;
 }
 
+namespace {
+constexpr size_t kAppliedListMax = 1024;
+}  // namespace
+
 int configRemovePasswordsFromFile(const char* path, const std::vector<int>& lines)
 {
     if (!path || lines.empty() || std::strlen(path) > 256) {
         vavizCfgClearLine();
         return 255;
     }
+    // Every message names the user's file, never the temporary copy.
     std::unique_ptr<FILE, int (*)(FILE*)> in(nullptr, std::fclose);
     int inFd = open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (inFd >= 0) in.reset(fdopen(inFd, "r"));
     if (!in) {
+        const bool link = errno == ELOOP;
         if (inFd >= 0) close(inFd);
-        vavizCfgMsg("Unable to open file for reading: %s", path);
+        if (link)
+            vavizCfgMsg("The password lines of %s were not removed: it is a symbolic link, which is not written "
+                        "through.",
+                        path);
+        else
+            vavizCfgMsg("Unable to open file for reading: %s; its password lines were not removed.", path);
         vavizCfgClearLine();
         return 255;
     }
@@ -432,7 +449,7 @@ int configRemovePasswordsFromFile(const char* path, const std::vector<int>& line
             close(fd);
             unlink(temp.c_str());
         }
-        vavizCfgMsg("Unable to open file for reading: %s", temp.c_str());
+        vavizCfgMsg("Unable to open file for writing: %s; its password lines were not removed.", path);
         vavizCfgClearLine();
         return 255;
     }
@@ -455,14 +472,14 @@ int configRemovePasswordsFromFile(const char* path, const std::vector<int>& line
         if (!drop && std::fwrite(line.data(), 1, line.size(), out) != line.size()) ok = false;
     }
     if (std::ferror(in.get())) ok = false;
-    if (!ok) vavizCfgMsg("Failed to write to file: %s", temp.c_str());
+    if (!ok) vavizCfgMsg("Failed to write to file: %s; its password lines were not removed.", path);
     ok = std::fflush(out) == 0 && fsync(fileno(out)) == 0 && ok;
     ok = std::fclose(out) == 0 && ok;
     if (ok && rename(temp.c_str(), path) != 0) {
-        vavizCfgMsg("Failed to rename file %s -> %s", temp.c_str(), path);
+        vavizCfgMsg("Failed to replace file: %s; its password lines were not removed.", path);
         ok = false;
     } else if (!ok && !g_cfgMsg[0]) {
-        vavizCfgMsg("Failed to write to file: %s", temp.c_str());
+        vavizCfgMsg("Failed to write to file: %s; its password lines were not removed.", path);
     }
     if (!ok) {
         unlink(temp.c_str());
@@ -533,14 +550,37 @@ int configIniFile(const char* path)
     int status = ValidateTree(tree.file, "Validating: [%s] %s");
     static const char* const kKeyNames[] = {"cfgUserAdminUserName", "cfgTrapsDestIpAddr", "cfgDemandDialIpAddr",
                                             "cfgDialinUsrPppUserName"};
+    // What the setting pass has written, named when it stops part-way.
+    std::string applied;
+    int appliedMore = 0;
+    bool validated = status == 0;
+    uint32_t keysWritten = 0;
+    IniSection* stopped = nullptr;
     for (uint32_t s = 0; status == 0; ++s) {
         IniSection* section = inifileGetSection(tree.file, s);
         if (!section) break;
+        stopped = section;
+        keysWritten = 0;
         const char* group = inifileGetSectionName(section);
         int isNew = 0;
-        int index = configGetIndexValue(section, &isNew);
+        bool readFailed = false;
+        int index = configGetIndexValue(section, &isNew, &readFailed);
         if (index < 0) {
             status = 1006;
+            const SPCMP_GROUP_ENTRY* g = FindGroup(group);
+            const int line = inifileGetSectionLineNumber(section);
+            if (readFailed) {
+                vavizCfgMsg("ERROR: Section [%s] at line %d was not applied: the instances of group %s could not "
+                            "be read.",
+                            group, line, group);
+            } else if (std::strcmp(group, "cfgUserAdmin") == 0) {
+                vavizCfgMsg("ERROR: Section [%s] at line %d was not applied: the user table is full (all %d users "
+                            "are in use).",
+                            group, line, g ? g->maxIndex : 0);
+            } else {
+                vavizCfgMsg("ERROR: Section [%s] at line %d was not applied: every instance of group %s is in use.",
+                            group, line, group);
+            }
             break;
         }
         SpcmpObjectList list;
@@ -566,7 +606,35 @@ int configIniFile(const char* path)
             char digest[33];
             if ((status = ValueToSet(*o, &value, digest, 6)) != 0) break;
             status = configSetObjectValue(group, name, index, value);
+            if (status == 0) ++keysWritten;
         }
+        if (status == 0) {
+            // The list stays within the message buffer: past a bound, a count.
+            if (applied.size() < kAppliedListMax) {
+                applied += applied.empty() ? "" : ", ";
+                applied += std::string("[") + group + "] (line " +
+                           std::to_string(inifileGetSectionLineNumber(section)) + ")";
+            } else {
+                ++appliedMore;
+            }
+        }
+    }
+    if (validated && status != 0) {
+        // A stop after the first write: what the Kiv already holds from the file.
+        std::string part = stopped && keysWritten > 0
+                               ? std::string("[") + inifileGetSectionName(stopped) + "] (line " +
+                                     std::to_string(inifileGetSectionLineNumber(stopped)) + ") in part"
+                               : std::string();
+        std::string done = applied;
+        if (appliedMore > 0) done += " and " + std::to_string(appliedMore) + " more";
+        if (!part.empty()) done += (done.empty() ? "" : ", ") + part;
+        char stop[sizeof g_cfgMsg];
+        StrCopyBounded(stop, g_cfgMsg);
+        const char* gap = stop[0] ? "\n" : "";
+        if (done.empty())
+            vavizCfgMsg("%s%sNo section of the file had been applied.", stop, gap);
+        else
+            vavizCfgMsg("%s%sApplied before the stop: %s.", stop, gap, done.c_str());
     }
     vavizCfgClearLine();
     // -p: the plaintext passwords leave the file however the load ended.

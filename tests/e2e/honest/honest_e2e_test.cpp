@@ -2,10 +2,15 @@
 // failures with a message and a non-zero exit; a command that writes
 // several settings writes none of them when one of its arguments is bad.
 // What reached the Kiv comes from the request log.
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
 #include "localkiv.hpp"
+#include "readonly_folder.hpp"
 
 using testsupport::Count;
 using testsupport::Has;
@@ -123,6 +128,48 @@ TEST_F(HonestE2E, ASessionListThatDidNotEndWholeSaysSo)
     RunResult r = Korvex({"getssninfo"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
+}
+
+// config -f F -p fails when the password lines stay in F: F in a folder
+// that cannot take the rewritten copy, or F a symbolic link (never written
+// through). The message names F, never a temporary file; the load itself
+// went through. On the local path and through the middleware.
+TEST_F(HonestE2E, PasswordLinesLeftInTheFileFailTheLoad)
+{
+    const std::string body = "[cfgUserAdmin]\ncfgUserAdminIndex=3\ncfgUserAdminPassword=Secret123\n";
+    testsupport::TempDir files;
+    const std::string target = files.file("real.cfg"), link = files.file("link.cfg");
+    testsupport::WriteFile(target, body);
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    const std::string ro = files.file("ro");
+    honesttest::ReadOnlyFolder folder(ro, "locked.cfg", body);
+    ASSERT_TRUE(folder.ready()) << "mount namespace";
+    const std::string locked = ro + "/locked.cfg";
+    for (const char* mw : {"off", "on"}) {
+        Kivctl({"mw", mw});
+        struct Case {
+            std::string file, err;
+        } cases[] = {
+            {link, "ERROR: The password lines of " + link +
+                       " were not removed: it is a symbolic link, which is not written through.\n"},
+            {locked, "ERROR: The password lines of " + locked +
+                         " were not removed: unable to open config file for writing.\n"},
+        };
+        for (const Case& c : cases) {
+            RunResult r = Korvex({"config", "-f", c.file, "-p"});
+            EXPECT_EQ(r.status, 17) << mw << " " << c.file;
+            EXPECT_TRUE(Has(r.out, "KIV configuration from file completed successfully")) << r.out << r.err;
+            EXPECT_EQ(r.err, c.err) << mw;
+            EXPECT_FALSE(Has(r.err, "_korvex")) << r.err;
+            EXPECT_EQ(testsupport::ReadFile(c.file), body);
+        }
+        // A file that can be rewritten loses its password line and the load succeeds.
+        const std::string plain = files.file(std::string("plain-") + mw + ".cfg");
+        testsupport::WriteFile(plain, body);
+        RunResult r = Korvex({"config", "-f", plain, "-p"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(testsupport::ReadFile(plain), "[cfgUserAdmin]\ncfgUserAdminIndex=3\n");
+    }
 }
 
 // A write of any kind that reached the Kiv: a set through the host

@@ -335,7 +335,11 @@ int KcsPtConfig(KorvexExecutionContext* context, int argc, char** argv)
     if (file->count > 0) {
         int status = FromFile(context, file->sval[0], check->count > 0);
         if (removePasswords->count > 0) {
-            KorvexConfigRemovePasswordsFromFile(file->sval[0]);
+            // Password lines left in the file fail the command.
+            uint32_t removed = KorvexConfigRemovePasswordsFromFile(file->sval[0]);
+            if (status == KORVEX_SUCCESS) {
+                status = static_cast<int>(removed);
+            }
         }
         return status;
     }

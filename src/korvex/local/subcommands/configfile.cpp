@@ -991,7 +991,11 @@ int KorvexConfigFromFile(KorvexExecutionContext* context, const char* path, uint
         }
     }
     if (flags & KORVEX_CONFIG_FLAG_P) {
-        KorvexConfigRemovePasswordsFromFile(path);
+        // Password lines left in a file the user asked to clean are a failure.
+        uint32_t removed = KorvexConfigRemovePasswordsFromFile(path);
+        if (status == KORVEX_SUCCESS) {
+            status = static_cast<int>(removed);
+        }
     }
     return status;
 }
@@ -1024,12 +1028,29 @@ uint32_t KorvexConfigRemovePasswordsFromFile(const char* path)
         TRACE_ASSERT_FAILED();
         return KORVEX_SYNTAX_ERROR;
     }
-    if (strnlen(path, kMaxConfigPath + 1) > kMaxConfigPath) {
+    // Every way the lines stay in the file is said, naming the user's file.
+    auto notRemoved = [path](const char* why) {
+        KorvexConfigClearLine();
+        KorvexError("The password lines of %s were not removed: %s.", path, why);
         return KORVEX_BAD_CONFIG_FILE;
+    };
+    if (strnlen(path, kMaxConfigPath + 1) > kMaxConfigPath) {
+        return notRemoved("the file name is too long");
+    }
+    struct stat named {};
+    if (lstat(path, &named) != 0) {
+        if (errno == ENOENT) {
+            return KORVEX_BAD_CONFIG_FILE;   // the load has said it could not open the file
+        }
+        return notRemoved("the file cannot be read");
+    }
+    if (S_ISLNK(named.st_mode)) {
+        // Rewritten files are never written through a link.
+        return notRemoved("it is a symbolic link, which is not written through");
     }
     int in = OSOpenUserFile(path, O_NOFOLLOW);
     if (in < 0) {
-        return KORVEX_BAD_CONFIG_FILE;
+        return notRemoved("the file cannot be read");
     }
     std::string content;
     bool readOk = true;
@@ -1049,7 +1070,7 @@ uint32_t KorvexConfigRemovePasswordsFromFile(const char* path)
     }
     close(in);
     if (!readOk) {
-        return KORVEX_BAD_CONFIG_FILE;
+        return notRemoved("the file cannot be read");
     }
 
     // Whole lines, line ends included, so that no part of a long line stays.
@@ -1079,8 +1100,9 @@ uint32_t KorvexConfigRemovePasswordsFromFile(const char* path)
     // The copy is written beside the file and replaces it only once whole.
     TempFile temp;
     if (!temp.Create(path) || !WriteAll(temp.fd, kept) || !temp.Replace(path)) {
-        KorvexError("Unable to open config file for writing.");
-        return KORVEX_BAD_CONFIG_FILE;
+        TraceLogMessage(TRACE_LEVEL_ERROR, "ERROR: %s [%d]: Rewriting %s failed: %s\n", TRACE_FILE, __LINE__, path,
+                        strerror(errno));
+        return notRemoved("unable to open config file for writing");
     }
     TraceLogMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]: All password lines removed successfully\n", TRACE_FILE,
                     __LINE__);

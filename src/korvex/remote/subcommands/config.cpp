@@ -277,30 +277,11 @@ int RemoteKorvexGetconfig(XMLHTTP_CONTEXT** context, int argc, char** argv)
     return status;
 }
 
-int RemoteKorvexConfig(XMLHTTP_CONTEXT** context, int argc, char** argv)
-{
-    if (argc < 1 || !argv) return 2;
-    arg_str* file = arg_str0("f", nullptr, "file", nullptr);
-    arg_lit* removePasswords = arg_lit0("p", nullptr, nullptr);
-    arg_lit* check = arg_lit0("c", nullptr, nullptr);
-    struct arg_end* end = arg_end(20);
-    KorvexArgTable table(file, removePasswords, check, end);
-    if (!StrEqual(argv[0], "config") || !table.Built() || table.Parse(argc, argv) != 0 || file->count == 0)
-        return REMOTE_KORVEX_NOT_MINE;
-    if (!context) {
-        TRACE_ASSERT_FAILED();
-        return 2;
-    }
-    const char* path = file->sval[0];
-    // The password lines go on every way out once the file was named.
-    struct RemovePasswords {
-        const char* path;
-        ~RemovePasswords()
-        {
-            if (path) KorvexConfigRemovePasswordsFromFile(path);
-        }
-    } removal{removePasswords->count > 0 ? path : nullptr};
+namespace {
 
+// The load of the file named `path`: its exit code.
+int ConfigFromFile(XMLHTTP_CONTEXT** context, const char* path, bool checkOnly)
+{
     // Opened once, before anything is sent: a FIFO or device is refused here,
     // and the reader reads this open file through its descriptor's name.
     OSUserFile in(path);
@@ -360,11 +341,38 @@ int RemoteKorvexConfig(XMLHTTP_CONTEXT** context, int argc, char** argv)
         for (uint32_t i = 0; IniSection* section = inifileGetSection(tree.get(), i); ++i) {
             if (ConfigSection(*context, section, apply != 0) != 0) return 1;
         }
-        if (!apply && check->count > 0) {
+        if (!apply && checkOnly) {
             KorvexPrint("KIV configuration file is valid");
             return 0;
         }
     }
     KorvexPrint("KIV configuration from file completed successfully");
     return 0;
+}
+
+}  // namespace
+
+int RemoteKorvexConfig(XMLHTTP_CONTEXT** context, int argc, char** argv)
+{
+    if (argc < 1 || !argv) return 2;
+    arg_str* file = arg_str0("f", nullptr, "file", nullptr);
+    arg_lit* removePasswords = arg_lit0("p", nullptr, nullptr);
+    arg_lit* check = arg_lit0("c", nullptr, nullptr);
+    struct arg_end* end = arg_end(20);
+    KorvexArgTable table(file, removePasswords, check, end);
+    if (!StrEqual(argv[0], "config") || !table.Built() || table.Parse(argc, argv) != 0 || file->count == 0)
+        return REMOTE_KORVEX_NOT_MINE;
+    if (!context) {
+        TRACE_ASSERT_FAILED();
+        return 2;
+    }
+    const char* path = file->sval[0];
+    int status = ConfigFromFile(context, path, check->count > 0);
+    // The password lines go on every way out once the file was named; lines
+    // left in the file fail the command.
+    if (removePasswords->count > 0) {
+        uint32_t removed = KorvexConfigRemovePasswordsFromFile(path);
+        if (status == 0) status = static_cast<int>(removed);
+    }
+    return status;
 }
