@@ -170,13 +170,14 @@ int KorvexRemoteImage(KorvexExecutionContext* context, int argc, char** argv)
         if (location->count != 1) return Refuse("The -c option requires -l to also be specifed.");
         if (user->count != 1) return Refuse("The -c option requires -u to also be specifed.");
         if (password->count != 1) return Refuse("The -c option requires -p to also be specifed.");
-        // The three values are checked before the first of them is written:
-        // a refused one leaves the share's settings as they were.
+        // Every value is checked before the first of them is written: a
+        // refused one leaves the share's settings as they were.
         size_t refused = 0;
-        const char* order[] = {"UserName", "Password", "ShareName"};
+        const char* order[] = {"UserName", "Password", "ShareName", "Enabled"};
         if (CIM_STATUS checked = KorvexCheckWrites(context, {{kClass, order[0], user->sval[0]},
                                                              {kClass, order[1], secret.c_str()},
-                                                             {kClass, order[2], location->sval[0]}},
+                                                             {kClass, order[2], location->sval[0]},
+                                                             {kClass, order[3], "1"}},
                                                    &refused);
             checked != CIM_OK) {
             return Failed(checked, order[refused], false);
