@@ -224,6 +224,18 @@ TEST_F(HonestE2E, SetniccfgChecksEveryValueBeforeItsFirstWrite)
         EXPECT_EQ(r.out, "2001:db8::77\n") << r.err;
         Kivctl({"mw", "off"});
     }
+    // DHCP on: a bad gateway leaves DHCP on; good values turn it off and are set.
+    RunResult r = Korvex({"setniccfg", "-d"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ClearLog();
+    r = Korvex({"setniccfg", "-s", "192.0.2.10", "255.255.255.0", "192.0.2.300"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "ERROR: Invalid gateway address specified.\n");
+    EXPECT_EQ(Writes(Log()), 0u);
+    EXPECT_TRUE(Has(Korvex({v4}).out, "DHCP Enabled    = 1\n"));
+    r = Korvex({"setniccfg", "-s", "192.0.2.10", "255.255.255.0", "192.0.2.1"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Has(Korvex({v4}).out, "DHCP Enabled    = 0\nIP Address      = 192.0.2.10\n"));
 }
 
 // remoteimage -c writes the user, the password and the share only when all

@@ -17,7 +17,7 @@ CIM_STATUS KorvexCheckWrites(const KorvexExecutionContext* context, std::initial
     size_t at = 0;
     for (const KorvexPlannedWrite& w : writes) {
         CIM_STATUS status = context->clientInterface->validateProperty(w.className, w.property, w.value);
-        if (status != CIM_OK) {
+        if (status != CIM_OK && status != w.lifted) {
             TraceLogMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]: %s->%s refused before any write, CIM_STATUS = %d\n",
                             TRACE_FILE, __LINE__, w.className, w.property, static_cast<int>(status));
             if (refused != nullptr) {

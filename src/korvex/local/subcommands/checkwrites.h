@@ -10,10 +10,13 @@
 #include "korvex.h"
 
 // One property of an object-manager class and the text to be written to it.
+// `lifted`: a refusal the command lifts itself before this write (a switch
+// it turns off first, as DHCP before a static address), which passes here.
 struct KorvexPlannedWrite {
     const char* className;
     const char* property;
     const char* value;
+    CIM_STATUS lifted = CIM_OK;
 };
 
 // The object manager's check of each value (client slot 17, the check its

@@ -107,9 +107,10 @@ int SetStatic(KorvexExecutionContext* context, bool ipv6, const char* address, c
     // leaves every setting as it was.
     if (!ipv6) {
         size_t refused = 0;
-        CIM_STATUS checked = KorvexCheckWrites(context, {{kNicClass, "IpAddress", address},
-                                                         {kNicClass, "SubnetMask", second},
-                                                         {kNicClass, "Gateway", gateway},
+        // The addresses are refused under DHCP (7), which the first write turns off.
+        CIM_STATUS checked = KorvexCheckWrites(context, {{kNicClass, "IpAddress", address, CIM_NOT_SUPPORTED},
+                                                         {kNicClass, "SubnetMask", second, CIM_NOT_SUPPORTED},
+                                                         {kNicClass, "Gateway", gateway, CIM_NOT_SUPPORTED},
                                                          {kNicClass, dhcpProperty, "0"}},
                                                &refused);
         if (checked == CIM_INVALID_PARAMETER && refused < 3) {
