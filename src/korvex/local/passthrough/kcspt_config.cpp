@@ -248,7 +248,7 @@ int KcsPtConfigSection(KorvexExecutionContext* context, IniSection* section, int
     }
     if (reply.HasError()) {
         // The firmware refused objects of the section.
-        KorvexPrint("%s", StrShowControls(reply.text()).c_str());
+        KorvexPrint("%s", reply.text());
         return KORVEX_FAILURE;
     }
     return KORVEX_SUCCESS;
@@ -375,6 +375,6 @@ int KcsPtConfig(KorvexExecutionContext* context, int argc, char** argv)
         ReportStatus(status);
         return static_cast<int>(status);
     }
-    KorvexPrint("%s", StrShowControls(reply.text()).c_str());
+    KorvexPrint("%s", reply.text());
     return reply.HasError() ? KORVEX_FAILURE : KORVEX_SUCCESS;
 }

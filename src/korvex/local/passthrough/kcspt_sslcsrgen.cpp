@@ -50,7 +50,7 @@ int KcsPtSslcsrgen(KorvexExecutionContext* /*context*/, int argc, char** argv)
         if (reply.HasError() || reply.Empty()) {
             return FileReply(reply, nullptr);
         }
-        KorvexPrint("%s", StrShowControls(reply.text()).c_str());
+        KorvexPrint("%s", reply.text());
         return KORVEX_SUCCESS;
     }
 
@@ -67,7 +67,7 @@ int KcsPtSslcsrgen(KorvexExecutionContext* /*context*/, int argc, char** argv)
             return FileReply(reply, nullptr);
         }
         if (!f) {
-            if (!reply.Empty()) KorvexPrint("%s", StrShowControls(reply.text()).c_str());
+            if (!reply.Empty()) KorvexPrint("%s", reply.text());
             return KORVEX_SUCCESS;
         }
     }

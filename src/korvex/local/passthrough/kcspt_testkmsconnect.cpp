@@ -33,6 +33,6 @@ int KcsPtTestKmsConnectivity(KorvexExecutionContext* /*context*/, int argc, char
         ReportStatus(status);
         return static_cast<int>(status);
     }
-    KorvexPrint("%s", StrShowControls(reply.text()).c_str());
+    KorvexPrint("%s", reply.text());
     return reply.HasError() ? KORVEX_FAILURE : KORVEX_SUCCESS;
 }

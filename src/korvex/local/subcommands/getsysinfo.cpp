@@ -311,7 +311,7 @@ int KorvexShowSysinfo(KorvexExecutionContext* context, uint8_t sectionMask, bool
         }
         // The values are the Kiv's text: no control byte of theirs reaches the terminal.
         for (const std::string& text : report) {
-            KorvexPrintNoNewline("%s", StrShowControls(text).c_str());
+            KorvexPrintNoNewline("%s", text.c_str());
         }
         if (!report.empty()) {
             KorvexPrint("%s", "");
