@@ -122,7 +122,7 @@ bool LocallyRefused(KorvexExecutionContext* context, const char* group, const ch
 }
 
 // Ends the progress line of a section.
-void ClearProgress() { KorvexPrintNoNewline("%s", kClearLine); }
+void ClearProgress() { KcsPtClearLine(); }
 
 // The line the reader refused last, for its message.
 uint32_t g_refusedLine = 0;

@@ -50,7 +50,7 @@ bool PrintPaged(const char* text, uint32_t& lines)
         if (lines > kScreenLines && isatty(STDOUT_FILENO) == 1) {
             KorvexPrintNoNewline("[more]");
             const int key = getch();
-            KorvexPrintNoNewline("%s", kClearLine);
+            KcsPtClearLine();
             if (key == 'q' || key == 'Q') return false;
             lines = 0;
         }

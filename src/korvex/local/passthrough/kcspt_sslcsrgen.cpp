@@ -59,7 +59,7 @@ int KcsPtSslcsrgen(KorvexExecutionContext* /*context*/, int argc, char** argv)
         CsrCommand(command, "-g", type);
         KorvexPrintNoNewline("Generating CSR. Please wait...");
         const uint32_t rc = Send(command, reply);
-        KorvexPrintNoNewline("%s", kClearLine);
+        KcsPtClearLine();
         if (rc != 0) {
             return static_cast<int>(rc);
         }

@@ -28,7 +28,7 @@ int KcsPtTestKmsConnectivity(KorvexExecutionContext* /*context*/, int argc, char
     }
     KorvexPrintNoNewline("Test connectivity is in progress. Please wait...");
     const uint32_t status = Send(command, reply);
-    KorvexPrintNoNewline("%s", kClearLine);
+    KcsPtClearLine();
     if (status != 0) {
         ReportStatus(status);
         return static_cast<int>(status);
