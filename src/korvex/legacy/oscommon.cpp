@@ -16,7 +16,8 @@
 namespace libkiv {
 
 namespace {
-constexpr size_t kTraceLineLimit = 64 * 1024;
+constexpr size_t kTraceLineSize = 1024;           // a line as the trace prints it, NUL included
+constexpr size_t kTraceFormatLimit = 64 * 1024;   // what is formatted before the cut
 }  // namespace
 
 OSCommonTrace tracelog;
@@ -78,14 +79,15 @@ int OSCommonTrace::LogMessage(uint32_t component, uint32_t level, const char* fo
     if (lock_) lock_->lock();
     int saved = errno;
     // A line of the access library's trace may carry the Kiv's answer: its
-    // arguments pass the Kiv-text filter. A line too long for it is named, not cut.
+    // arguments pass the Kiv-text filter. The line keeps its 1,023-byte cut.
     char head[16] = {};
     std::snprintf(head, sizeof head, "%08u ", OSCommonGetTickCount());
     std::string line(head);
     va_list ap;
     va_start(ap, format);
-    if (!StrVFormatShown(line, kTraceLineLimit, false, format, ap)) line += "(trace line too long)\n";
+    StrVFormatShown(line, kTraceFormatLimit, false, format, ap);
     va_end(ap);
+    if (line.size() > kTraceLineSize - 1) line.resize(kTraceLineSize - 1);
     std::fputs(line.c_str(), stdout);
     std::fflush(stdout);
     errno = saved;

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -149,7 +151,8 @@ bool IsOurFormat(const Source& s, const std::string& arg)
         while (!no.empty() && no.front() == '(' && no.back() == ')') no = Trim(no.substr(1, no.size() - 2));
         return IsOurText(yes) && IsOurText(no);
     }
-    if (!std::regex_match(arg, std::regex(R"(^[A-Za-z_]\w*$)"))) return false;
+    static const std::regex name(R"(^[A-Za-z_]\w*$)");
+    if (!std::regex_match(arg, name)) return false;
     if (kFormatNames.count({s.path, arg})) return true;
     return std::regex_search(s.code, std::regex("\\b" + arg + R"(\s*(\[\s*\])?\s*=\s*")"));
 }
@@ -160,28 +163,69 @@ struct Finding {
     std::string where, what;
 };
 
+// A name called as a free function (or through std::), not as a member.
+struct Call {
+    std::string name;
+    size_t at;     // where the name starts
+    size_t open;   // its '('
+};
+
+bool IsWord(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// Every identifier of the (blanked) code that is one of `names`, with what follows it.
+std::vector<Call> Calls(const std::string& bare, const std::set<std::string>& names, bool needParen = true)
+{
+    std::vector<Call> out;
+    for (size_t i = 0; i < bare.size();) {
+        if (!IsWord(bare[i]) || (i > 0 && IsWord(bare[i - 1]))) {
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end < bare.size() && IsWord(bare[end])) ++end;
+        const std::string word = bare.substr(i, end - i);
+        if (names.count(word)) {
+            size_t before = i;
+            bool member = false;
+            if (before >= 5 && bare.compare(before - 5, 5, "std::") == 0) before -= 5;
+            else if (before >= 2 && bare.compare(before - 2, 2, "::") == 0 && (before == 2 || !IsWord(bare[before - 3])))
+                before -= 2;   // the global one
+            else if (before >= 1 && (bare[before - 1] == '.' || bare[before - 1] == ':')) member = true;
+            else if (before >= 2 && bare.compare(before - 2, 2, "->") == 0) member = true;
+            size_t open = end;
+            while (open < bare.size() && std::isspace(static_cast<unsigned char>(bare[open]))) ++open;
+            if (!member && (!needParen || (open < bare.size() && bare[open] == '('))) out.push_back({word, before, open});
+        }
+        i = end;
+    }
+    return out;
+}
+
 std::vector<Finding> Scan(const std::vector<Source>& sources)
 {
     std::vector<Finding> found;
     auto report = [&](const Source& s, size_t at, const std::string& what) {
         found.push_back({s.path + ":" + std::to_string(LineOf(s.code, at)), what});
     };
-    const std::regex writer(
-        R"((^|[^\w.>])(std::)?(printf|vprintf|puts|putchar|fputs|fputc|putc|fwrite|fprintf|vfprintf|dprintf|write)\s*\()");
-    const std::regex stream(R"(\bstd::(cout|cerr|clog)\b)");
-    const std::regex filter(R"(\b(StrShowControls|StrVFormatShown)\b)");
-    const std::regex printer(R"((^|[^\w.>])(KorvexPrint|KorvexPrintNoNewline|KorvexError|vaviz_msgf)\s*\()");
+    const std::set<std::string> writers = {"printf", "vprintf", "puts",     "putchar", "fputs", "fputc", "putc",
+                                           "fwrite", "fprintf", "vfprintf", "dprintf", "write"};
+    const std::set<std::string> filters = {"StrShowControls", "StrVFormatShown"};
+    const std::set<std::string> printers = {"KorvexPrint", "KorvexPrintNoNewline", "KorvexError", "vaviz_msgf"};
 
     for (const Source& s : sources) {
         const bool isPrinter = kPrinters.count(s.path) > 0;
-        if (isPrinter && !std::regex_search(s.bare, filter))
+        const std::vector<Call> filterCalls = Calls(s.bare, filters, false);
+        if (isPrinter && filterCalls.empty())
             report(s, 0, "a printer that does not show its text through the filter");
+        if (!isPrinter && !kFilter.count(s.path)) {
+            for (const Call& c : filterCalls)
+                report(s, c.at, c.name + " outside the printers (print the text through them instead)");
+        }
 
-        for (std::sregex_iterator m(s.bare.begin(), s.bare.end(), writer), end; m != end && !isPrinter; ++m) {
-            const std::string fn = (*m)[3];
-            const size_t open = static_cast<size_t>(m->position(0) + m->length(0) - 1);
-            const std::vector<std::string> args = Arguments(s, open);
+        for (const Call& c : isPrinter ? std::vector<Call>{} : Calls(s.bare, writers)) {
+            const std::vector<std::string> args = Arguments(s, c.open);
             if (args.empty()) continue;
+            const std::string& fn = c.name;
             std::vector<std::string> data;   // what the call writes
             bool terminal = false;
             if (fn == "printf" || fn == "vprintf" || fn == "puts" || fn == "putchar") {
@@ -203,31 +247,29 @@ std::vector<Finding> Scan(const std::vector<Source>& sources)
             if (!terminal) continue;
             for (const std::string& d : data) {
                 if (!IsOurText(d)) {
-                    report(s, open, fn + "() writes \"" + d + "\" to the terminal past the printers");
+                    report(s, c.at, fn + "() writes \"" + d + "\" to the terminal past the printers");
                     break;
                 }
             }
         }
-        for (std::sregex_iterator m(s.bare.begin(), s.bare.end(), stream), end; m != end && !isPrinter; ++m)
-            report(s, static_cast<size_t>(m->position(0)), "std::" + (*m)[1].str() + " past the printers");
-
-        if (!isPrinter && !kFilter.count(s.path)) {
-            for (std::sregex_iterator m(s.bare.begin(), s.bare.end(), filter), end; m != end; ++m)
-                report(s, static_cast<size_t>(m->position(0)),
-                       (*m)[1].str() + " outside the printers (print the text through them instead)");
+        for (size_t at = s.bare.find("std::c"); at != std::string::npos && !isPrinter; at = s.bare.find("std::c", at + 1)) {
+            for (const char* stream : {"std::cout", "std::cerr", "std::clog"}) {
+                const size_t n = std::strlen(stream);
+                if (s.bare.compare(at, n, stream) == 0 && (at + n >= s.bare.size() || !IsWord(s.bare[at + n])))
+                    report(s, at, std::string(stream) + " past the printers");
+            }
         }
 
-        for (std::sregex_iterator m(s.bare.begin(), s.bare.end(), printer), end; m != end; ++m) {
-            const size_t at = static_cast<size_t>(m->position(0));
+        for (const Call& c : Calls(s.bare, printers)) {
             // Declarations and definitions: "int KorvexPrint(const char* format, ...)".
-            const std::string before = s.bare.substr(at > 8 ? at - 8 : 0, at > 8 ? 8 : at);
-            if (std::regex_search(before, std::regex(R"(\bint\s*$)"))) continue;
-            const std::string fn = (*m)[2];
-            const std::vector<std::string> args = Arguments(s, static_cast<size_t>(at + m->length(0) - 1));
-            const size_t index = fn == "vaviz_msgf" ? 1 : 0;
+            size_t b = c.at;
+            while (b > 0 && std::isspace(static_cast<unsigned char>(s.bare[b - 1]))) --b;
+            if (b >= 3 && s.bare.compare(b - 3, 3, "int") == 0 && (b == 3 || !IsWord(s.bare[b - 4]))) continue;
+            const std::vector<std::string> args = Arguments(s, c.open);
+            const size_t index = c.name == "vaviz_msgf" ? 1 : 0;
             if (args.size() <= index) continue;
             if (!IsOurFormat(s, args[index]))
-                report(s, at, fn + "() with the format \"" + args[index] + "\": print such text as a \"%s\" argument");
+                report(s, c.at, c.name + "() with the format \"" + args[index] + "\": print such text as a \"%s\" argument");
         }
     }
     return found;
@@ -278,6 +320,8 @@ TEST(KivTextScan, FindsEachBypassAndPassesOurOwnText)
         {"std::fprintf(stderr, \"%s\\n\", line);", true},
         {"write(STDOUT_FILENO, text, n);", true},
         {"write(fd, text, n);", false},
+        {"::write(STDERR_FILENO, text, n);", true},
+        {"sock.write(1, text, n);", false},
         {"std::cout << answer;", true},
         {"std::string s = StrShowControls(answer);", true},
         {"// std::fputs(name, stdout); in a comment", false},
