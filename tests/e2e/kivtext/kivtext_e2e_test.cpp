@@ -97,10 +97,30 @@ std::vector<Listing> KivTextLocal::Listings()
 
 TEST_F(KivTextLocal, EveryListingShowsASeededEscAsText)
 {
-    for (const auto& l : Listings()) Check(l);
+    Kivctl({"preset", "populated"});
+    const std::vector<Listing> listings = Listings();
+    for (const auto& l : listings) Check(l);
     // A CR LF line end of the Kiv's stays one, on the redirected output.
     RunResult r = Korvex({"coredump"});
     EXPECT_TRUE(Has(r.out, " at\r\n")) << r.out;
+
+    // Saved, loaded and saved again, the Kiv in use lists the same way. The
+    // save keeps its own rule: the partition label with the ESC is named and
+    // left out, the rest loads back.
+    const std::string saved = state.file("saved.cfg"), again = state.file("again.cfg");
+    const std::string leftOut =
+        "ERROR: The value of object cfgNorbalPartitionFlashOSVolLabel in group cfgNorbalPartition cannot be saved "
+        "unchanged; it is left out of the file.\n";
+    r = Korvex({"getconfig", "-f", saved});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.starts_with(leftOut)) << r.err;
+    EXPECT_FALSE(Has(testsupport::ReadFile(saved), "\x1b")) << testsupport::ReadFile(saved);
+    r = Korvex({"config", "-f", saved});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    r = Korvex({"getconfig", "-f", again});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(testsupport::ReadFile(again), testsupport::ReadFile(saved));
+    for (const auto& l : listings) Check({l.words, [] {}});
 }
 
 // With the middleware on, the same listings, and the rows that hand the whole
