@@ -1,10 +1,13 @@
 // strlib: text checks and conversions, bounded copy and format helpers.
 #include "strlib.h"
 
+#include <sys/types.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -874,6 +877,153 @@ std::string StrShowControls(std::string_view text)
         out += kHex[c & 0x0F];
     }
     return out;
+}
+
+namespace {
+
+// One conversion of ours with its single argument, appended to out. False
+// when printf fails or the text would pass `limit` bytes (counted from base).
+template <typename T>
+bool AppendOne(std::string& out, size_t base, size_t limit, const std::string& spec, T value)
+{
+    const int n = std::snprintf(nullptr, 0, spec.c_str(), value);
+    if (n < 0 || out.size() - base + static_cast<size_t>(n) > limit) return false;
+    const size_t at = out.size();
+    out.resize(at + static_cast<size_t>(n) + 1);
+    std::snprintf(out.data() + at, static_cast<size_t>(n) + 1, spec.c_str(), value);
+    out.resize(at + static_cast<size_t>(n));
+    return true;
+}
+
+}  // namespace
+
+bool StrVFormatShown(std::string& out, size_t limit, bool endsLine, const char* format, va_list args)
+{
+    if (format == nullptr) return false;
+    const size_t base = out.size();
+    va_list ap;
+    va_copy(ap, args);
+    bool ok = true;
+    for (const char* p = format; *p != '\0' && ok;) {
+        if (*p != '%') {
+            const char* next = std::strchr(p, '%');
+            const size_t n = next != nullptr ? static_cast<size_t>(next - p) : std::strlen(p);
+            if (out.size() - base + n > limit) {
+                ok = false;
+                break;
+            }
+            out.append(p, n);
+            p += n;
+            continue;
+        }
+        ++p;
+        if (*p == '%') {
+            out += '%';
+            ++p;
+            continue;
+        }
+        std::string spec = "%";
+        while (*p != '\0' && std::strchr("-+ #0", *p) != nullptr) spec += *p++;
+        if (*p == '*') {
+            spec += std::to_string(va_arg(ap, int));  // a negative width is the '-' flag
+            ++p;
+        } else {
+            while (*p >= '0' && *p <= '9') spec += *p++;
+        }
+        bool hasPrecision = false;
+        long precision = 0;
+        if (*p == '.') {
+            ++p;
+            hasPrecision = true;
+            if (*p == '*') {
+                precision = va_arg(ap, int);
+                hasPrecision = precision >= 0;  // a negative precision is taken as omitted
+                ++p;
+            } else {
+                while (*p >= '0' && *p <= '9') precision = std::min<long>(precision * 10 + (*p++ - '0'), INT_MAX);
+            }
+        }
+        std::string length;
+        while (*p != '\0' && std::strchr("hljztL", *p) != nullptr) length += *p++;
+        const char conv = *p;
+        if (conv == '\0') {
+            ok = false;
+            break;
+        }
+        ++p;
+        const std::string numeric = spec + (hasPrecision ? "." + std::to_string(precision) : "") + length + conv;
+        switch (conv) {
+            case 's': {
+                if (!length.empty()) {
+                    ok = false;
+                    break;
+                }
+                const char* text = va_arg(ap, const char*);
+                if (text == nullptr) text = "(null)";
+                size_t n = hasPrecision ? strnlen(text, static_cast<size_t>(precision)) : std::strlen(text);
+                // A CR that ends the text of a line printer is its CR LF line end.
+                const bool lineEnd =
+                    endsLine && *p == '\0' && spec.find('-') == std::string::npos && n > 0 && text[n - 1] == '\r';
+                if (lineEnd) --n;
+                std::string shown = StrShowControls({text, n});
+                if (lineEnd) shown += '\r';
+                ok = AppendOne(out, base, limit, spec + "s", shown.c_str());
+                break;
+            }
+            case 'c': {
+                if (!length.empty()) {
+                    ok = false;
+                    break;
+                }
+                const char one = static_cast<char>(va_arg(ap, int));
+                ok = AppendOne(out, base, limit, spec + "s", StrShowControls({&one, 1}).c_str());
+                break;
+            }
+            case 'd':
+            case 'i':
+                if (length.empty() || length == "h" || length == "hh") ok = AppendOne(out, base, limit, numeric, va_arg(ap, int));
+                else if (length == "l") ok = AppendOne(out, base, limit, numeric, va_arg(ap, long));
+                else if (length == "ll") ok = AppendOne(out, base, limit, numeric, va_arg(ap, long long));
+                else if (length == "j") ok = AppendOne(out, base, limit, numeric, va_arg(ap, intmax_t));
+                else if (length == "z") ok = AppendOne(out, base, limit, numeric, va_arg(ap, ssize_t));
+                else if (length == "t") ok = AppendOne(out, base, limit, numeric, va_arg(ap, ptrdiff_t));
+                else ok = false;
+                break;
+            case 'o':
+            case 'u':
+            case 'x':
+            case 'X':
+                if (length.empty() || length == "h" || length == "hh") ok = AppendOne(out, base, limit, numeric, va_arg(ap, unsigned));
+                else if (length == "l") ok = AppendOne(out, base, limit, numeric, va_arg(ap, unsigned long));
+                else if (length == "ll") ok = AppendOne(out, base, limit, numeric, va_arg(ap, unsigned long long));
+                else if (length == "j") ok = AppendOne(out, base, limit, numeric, va_arg(ap, uintmax_t));
+                else if (length == "z") ok = AppendOne(out, base, limit, numeric, va_arg(ap, size_t));
+                else if (length == "t") ok = AppendOne(out, base, limit, numeric, va_arg(ap, ptrdiff_t));
+                else ok = false;
+                break;
+            case 'e':
+            case 'E':
+            case 'f':
+            case 'F':
+            case 'g':
+            case 'G':
+            case 'a':
+            case 'A':
+                if (length.empty() || length == "l") ok = AppendOne(out, base, limit, numeric, va_arg(ap, double));
+                else if (length == "L") ok = AppendOne(out, base, limit, numeric, va_arg(ap, long double));
+                else ok = false;
+                break;
+            case 'p':
+                ok = length.empty() && AppendOne(out, base, limit, numeric, va_arg(ap, void*));
+                break;
+            default:  // %n writes through a pointer; nothing of ours asks for it
+                ok = false;
+                break;
+        }
+    }
+    va_end(ap);
+    if (!ok) out.resize(base);
+    return ok;
 }
 
 bool StrWordUnquotable(std::string_view word)

@@ -160,6 +160,17 @@ uint32_t StrIsValidIPv6Address(const char* text);
 // is kept as the line end it is. Other bytes pass as they are.
 std::string StrShowControls(std::string_view text);
 
+// The one way such text reaches a terminal or a listing: vsnprintf, except
+// that every string (%s) and character (%c) argument is shown through
+// StrShowControls. The format is the caller's own literal and passes as it
+// is (its "\r" progress wipes stay controls). With endsLine (the printer adds
+// the LF), a CR that ends the last argument at the end of the text is kept as
+// the CR LF line end it becomes. Appends to out; false (out as it was) for a
+// conversion that is not supported here (%n, %ls, %lc, positional forms) or
+// when the text would grow beyond `limit` bytes.
+bool StrVFormatShown(std::string& out, size_t limit, bool endsLine, const char* format, va_list args)
+    __attribute__((format(printf, 4, 0)));
+
 // True when a word given by the user cannot reach the Kiv as one word: its
 // command parsers have no escape for '"', and control characters other than
 // the tab are not text.

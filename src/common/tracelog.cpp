@@ -10,10 +10,13 @@
 #include <cstring>
 #include <fcntl.h>
 #include <new>
+#include <string>
 #include <string_view>
 #include <sys/times.h>
 #include <unistd.h>
 #include <vector>
+
+#include "strlib.h"
 
 namespace {
 
@@ -121,37 +124,37 @@ uint32_t GetTickCount()
     return static_cast<uint32_t>(static_cast<uint64_t>(ticks) * 10u);
 }
 
+// The trace shows what the Kiv answered: its %s and %c arguments pass the
+// Kiv-text filter like every other line korvex prints.
 void TraceLogMessage(uint32_t level, const char* format, ...)
 {
     if (!Enabled(level) || format == nullptr) {
         return;
     }
     const int savedErrno = errno;
-    std::vector<char> buffer;
+    std::string text;
+    bool ok = false;
     try {
-        buffer.assign(TRACE_MESSAGE_SIZE, '\0');
+        if (g_timeStamps.load() != 0) {
+            std::array<char, 16> stamp{};
+            std::snprintf(stamp.data(), stamp.size(), "%08u ", GetTickCount());
+            text = stamp.data();
+        }
+        va_list args;
+        va_start(args, format);
+        // A message that does not fit TRACE_MESSAGE_SIZE with its NUL is dropped whole.
+        ok = StrVFormatShown(text, TRACE_MESSAGE_SIZE - 1 - text.size(), false, format, args);
+        va_end(args);
     } catch (const std::bad_alloc&) {
-        errno = savedErrno;
-        return;
+        ok = false;
     }
-    size_t used = 0;
-    if (g_timeStamps.load() != 0) {
-        int n = std::snprintf(buffer.data(), buffer.size(), "%08u ", GetTickCount());
-        used = n > 0 ? static_cast<size_t>(n) : 0;
-    }
-    va_list args;
-    va_start(args, format);
-    int n = std::vsnprintf(buffer.data() + used, buffer.size() - used, format, args);
-    va_end(args);
-    // A message that does not fit with its NUL is dropped whole.
-    if (n >= 0 && used + static_cast<size_t>(n) < buffer.size()) {
-        const size_t length = used + static_cast<size_t>(n);
+    if (ok) {
         const uint32_t target = g_target.load();
         if ((target & TRACE_TARGET_STDOUT) != 0) {
-            std::fwrite(buffer.data(), 1, length, stdout);
+            std::fwrite(text.data(), 1, text.size(), stdout);
         }
         if ((target & TRACE_TARGET_FILE) != 0) {
-            AppendToTraceFile(buffer.data(), length);
+            AppendToTraceFile(text.data(), text.size());
         }
     }
     errno = savedErrno;

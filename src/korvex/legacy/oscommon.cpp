@@ -8,9 +8,17 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 #include <utility>
 
+#include "strlib.h"
+
 namespace libkiv {
+
+namespace {
+constexpr size_t kTraceLineSize = 1024;           // a line as the trace prints it, NUL included
+constexpr size_t kTraceFormatLimit = 64 * 1024;   // what is formatted before the cut
+}  // namespace
 
 OSCommonTrace tracelog;
 
@@ -70,14 +78,17 @@ int OSCommonTrace::LogMessage(uint32_t component, uint32_t level, const char* fo
     if (!lock_) lock_.reset(new (std::nothrow) OSCommonCriticalSection);
     if (lock_) lock_->lock();
     int saved = errno;
-    int head = std::snprintf(line_, sizeof line_, "%08u ", OSCommonGetTickCount());
-    if (head > 0 && static_cast<size_t>(head) < sizeof line_) {
-        va_list ap;
-        va_start(ap, format);
-        std::vsnprintf(line_ + head, sizeof line_ - static_cast<size_t>(head), format, ap);
-        va_end(ap);
-    }
-    std::fputs(line_, stdout);
+    // A line of the access library's trace may carry the Kiv's answer: its
+    // arguments pass the Kiv-text filter. The line keeps its 1,023-byte cut.
+    char head[16] = {};
+    std::snprintf(head, sizeof head, "%08u ", OSCommonGetTickCount());
+    std::string line(head);
+    va_list ap;
+    va_start(ap, format);
+    StrVFormatShown(line, kTraceFormatLimit, false, format, ap);
+    va_end(ap);
+    if (line.size() > kTraceLineSize - 1) line.resize(kTraceLineSize - 1);
+    std::fputs(line.c_str(), stdout);
     std::fflush(stdout);
     errno = saved;
     if (lock_) lock_->unlock();

@@ -49,7 +49,6 @@ public:
 
 private:
     std::unique_ptr<OSCommonCriticalSection> lock_;   // created with the first message
-    char line_[1024] = {};
     uint32_t levelMask_ = 0;
     uint32_t componentMask_ = 0;
     uint32_t target_ = 1;

@@ -437,10 +437,10 @@ int check_msg_level(const char* text, uint32_t* mask)
 int vaviz_cmd_exit_msg(int status, const char* answer)
 {
     if (status == 0) {
-        vaviz_msg_kiv(VAVIZ_MSG_OUT, answer);
+        vaviz_msg(VAVIZ_MSG_OUT, answer);
     } else {
         vaviz_msgf(VAVIZ_MSG_ERR, "%s Firmware: ", g_hdr);
-        vaviz_msg_kiv(VAVIZ_MSG_ERR, answer);
+        vaviz_msg(VAVIZ_MSG_ERR, answer);
     }
     return status;
 }

@@ -52,10 +52,11 @@ int send_rec_cmd(const char* command, char* answer, int* status);
 int vaviz_tp_init(const _TAMB_TRANSPORT_INFO* session);
 int vaviz_tp_close();
 int vaviz_tp_err_msg(int code);
+// Every line the command set shows goes through these two: the text of
+// vaviz_msg and the %s and %c arguments of vaviz_msgf may be the Kiv's, and
+// their control characters other than newline and tab show as \xNN. Only
+// vaviz_msgf's own format (a literal) carries controls such as a "\r" wipe.
 int vaviz_msg(uint32_t level, const char* text);
-// A text of the Kiv's (an answer, a log page, a value), with its control
-// characters other than newline and tab shown as \xNN.
-int vaviz_msg_kiv(uint32_t level, const char* text);
 int vaviz_msgf(uint32_t level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 int vaviz_getfile(const char* localPath, const char* remoteName);
 int vaviz_putfile(const char* localPath, const char* remoteName);

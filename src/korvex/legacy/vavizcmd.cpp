@@ -214,7 +214,7 @@ int CountNames(uint32_t mask)
     return n;
 }
 
-void PrintAnswerText(const char* text) { vaviz_msg_kiv(VAVIZ_MSG_OUT, text); }
+void PrintAnswerText(const char* text) { vaviz_msg(VAVIZ_MSG_OUT, text); }
 
 }  // namespace
 
@@ -346,7 +346,7 @@ int displayCommandExtensions()
         std::memset(description, 0, sizeof description);
         p = cmdtableParseCommandAndDesc(p, command, description);
         if (cmdTableKnownCommand(command)) continue;
-        Out(StrShowControls(Padded(command) + " -- " + description));
+        Out(Padded(command) + " -- " + description);
     }
     return 0;
 }

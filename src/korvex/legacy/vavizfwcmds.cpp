@@ -387,7 +387,7 @@ int vaviz_cmd_setkiv(int argc, char** argv)
         if (selected[i])
             if (int rc = CopyHostItem(i, displayOnly, report); rc != 0) return rc;
     vaviz_msg(VAVIZ_MSG_OUT, displayOnly ? "\nReading Host parameters only:\n" : "\nHost parameters written to KIV:\n");
-    vaviz_msg_kiv(VAVIZ_MSG_OUT, report.c_str());
+    vaviz_msg(VAVIZ_MSG_OUT, report.c_str());
     return 0;
 }
 
@@ -486,9 +486,9 @@ int vaviz_cmd_vreldump(int argc, char** argv)
             if (pLibkiv) pLibkiv->tambGetErrorMessage(rc, error, kErrorTextMax);
             error[kErrorTextMax] = '\0';
             vaviz_msgf(VAVIZ_MSG_ERR, "%s\n", error);
-            vaviz_msg_kiv(VAVIZ_MSG_ERR, text);
+            vaviz_msg(VAVIZ_MSG_ERR, text);
         } else if (!path) {
-            vaviz_msg_kiv(VAVIZ_MSG_OUT, text);
+            vaviz_msg(VAVIZ_MSG_OUT, text);
         }
         if (path && !file.Write(text)) {
             vaviz_msgf(VAVIZ_MSG_ERR, "%s ERROR: writing dump file.\n", g_hdr);

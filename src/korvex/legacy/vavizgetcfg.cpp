@@ -368,7 +368,7 @@ int getconfigDisplayGroup(const char* name, int index)
         if (!(o.type & SPCMP_TYPE_CONFIG) || vavizCfgSecret(o.type, o.name) || std::strcmp(o.name, "UNKNOWN") == 0)
             continue;
         vaviz_msgf(VAVIZ_MSG_OUT, (o.access & SPCMP_ACCESS_WRITE) ? "%s=%s\n" : "# %s=%s\n", o.name,
-                   StrShowControls(o.value).c_str());
+                   o.value);
         shown = true;
     }
     if (!shown) vaviz_msg(VAVIZ_MSG_OUT, "Specified group has no viewable objects\n");

@@ -123,10 +123,10 @@ bool vavizMorePrompt()
     vaviz_msg(VAVIZ_MSG_OUT, "[more]");
     int c = std::getchar();
     if (c == EOF || c == 'q' || c == 'Q') {
-        vaviz_msg(VAVIZ_MSG_OUT, "\r       ");
+        vaviz_msgf(VAVIZ_MSG_OUT, "\r       ");
         return false;
     }
-    vaviz_msg(VAVIZ_MSG_OUT, "\r");
+    vaviz_msgf(VAVIZ_MSG_OUT, "\r");
     return true;
 }
 
@@ -208,7 +208,7 @@ int vaviz_cmd_gettracelog(int argc, char** argv)
         VavizTraceSlice s = vavizTraceSlice(answer.data(), offset, page ? kPageLines : 0);
         if (!s.marker) break;
         total += s.lines;
-        if (!countOnly) vaviz_msg_kiv(VAVIZ_MSG_OUT, answer.data());
+        if (!countOnly) vaviz_msg(VAVIZ_MSG_OUT, answer.data());
         if (s.next == 0 || s.next == offset) break;
         // An offset asked before would only read the same slices again.
         if (!asked.insert(s.next).second) return NotAdvancing();
@@ -288,7 +288,7 @@ int vaviz_cmd_getkivlog(int argc, char** argv)
         if (answer.status != 0) return vaviz_cmd_exit_msg(answer.status, answer.data());
         long records = 0;
         if (!vavizKivlogTrailer(answer.data(), &next, &records)) return NotAdvancing();
-        vaviz_msg_kiv(VAVIZ_MSG_OUT, answer.data());
+        vaviz_msg(VAVIZ_MSG_OUT, answer.data());
         if (records == 0) break;
         total += records;
         if (count > 0 && count >= records) {
@@ -388,7 +388,7 @@ int vaviz_cmd_getsel(int argc, char** argv)
             vaviz_msgf(VAVIZ_MSG_ERR, "%s ERROR: can't get number of log entry.\n", g_hdr);
             return 255;
         }
-        vaviz_msg_kiv(VAVIZ_MSG_OUT, answer.data());
+        vaviz_msg(VAVIZ_MSG_OUT, answer.data());
         // A page without records while some remain would be asked again forever.
         if (returned == 0) return NotAdvancing();
         total += returned;
@@ -426,10 +426,10 @@ int vaviz_cmd_coredump(int, char**)
         if (answer.status != 0) return vaviz_cmd_exit_msg(answer.status, answer.data());
         unsigned long next = 0;
         if (!vavizNextRecord(answer.data(), &next)) {
-            vaviz_msg_kiv(VAVIZ_MSG_OUT, answer.data());
+            vaviz_msg(VAVIZ_MSG_OUT, answer.data());
             return 0;
         }
-        vaviz_msg_kiv(VAVIZ_MSG_OUT, answer.data());
+        vaviz_msg(VAVIZ_MSG_OUT, answer.data());
         if (next == 0) return 0;
         if (!asked.insert(next).second || asked.size() > kMaxSlices) return NotAdvancing();
         at = next;

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "oslib.h"
@@ -57,9 +58,14 @@ int vaviz_tp_err_msg(int code)
     return vaviz_tp_err_dflt(code);
 }
 
-int vaviz_msg(uint32_t level, const char* text)
+namespace {
+
+// Longest formatted line (a log page through "%s" fits with room to spare).
+constexpr size_t VAVIZ_MSG_LIMIT = 4u << 20;
+
+// Screen and log file by level; the text is already fit for a terminal.
+void WriteByLevel(uint32_t level, const char* text)
 {
-    if (!text) return 0;
     if (level & g_verbo) {
         std::fputs(text, stdout);
         std::fflush(stdout);
@@ -68,27 +74,27 @@ int vaviz_msg(uint32_t level, const char* text)
         std::fputs(text, g_fp);
         std::fflush(g_fp);
     }
+}
+
+}  // namespace
+
+// The whole text may be the Kiv's: it is shown through the Kiv-text filter.
+int vaviz_msg(uint32_t level, const char* text)
+{
+    if (!text) return 0;
+    WriteByLevel(level, StrShowControls(text).c_str());
     return 0;
 }
 
-int vaviz_msg_kiv(uint32_t level, const char* text)
-{
-    if (!text) return 0;
-    return vaviz_msg(level, StrShowControls(text).c_str());
-}
-
+// The format is ours and passes as it is; its arguments go through the filter.
 int vaviz_msgf(uint32_t level, const char* format, ...)
 {
-    va_list ap, copy;
+    va_list ap;
     va_start(ap, format);
-    va_copy(copy, ap);
-    int n = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    if (n >= 0) {
-        std::vector<char> text(static_cast<size_t>(n) + 1);
-        if (StrVFormatBounded(text.data(), text.size(), format, ap)) vaviz_msg(level, text.data());
-    }
+    std::string text;
+    const bool ok = StrVFormatShown(text, VAVIZ_MSG_LIMIT, false, format, ap);
     va_end(ap);
+    if (ok) WriteByLevel(level, text.c_str());
     return 0;
 }
 

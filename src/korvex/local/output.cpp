@@ -5,9 +5,10 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 #include <string_view>
-#include <vector>
 
+#include "strlib.h"
 #include "tracelog.h"
 
 const char* const KORVEX_GENERIC_REFUSAL =
@@ -22,35 +23,31 @@ uint32_t g_lineEndMode = KORVEX_OUTPUT_MODE_CRLF;
 
 const char* LineEnd() { return g_lineEndMode == KORVEX_OUTPUT_MODE_CRLF ? "\r\n" : "\n"; }
 
-// One formatted text in a heap buffer of KORVEX_PRINT_BUFFER_SIZE bytes.
-// Empty when the buffer cannot be had or the text would not fit in it (a text
-// is never cut: it is dropped with a trace line instead).
+// One formatted text of at most KORVEX_PRINT_BUFFER_SIZE - 1 bytes, its
+// string and character arguments shown through the Kiv-text filter: they may
+// hold what the Kiv, the middleware or a peer sent. Empty when the text would
+// not fit (a text is never cut: it is dropped with a trace line instead).
 class Formatted {
 public:
-    Formatted(const char* prefix, const char* format, va_list args)
+    Formatted(const char* prefix, bool endsLine, const char* format, va_list args)
     {
         try {
-            buf_.assign(KORVEX_PRINT_BUFFER_SIZE, '\0');
+            text_ = prefix;
+            ok_ = StrVFormatShown(text_, KORVEX_PRINT_BUFFER_SIZE - 1 - text_.size(), endsLine, format, args);
         } catch (const std::bad_alloc&) {
-            return;
+            ok_ = false;
         }
-        size_t pre = std::strlen(prefix);
-        std::memcpy(buf_.data(), prefix, pre);
-        int n = std::vsnprintf(buf_.data() + pre, buf_.size() - pre, format, args);
-        if (n < 0 || static_cast<size_t>(n) >= buf_.size() - pre) {
+        if (!ok_) {
+            text_.clear();
             TraceLogMessage(TRACE_LEVEL_ERROR, "ERROR: %s [%d]: output text too long, not printed\n", TRACE_FILE,
                             __LINE__);
-            return;
         }
-        len_ = pre + static_cast<size_t>(n);
-        ok_ = true;
     }
     bool ok() const { return ok_; }
-    std::string_view text() const { return {buf_.data(), len_}; }
+    std::string_view text() const { return text_; }
 
 private:
-    std::vector<char> buf_;
-    size_t len_ = 0;
+    std::string text_;
     bool ok_ = false;
 };
 
@@ -84,7 +81,7 @@ void AppendLine(std::string_view text)
 
 void PrintLine(FILE* stream, const char* prefix, const char* format, va_list args)
 {
-    Formatted f(prefix, format, args);
+    Formatted f(prefix, true, format, args);
     if (!f.ok()) return;
     if (g_outputBuffer) AppendLine(f.text());
     else WriteStream(stream, f.text(), true);
@@ -114,7 +111,7 @@ int KorvexPrintNoNewline(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    Formatted f("", format, args);
+    Formatted f("", false, format, args);
     va_end(args);
     if (!f.ok()) return 1;
     if (!g_outputBuffer) {

@@ -2,6 +2,12 @@
 // notes to standard output, failures with "ERROR: " in front to standard
 // error, each flushed at once so that the two streams interleave in call
 // order. A host that wants to collect the output sets an output buffer.
+//
+// The format is the caller's own literal; every %s and %c argument is shown
+// through the Kiv-text filter (StrShowControls: control characters other than
+// newline and tab as "\xNN"). Text of the Kiv, the middleware or a peer is
+// therefore printed as an argument ("%s"), never as the format, and never
+// written to the streams by other means.
 #pragma once
 
 #include <cstdint>

@@ -377,7 +377,7 @@ int RunConnected(XMLHTTP_CONTEXT*& ctx, RemoteOptions& o, int words, char** word
         PrintExchangeFailure(*ctx, rc);
         return 1;
     }
-    if (output[0]) KorvexPrint("%s", StrShowControls(output.get()).c_str());
+    if (output[0]) KorvexPrint("%s", output.get());
     return static_cast<int>(code);
 }
 

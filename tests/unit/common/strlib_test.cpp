@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/types.h>
+
 #include <array>
+#include <cstdarg>
 #include <cerrno>
 #include <functional>
 #include <climits>
@@ -445,6 +448,77 @@ TEST(StrShowControls, ControlBytesShowAsHexOthersPass)
         {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(StrShowControls(c.in), c.out) << c.in;
+}
+
+namespace {
+
+// StrVFormatShown through a variadic front; "<failed>" when it refuses.
+std::string Shown(size_t limit, bool endsLine, const char* format, ...) __attribute__((format(printf, 3, 4)));
+std::string Shown(size_t limit, bool endsLine, const char* format, ...)
+{
+    std::string out = "<";
+    va_list args;
+    va_start(args, format);
+    const bool ok = StrVFormatShown(out, limit, endsLine, format, args);
+    va_end(args);
+    if (!ok) return out == "<" ? "<failed>" : "<failed, out changed>";
+    return out.substr(1);
+}
+
+}  // namespace
+
+// The arguments are the Kiv's and go through the filter; the format is ours
+// and keeps its controls; every other conversion is printf's.
+TEST(StrVFormatShown, ArgumentsFilteredFormatAndNumbersAsPrintf)
+{
+    const char* esc = "a\x1b[2Jb";
+    const char bel = '\a';
+    const char* volatile none = nullptr;  // the compiler would refuse a visible null
+    struct Case {
+        std::string got, want;
+    } const cases[] = {
+        {Shown(100, false, "%s", esc), "a\\x1b[2Jb"},
+        {Shown(100, false, "\r%5s\r[%s]", "", esc), "\r     \r[a\\x1b[2Jb]"},
+        {Shown(100, false, "%-8s|%8s|", "tab\t", "x\x7f"), "tab\t    |   x\\x7f|"},
+        {Shown(100, false, "%*s|%-*s|", 4, "a", 3, "b"), "   a|b  |"},
+        {Shown(100, false, "%.3s|%.*s|%.*s", "abcdef", 2, "\x01xyz", -1, "all"), "abc|\\x01x|all"},
+        {Shown(100, false, "%c%c%3c", 'k', bel, '\n'), "k\\x07  \n"},
+        {Shown(100, false, "%d %i %hd %ld %lld %zd", -1, 2, static_cast<short>(-3), -4L, -5LL,
+               static_cast<ssize_t>(-6)),
+         "-1 2 -3 -4 -5 -6"},
+        {Shown(100, false, "%u %05x %#X %lu %llo %zu %hhu", 7u, 0xabu, 0xCDu, 8UL, 8ULL, static_cast<size_t>(9),
+               static_cast<unsigned char>(10)),
+         "7 000ab 0XCD 8 10 9 10"},
+        {Shown(100, false, "%5.2f %e %g %Lg %%", 3.14159, 1.0, 0.5, 2.0L), " 3.14 1.000000e+00 0.5 2 %"},
+        {Shown(100, false, "%s", none), "(null)"},
+        {Shown(100, false, "caf\xc3\xa9 %s", "\xff\t"), "caf\xc3\xa9 \xff\t"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
+}
+
+TEST(StrVFormatShown, LineEndCrKeptOnlyAtTheEndOfALinePrinter)
+{
+    EXPECT_EQ(Shown(100, true, "%s", "line\r"), "line\r");
+    EXPECT_EQ(Shown(100, false, "%s", "line\r"), "line\\x0d");      // no LF follows
+    EXPECT_EQ(Shown(100, true, "%s|", "line\r"), "line\\x0d|");     // not the end of the text
+    EXPECT_EQ(Shown(100, true, "%-8s", "ab\r"), "ab\\x0d  ");       // padding follows it
+    EXPECT_EQ(Shown(100, true, "%s", "\x1b\r\r"), "\\x1b\\x0d\r");
+    EXPECT_EQ(Shown(100, true, "%s", "a\r\nb"), "a\r\nb");
+}
+
+TEST(StrVFormatShown, RefusedConversionsAndLimitLeaveTheTextAsItWas)
+{
+    int written = 0;
+    EXPECT_EQ(Shown(100, false, "%s%n", "x", &written), "<failed>");
+    EXPECT_EQ(written, 0);
+    EXPECT_EQ(Shown(100, false, "%ls", L"wide"), "<failed>");
+    const char* trailing = "%";  // not a literal, or the compiler refuses it first
+    EXPECT_EQ(Shown(100, false, trailing, 1), "<failed>");
+    EXPECT_EQ(Shown(5, false, "%s", "abcde"), "abcde");
+    EXPECT_EQ(Shown(5, false, "%s", "abcdef"), "<failed>");
+    EXPECT_EQ(Shown(5, false, "ab%s", "\x1b"), "<failed>");      // counted as shown: \x1b is 4 bytes
+    EXPECT_EQ(Shown(5, false, "abcdef"), "<failed>");
+    EXPECT_EQ(Shown(5, false, "%99d", 1), "<failed>");
 }
 
 TEST(StrWordUnquotable, QuotesAndControlsOtherThanTab)

@@ -39,6 +39,30 @@ TEST(OutputStreams, SeparatorsPrefixAndLiteralText)
     EXPECT_EQ(s.err, "ERROR: Invalid subcommand specified.\nERROR: %d\n");
 }
 
+// What the Kiv sent reaches the terminal as \xNN on every printer; our own
+// format keeps its controls (the progress wipe) and a line's CR LF end.
+TEST(OutputStreams, ArgumentsShowControlsFormatKeepsItsOwn)
+{
+    const char* hostile = "user\x1b[2J\a\x7f\tname\xc3\xa9";
+    Streams s = Capture([&] {
+        KorvexPrint("%s", hostile);
+        KorvexPrint("%-10s = %s", "Label", "\x1b]0;x\x07");
+        KorvexPrint("%s", "crlf line\r");
+        KorvexPrintNoNewline("\r%5s\r%s", "", hostile);
+        KorvexPrintNoNewline("%s", "cr\r");
+        KorvexPrint("%c", '\x1b');
+        KorvexError("%s", hostile);
+    });
+    EXPECT_EQ(s.out,
+              "user\\x1b[2J\\x07\\x7f\tname\xc3\xa9\n"
+              "Label      = \\x1b]0;x\\x07\n"
+              "crlf line\r\n"
+              "\r     \ruser\\x1b[2J\\x07\\x7f\tname\xc3\xa9"
+              "cr\\x0d"
+              "\\x1b\n");
+    EXPECT_EQ(s.err, "ERROR: user\\x1b[2J\\x07\\x7f\tname\xc3\xa9\n");
+}
+
 TEST(OutputStreams, TextLongerThanTheFormatBufferIsDroppedWhole)
 {
     std::string big(KORVEX_PRINT_BUFFER_SIZE, 'x');

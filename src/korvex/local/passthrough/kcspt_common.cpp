@@ -247,7 +247,7 @@ int SaveDownload(const char* path, const uint8_t* data, size_t size, const char*
 int FileReply(const Reply& reply, const char* success)
 {
     if (reply.HasError()) {
-        KorvexPrint("%s", StrShowControls(reply.text()).c_str());
+        KorvexPrint("%s", reply.text());
         return KORVEX_FAILURE;
     }
     if (success != nullptr) {

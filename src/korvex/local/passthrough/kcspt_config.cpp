@@ -122,7 +122,7 @@ bool LocallyRefused(KorvexExecutionContext* context, const char* group, const ch
 }
 
 // Ends the progress line of a section.
-void ClearProgress() { KorvexPrintNoNewline("%s", kClearLine); }
+void ClearProgress() { KcsPtClearLine(); }
 
 // The line the reader refused last, for its message.
 uint32_t g_refusedLine = 0;
@@ -248,7 +248,7 @@ int KcsPtConfigSection(KorvexExecutionContext* context, IniSection* section, int
     }
     if (reply.HasError()) {
         // The firmware refused objects of the section.
-        KorvexPrint("%s", StrShowControls(reply.text()).c_str());
+        KorvexPrint("%s", reply.text());
         return KORVEX_FAILURE;
     }
     return KORVEX_SUCCESS;
@@ -379,6 +379,6 @@ int KcsPtConfig(KorvexExecutionContext* context, int argc, char** argv)
         ReportStatus(status);
         return static_cast<int>(status);
     }
-    KorvexPrint("%s", StrShowControls(reply.text()).c_str());
+    KorvexPrint("%s", reply.text());
     return reply.HasError() ? KORVEX_FAILURE : KORVEX_SUCCESS;
 }

@@ -26,7 +26,7 @@ int Answer(uint32_t status, const Reply& reply, VersionTest test)
                     "the KORVEX Command Line Reference Guide");
         return KORVEX_FAILURE;
     }
-    KorvexPrint("%s", StrShowControls(reply.text()).c_str());
+    KorvexPrint("%s", reply.text());
     // A refusal of the firmware is printed as it came and is a failure.
     return reply.HasError() ? KORVEX_FAILURE : KORVEX_SUCCESS;
 }

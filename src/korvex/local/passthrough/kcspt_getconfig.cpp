@@ -86,12 +86,12 @@ int KcsPtGetconfig(KorvexExecutionContext* /*context*/, int argc, char** argv)
         command.Word("getconfig -f config -g").Word(group);
         const uint32_t status = Send(command, reply);
         if (status != 0) {
-            KorvexPrintNoNewline("%s", kClearLine);
+            KcsPtClearLine();
             ReportStatus(status);
             return static_cast<int>(status);
         }
         OSSleep(kGroupPauseMs);
-        KorvexPrintNoNewline("%s", kClearLine);
+        KcsPtClearLine();
         if (strstr(reply.text(), "ERROR:") != nullptr) {
             KorvexError("The configuration of group %s could not be read; it is left out of the file.",
                         group.c_str());

@@ -45,12 +45,12 @@ bool PrintPaged(const char* text, uint32_t& lines)
         std::string line(rest.substr(0, end));
         rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        KorvexPrint("%s", StrShowControls(line).c_str());
+        KorvexPrint("%s", line.c_str());
         lines += line.size() >= kLongLine ? 2 : 1;
         if (lines > kScreenLines && isatty(STDOUT_FILENO) == 1) {
             KorvexPrintNoNewline("[more]");
             const int key = getch();
-            KorvexPrintNoNewline("%s", kClearLine);
+            KcsPtClearLine();
             if (key == 'q' || key == 'Q') return false;
             lines = 0;
         }
@@ -116,7 +116,7 @@ int KcsPtGetlog(KorvexExecutionContext* context, int argc, char** argv, const ch
     uint32_t total = 0;
     if (reply.HasError() || !KcsPtLogCount(reply.text(), &total)) {
         // Not a count: the firmware's answer is all there is to show.
-        KorvexPrint("%s", StrShowControls(reply.text()).c_str());
+        KorvexPrint("%s", reply.text());
         return KORVEX_FAILURE;
     }
     if (o.start->count > 0 && static_cast<uint32_t>(o.start->ival[0]) > total) {
@@ -154,11 +154,11 @@ int KcsPtGetlog(KorvexExecutionContext* context, int argc, char** argv, const ch
             return static_cast<int>(status);
         }
         if (reply.HasError()) {
-            KorvexPrint("%s", StrShowControls(reply.text()).c_str());
+            KorvexPrint("%s", reply.text());
             return KORVEX_FAILURE;
         }
         if (o.more->count == 0) {
-            KorvexPrint("%s", StrShowControls(reply.text()).c_str());
+            KorvexPrint("%s", reply.text());
         } else if (!PrintPaged(reply.text(), lines)) {
             break;
         }

@@ -67,6 +67,6 @@ int KcsPtPKSSHAuthKeyFileUpload(KorvexExecutionContext* /*context*/, int argc, c
         ReportStatus(status);
         return static_cast<int>(status);
     }
-    KorvexPrint("%s", StrShowControls(reply.text()).c_str());
+    KorvexPrint("%s", reply.text());
     return reply.HasError() ? KORVEX_FAILURE : KORVEX_SUCCESS;
 }

@@ -51,7 +51,7 @@ int KcsPtSslcertdownload(KorvexExecutionContext* /*context*/, int argc, char** a
         return saved;
     }
     if (!reply.Empty()) {
-        KorvexPrint("%s", StrShowControls(reply.text()).c_str());
+        KorvexPrint("%s", reply.text());
     }
     return KORVEX_SUCCESS;
 }

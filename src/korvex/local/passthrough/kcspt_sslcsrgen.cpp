@@ -50,7 +50,7 @@ int KcsPtSslcsrgen(KorvexExecutionContext* /*context*/, int argc, char** argv)
         if (reply.HasError() || reply.Empty()) {
             return FileReply(reply, nullptr);
         }
-        KorvexPrint("%s", StrShowControls(reply.text()).c_str());
+        KorvexPrint("%s", reply.text());
         return KORVEX_SUCCESS;
     }
 
@@ -59,7 +59,7 @@ int KcsPtSslcsrgen(KorvexExecutionContext* /*context*/, int argc, char** argv)
         CsrCommand(command, "-g", type);
         KorvexPrintNoNewline("Generating CSR. Please wait...");
         const uint32_t rc = Send(command, reply);
-        KorvexPrintNoNewline("%s", kClearLine);
+        KcsPtClearLine();
         if (rc != 0) {
             return static_cast<int>(rc);
         }
@@ -67,7 +67,7 @@ int KcsPtSslcsrgen(KorvexExecutionContext* /*context*/, int argc, char** argv)
             return FileReply(reply, nullptr);
         }
         if (!f) {
-            if (!reply.Empty()) KorvexPrint("%s", StrShowControls(reply.text()).c_str());
+            if (!reply.Empty()) KorvexPrint("%s", reply.text());
             return KORVEX_SUCCESS;
         }
     }

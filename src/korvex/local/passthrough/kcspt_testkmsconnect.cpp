@@ -28,11 +28,11 @@ int KcsPtTestKmsConnectivity(KorvexExecutionContext* /*context*/, int argc, char
     }
     KorvexPrintNoNewline("Test connectivity is in progress. Please wait...");
     const uint32_t status = Send(command, reply);
-    KorvexPrintNoNewline("%s", kClearLine);
+    KcsPtClearLine();
     if (status != 0) {
         ReportStatus(status);
         return static_cast<int>(status);
     }
-    KorvexPrint("%s", StrShowControls(reply.text()).c_str());
+    KorvexPrint("%s", reply.text());
     return reply.HasError() ? KORVEX_FAILURE : KORVEX_SUCCESS;
 }

@@ -53,6 +53,6 @@ int KcsPtUsercertupload(KorvexExecutionContext* /*context*/, int argc, char** ar
     if (reply.HasError() || reply.Empty()) {
         return FileReply(reply, nullptr);
     }
-    KorvexPrint("%s", StrShowControls(reply.text()).c_str());
+    KorvexPrint("%s", reply.text());
     return KORVEX_SUCCESS;
 }

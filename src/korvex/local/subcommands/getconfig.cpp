@@ -87,7 +87,7 @@ void EmitLine(KorvexExecutionContext* context, const KorvexConfigMappingEntry& r
             line += ")";
         }
     }
-    KorvexPrint("%s", StrShowControls(line).c_str());
+    KorvexPrint("%s", line.c_str());
 }
 
 int CheckIndex(const KorvexConfigGroupEntry& group, uint16_t index, uint16_t limit, int notIndexedStatus)
@@ -375,9 +375,9 @@ void PrintLabelled(KorvexExecutionContext* context, const char* group, const cha
         if (prefix != nullptr && strcmp(value, "::") != 0 &&
             KorvexConfigReadProperty(context, path, prefix->className, prefix->property, sizeof length, length) ==
                 CIM_OK) {
-            KorvexPrint("%-18s = %s/%s", row.label, StrShowControls(value).c_str(), StrShowControls(length).c_str());
+            KorvexPrint("%-18s = %s/%s", row.label, value, length);
         } else {
-            KorvexPrint("%-18s = %s", row.label, StrShowControls(value).c_str());
+            KorvexPrint("%-18s = %s", row.label, value);
         }
         return;
     }
@@ -469,7 +469,7 @@ int KorvexGetConfigDisplayObject(KorvexExecutionContext* context, const char* gr
         return KORVEX_FAILURE;
     }
     if (labelMode == 0) {
-        KorvexPrint("%s", StrShowControls(value).c_str());
+        KorvexPrint("%s", value);
     } else {
         PrintLabelled(context, group, row->object, path, value);
     }

@@ -309,9 +309,9 @@ int KorvexShowSysinfo(KorvexExecutionContext* context, uint8_t sectionMask, bool
                 ShowSection(context, *section, noHeaders, hideBmc, report.back(), exitCode);
             }
         }
-        // The values are the Kiv's text: no control byte of theirs reaches the terminal.
+        // The values are the Kiv's text: the printer shows their control bytes as \xNN.
         for (const std::string& text : report) {
-            KorvexPrintNoNewline("%s", StrShowControls(text).c_str());
+            KorvexPrintNoNewline("%s", text.c_str());
         }
         if (!report.empty()) {
             KorvexPrint("%s", "");

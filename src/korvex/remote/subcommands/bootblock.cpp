@@ -24,10 +24,10 @@ int Run(XMLHTTP_CONTEXT* context, const char* command, const char* emptyFailure)
     uint32_t code = 1;
     bool sent = RemoteKorvexSend(context, command, out.get(), kBootblockBufferSize, &code);
     if (sent && code == 0) {
-        KorvexPrint("%s", StrShowControls(out.get()).c_str());
+        KorvexPrint("%s", out.get());
         return 0;
     }
-    if (out[0]) KorvexPrint("%s", StrShowControls(out.get()).c_str());
+    if (out[0]) KorvexPrint("%s", out.get());
     else KorvexError("%s", emptyFailure);
     return 1;
 }

@@ -91,7 +91,7 @@ int RemoteKorvexUpload(XMLHTTP_CONTEXT* context, const RemoteUpload& u)
 
 void RemoteKorvexReportCode(const char* output, uint32_t code)
 {
-    if (output && output[0]) KorvexPrint("%s", StrShowControls(output).c_str());
+    if (output && output[0]) KorvexPrint("%s", output);
     else KorvexError("Firmware failed request rc = %08x", code);
 }
 

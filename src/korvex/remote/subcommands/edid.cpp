@@ -47,10 +47,10 @@ int RemoteKorvexEdid(XMLHTTP_CONTEXT** context, int argc, char** argv)
     uint32_t code = 1;
     bool sent = RemoteKorvexSend(*context, "korvex edid update", out.get(), kEdidBufferSize, &code);
     if (sent && code == 0) {
-        KorvexPrint("%s", StrShowControls(out.get()).c_str());
+        KorvexPrint("%s", out.get());
         return 0;
     }
-    if (out[0]) KorvexPrint("%s", StrShowControls(out.get()).c_str());
+    if (out[0]) KorvexPrint("%s", out.get());
     else KorvexError("EDID update failed.");
     return 1;
 }

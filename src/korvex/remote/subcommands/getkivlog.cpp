@@ -52,11 +52,8 @@ bool PrintPaged(const char* page, uint32_t* shown)
             if (key == 'q' || key == 'Q') return false;
             *shown = 0;
         }
-        // The line's CR, if any, belongs to its line end (KorvexPrint adds the LF).
-        const bool cr = !line.empty() && line.back() == '\r';
-        std::string shown = StrShowControls(cr ? line.substr(0, line.size() - 1) : line);
-        if (cr) shown += '\r';
-        KorvexPrint("%s", shown.c_str());
+        // A CR that ends the line stays its line end (KorvexPrint adds the LF).
+        KorvexPrint("%s", std::string(line).c_str());
     }
     return true;
 }
@@ -112,7 +109,7 @@ int RemoteKorvexGetlog(XMLHTTP_CONTEXT** context, int argc, char** argv)
     uint32_t code = 1;
     if (!RemoteKorvexSend(*context, command.c_str(), reply.get(), kReplySize, &code)) return 1;
     if (code != 0) {
-        if (reply[0]) KorvexPrint("%s", StrShowControls(reply.get()).c_str());
+        if (reply[0]) KorvexPrint("%s", reply.get());
         return 1;
     }
     uint32_t records = 0;
@@ -150,10 +147,10 @@ int RemoteKorvexGetlog(XMLHTTP_CONTEXT** context, int argc, char** argv)
         code = 1;
         if (!RemoteKorvexSend(*context, command.c_str(), reply.get(), kReplySize, &code)) return 1;
         if (code != 0) {
-            if (reply[0]) KorvexPrint("%s", StrShowControls(reply.get()).c_str());
+            if (reply[0]) KorvexPrint("%s", reply.get());
             return 1;
         }
-        if (more->count == 0) KorvexPrintNoNewline("%s", StrShowControls(reply.get()).c_str());
+        if (more->count == 0) KorvexPrintNoNewline("%s", reply.get());
         else if (!PrintPaged(reply.get(), &shown)) return 0;
     }
     return 0;

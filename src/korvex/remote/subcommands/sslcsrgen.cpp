@@ -48,7 +48,7 @@ int RemoteKorvexSslcsrgen(XMLHTTP_CONTEXT** context, int argc, char** argv)
     uint32_t code = 1;
     if (s) {
         if (!run("-s", &code)) return 1;
-        if (out[0]) KorvexPrint("%s", StrShowControls(out.get()).c_str());
+        if (out[0]) KorvexPrint("%s", out.get());
         return code != 0 ? 1 : 0;
     }
     // The request is generated first; only a generated one is fetched.
@@ -57,12 +57,12 @@ int RemoteKorvexSslcsrgen(XMLHTTP_CONTEXT** context, int argc, char** argv)
     RemoteKorvexClearLine();
     if (!sent) return 1;
     if (code != 0 || !f) {
-        if (out[0]) KorvexPrint("%s", StrShowControls(out.get()).c_str());
+        if (out[0]) KorvexPrint("%s", out.get());
         return code != 0 ? 1 : 0;
     }
     if (!run("-f csrfile", &code)) return 1;
     if (code != 0) {
-        if (out[0]) KorvexPrint("%s", StrShowControls(out.get()).c_str());
+        if (out[0]) KorvexPrint("%s", out.get());
         return 1;
     }
     KorvexFileSave save;

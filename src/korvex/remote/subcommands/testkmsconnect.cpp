@@ -48,6 +48,6 @@ int RemoteKorvexTestKmsConnectivity(XMLHTTP_CONTEXT** context, int argc, char** 
     const bool sent = RemoteKorvexSend(*context, command.c_str(), out.get(), kKmsBufferSize, &code);
     RemoteKorvexClearLine();
     if (!sent) return 1;
-    if (out[0]) KorvexPrint("%s", StrShowControls(out.get()).c_str());
+    if (out[0]) KorvexPrint("%s", out.get());
     return code != 0 ? 1 : 0;
 }
