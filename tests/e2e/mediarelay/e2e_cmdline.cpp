@@ -1,6 +1,7 @@
 // mediarelay's command line and interactive prompts, end to end.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "harness.hpp"
 
@@ -47,27 +48,25 @@ TEST(MediarelayCmdline, VersionUsageAndNoArguments) {
     EXPECT_EQ(r.out, kBanner);
 }
 
-TEST(MediarelayCmdline, ManualPageRunsMan) {
-    testsupport::TempDir bin;
-    std::string log = bin.file("args");
-    testsupport::WriteFile(bin.file("man"), "#!/bin/sh\necho \"$@\" > " + log + "\nexit ${MAN_STATUS:-0}\n");
-    chmod(bin.file("man").c_str(), 0755);
-    auto r = RunRelay({"-m"}, "", {{"PATH", bin.path()}});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(testsupport::ReadFile(log), "mediarelay\n");
-    r = RunRelay({"-m"}, "", {{"PATH", bin.path()}, {"MAN_STATUS", "16"}});
-    EXPECT_EQ(r.status, 1);
-}
-
 TEST(MediarelayCmdline, ManualPageOfTheBuild) {
-    // The page the build puts in its own man directory, shown by the real man.
-    std::map<std::string, std::string> env = {{"MANPATH", testsupport::BinPath("../share/man")},
-                                              {"MANPAGER", "cat"}, {"PAGER", "cat"}, {"MANWIDTH", "80"}};
-    auto r = RunRelay({"-m"}, "", env);
-    EXPECT_EQ(r.status, 0) << r.err;
-    for (const char* part : {"MEDIARELAY(1)", "OPTIONS", "THE STOP MENU", "EXIT STATUS", "EXAMPLE",
-                             "INTERACTIVE MODE", "MEDIA\n"})
-        EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
+    // The page the build puts beside the program, shown by the real man
+    // whatever MANPATH and PATH say: a man found through PATH is not started.
+    testsupport::TempDir bin, empty;
+    std::string log = bin.file("args");
+    testsupport::WriteFile(bin.file("man"), "#!/bin/sh\necho \"$@\" > " + log + "\nexit 0\n");
+    chmod(bin.file("man").c_str(), 0755);
+    const std::map<std::string, std::string> envs[] = {
+        {{"MANWIDTH", "80"}},
+        {{"MANPATH", empty.path()}, {"PATH", bin.path() + ":/usr/bin:/bin"}, {"MANWIDTH", "80"}},
+    };
+    for (const auto& env : envs) {
+        auto r = RunRelay({"-m"}, "", env);
+        EXPECT_EQ(r.status, 0) << r.err;
+        for (const char* part : {"MEDIARELAY(1)", "OPTIONS", "THE STOP MENU", "EXIT STATUS", "EXAMPLE",
+                                 "INTERACTIVE MODE", "MEDIA\n"})
+            EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
+    }
+    EXPECT_NE(access(log.c_str(), F_OK), 0);
 }
 
 TEST(MediarelayCmdline, RefusedArguments) {
