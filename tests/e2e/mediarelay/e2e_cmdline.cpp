@@ -1,5 +1,8 @@
 // mediarelay's command line and interactive prompts, end to end.
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -213,5 +216,52 @@ TEST(MediarelaySimulation, BusyPortsAreNamed) {
         EXPECT_NE(p.Wait(10s), 0) << k.args[0];
         EXPECT_NE(p.Err().find("port " + std::to_string(k.port) + " is in use\n"), std::string::npos) << p.Err();
         EXPECT_EQ(p.Err().find("loopback addresses only"), std::string::npos) << p.Err();
+    }
+}
+
+namespace {
+// True when nothing holds the loopback port.
+bool PortFree(int port) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(uint16_t(port));
+    bool free = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    close(fd);
+    return free;
+}
+}  // namespace
+
+TEST(MediarelaySimulation, BusyRedirectionPortEndsTheSimulationCleanly) {
+    // A redirection pair whose first or second port is taken, with the pages
+    // already listening: the faces started stop and kivsimd exits 1 naming
+    // the busy port, never an abort.
+    std::unique_ptr<DeadPort> busy;
+    for (int i = 0; i < 20 && (!busy || busy->port() < 2 || !PortFree(busy->port() - 1)); ++i)
+        busy = std::make_unique<DeadPort>();
+    ASSERT_TRUE(busy && PortFree(busy->port() - 1));
+    const int n = busy->port();
+    testsupport::TempDir state;
+    const Certs& c = Certs::Get();
+    const std::vector<std::string> pages = {"--media-https-port", "0", "--media-cert", c.cert, "--media-key", c.key};
+    const std::vector<std::string> cases[] = {
+        {"--media-port", std::to_string(n)},
+        {"--media-port", std::to_string(n - 1)},
+        {"--media-port", "0", "--media-secure-port", std::to_string(n)},
+        {"--media-port", "0", "--media-secure-port", std::to_string(n - 1)},
+    };
+    for (const auto& k : cases) {
+        std::vector<std::string> argv = {testsupport::BinPath("kivsimd"), "--remote-listen", "127.0.0.1:0",
+                                         "--remote-cert", c.cert, "--remote-key", c.key};
+        argv.insert(argv.end(), pages.begin(), pages.end());
+        argv.insert(argv.end(), k.begin(), k.end());
+        Proc p(argv, {{"KIVSIM_STATE", state.path()}});
+        EXPECT_EQ(p.Wait(10s), 1) << k[1] << p.Err();
+        EXPECT_NE(p.Err().find("kivsimd: cannot listen on 127.0.0.1:" + std::to_string(n) + ": port " +
+                               std::to_string(n) + " is in use\n"),
+                  std::string::npos)
+            << p.Err();
+        EXPECT_EQ(p.Err().find("terminate"), std::string::npos) << p.Err();
     }
 }
