@@ -30,8 +30,7 @@ int KcsPtTestKmsConnectivity(KorvexExecutionContext* /*context*/, int argc, char
     const uint32_t status = Send(command, reply);
     KorvexPrintNoNewline("%s", kClearLine);
     if (status != 0) {
-        ReportStatus(status);
-        return static_cast<int>(status);
+        return ReportStatus(status);
     }
     KorvexPrint("%s", StrShowControls(reply.text()).c_str());
     return reply.HasError() ? KORVEX_FAILURE : KORVEX_SUCCESS;
