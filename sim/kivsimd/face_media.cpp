@@ -10,6 +10,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <set>
@@ -221,14 +222,24 @@ int Start() {
             return 1;
         }
         KivsimReportPort("media-https", port);
-        g_serverThread = std::thread([] { g_server->listen_after_bind(); });
     }
-    return PeerStart();
+    // The pages' thread starts only once the peer listens too: a peer that
+    // cannot start leaves nothing running behind it.
+    if (PeerStart() != 0) {
+        g_server.reset();
+        return 1;
+    }
+    if (g_server) g_serverThread = std::thread([] { g_server->listen_after_bind(); });
+    return 0;
 }
 
 void Stop() {
-    if (g_server) g_server->stop();
-    if (g_serverThread.joinable()) g_serverThread.join();
+    if (g_serverThread.joinable()) {
+        // A stop before the pages' loop runs would be lost: wait for it (bounded).
+        for (int i = 0; i < 500 && !g_server->is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        g_server->stop();
+        g_serverThread.join();
+    }
     g_server.reset();
     PeerStop();
 }

@@ -99,9 +99,11 @@ int BoundPort(int fd) {
                                     : ntohs(reinterpret_cast<sockaddr_in*>(&ss)->sin_port);
 }
 
-// Binds the CD port and the floppy port right after it.
-bool BindPair(int port, bool tls) {
+// Binds the CD port and the floppy port right after it; false with the port
+// that could not be bound in *failed.
+bool BindPair(int port, bool tls, int* failed) {
     const std::string& addr = Opts().listen;
+    *failed = port;
     for (int attempt = 0; attempt < 64; ++attempt) {
         int cd = Bind(addr, port);
         if (cd < 0) return false;
@@ -114,7 +116,10 @@ bool BindPair(int port, bool tls) {
             return true;
         }
         close(cd);
-        if (port != 0) return false;
+        if (port != 0) {
+            *failed = cdPort + 1;
+            return false;
+        }
     }
     return false;
 }
@@ -530,14 +535,15 @@ int SecurePort() { return g_securePort; }
 int PeerStart() {
     Options& o = Opts();
     if (pipe2(g_stopPipe, O_CLOEXEC) != 0) return 1;
+    // Names the port of the pair that is taken; what was bound is closed.
     auto cannot = [&](int port) {
-        // The pair's second port may be the one that is taken.
-        std::string why = kivsimd::ListenFailure(o.listen, port);
-        if (why.find("in use") == std::string::npos && port > 0) why = kivsimd::ListenFailure(o.listen, port + 1);
-        std::fprintf(stderr, "kivsimd: cannot listen on %s:%d%s\n", o.listen.c_str(), port, why.c_str());
+        std::fprintf(stderr, "kivsimd: cannot listen on %s:%d%s\n", o.listen.c_str(), port,
+                     kivsimd::ListenFailure(o.listen, port).c_str());
+        PeerStop();
         return 1;
     };
-    if (!BindPair(o.port, false)) return cannot(o.port);
+    int failed = 0;
+    if (!BindPair(o.port, false, &failed)) return cannot(failed);
     if (o.securePort >= 0) {
         std::string cert = o.redirCert.empty() ? o.cert : o.redirCert;
         std::string key = o.redirKey.empty() ? o.key : o.redirKey;
@@ -545,9 +551,10 @@ int PeerStart() {
         if (!g_tls || SSL_CTX_use_certificate_chain_file(g_tls, cert.c_str()) != 1 ||
             SSL_CTX_use_PrivateKey_file(g_tls, key.c_str(), SSL_FILETYPE_PEM) != 1) {
             std::fprintf(stderr, "kivsimd: media peer needs a certificate and key for TLS\n");
+            PeerStop();
             return 1;
         }
-        if (!BindPair(o.securePort, true)) return cannot(o.securePort);
+        if (!BindPair(o.securePort, true, &failed)) return cannot(failed);
     }
     for (const Listener& l : g_listeners) {
         KivsimReportPort(std::string(l.tls ? "media-secure-" : "media-") + (l.cd ? "cd" : "fd"), l.port);

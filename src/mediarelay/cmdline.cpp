@@ -7,11 +7,18 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "console.hpp"
+
+#ifndef MEDIARELAY_HELPER_DIR
+#error "MEDIARELAY_HELPER_DIR names the directory man is started from"
+#endif
 
 RelaySettings::~RelaySettings() {
     if (!g_passwd.empty()) OPENSSL_cleanse(g_passwd.data(), g_passwd.size());
@@ -270,20 +277,50 @@ void PrintVersion() {
     std::fflush(stdout);
 }
 
-int ShowManual() {
+std::string ManualPageBeside(const std::string& program) {
+    // bin/mediarelay -> share/man/man1/mediarelay.1 of the same tree.
+    size_t slash = program.rfind('/');
+    if (slash == std::string::npos) return {};
+    std::string bin = program.substr(0, slash);
+    slash = bin.rfind('/');
+    if (slash == std::string::npos) return {};
+    std::string root = slash == 0 ? std::string("/") : bin.substr(0, slash);
+    std::string page = root + (root.back() == '/' ? "" : "/") + "share/man/man1/mediarelay.1";
+    struct stat st{};
+    if (stat(page.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    return page;
+}
+
+int RunManual(const std::string& helperDir, const std::string& page) {
+    // man from the fixed helper directory, never through PATH; the page of
+    // this build by its path, or by name when none lies beside the program.
+    std::string man = helperDir + "/man";
+    std::string pageArg = page.empty() ? std::string("mediarelay") : page;
+    char name[] = "man", local[] = "-l";
+    std::vector<char*> args{name};
+    if (!page.empty()) args.push_back(local);
+    args.push_back(pageArg.data());
+    args.push_back(nullptr);
     std::fflush(stdout);
     pid_t pid = fork();
     if (pid < 0) return 1;
     if (pid == 0) {
-        char man[] = "man", page[] = "mediarelay";
-        char* args[] = {man, page, nullptr};
-        execvp(man, args);
+        execv(man.c_str(), args.data());
         std::fprintf(stderr, "Unable to start man: %s\n", std::strerror(errno));
         _exit(127);
     }
     int st = 0;
-    while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {}
+    while (waitpid(pid, &st, 0) < 0) {
+        if (errno != EINTR) return 1;
+    }
     return (WIFEXITED(st) && WEXITSTATUS(st) == 0) ? 0 : 1;
+}
+
+int ShowManual() {
+    char self[PATH_MAX + 1] = {};
+    ssize_t n = readlink("/proc/self/exe", self, PATH_MAX);
+    std::string program = n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string();
+    return RunManual(MEDIARELAY_HELPER_DIR, ManualPageBeside(program));
 }
 
 void EndOfInput() {

@@ -70,6 +70,11 @@ void PrintUsuage();
 void PrintVersion();
 // Runs man for -m; the exit status of the program.
 int ShowManual();
+// The manual page of the build or installation that holds program (its
+// share/man beside bin), empty when there is none.
+std::string ManualPageBeside(const std::string& program);
+// Starts helperDir/man on page (by name when page is empty); 0 when it succeeded.
+int RunManual(const std::string& helperDir, const std::string& page);
 
 // Interactive mode (-i): the prompts; any input error ends the program.
 void PrintInteractionUsage(RelaySettings& s);

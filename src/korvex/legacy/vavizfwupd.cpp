@@ -135,8 +135,11 @@ int Poll(bool tftp, bool update)
             return Unknown(answer);
         }
         if (kind == VavizFwupdAnswer::NoState) return Unknown(answer);
-        lastState = state;
         if (!tftp) {
+            // The Kiv may still be loading the image it was sent: as on the
+            // TFTP road, that is no outcome yet.
+            if (state == kStateLoading && lastState != kStateUpdating) continue;
+            lastState = state;
             if (state == kStateDone) return Final("Firmware was updated successfully\n", 0);
             if (state != kStateUpdating) return Unknown(answer);
             if (g_bRemote)
@@ -148,6 +151,7 @@ int Poll(bool tftp, bool update)
             poll += kResetPolls;
             continue;
         }
+        lastState = state;
         if (!updating) {
             if (state == kStateLoading) continue;
             if (!update) {

@@ -136,7 +136,7 @@ int Dispatch(KorvexExecutionContext* context, int argc, char** argv)
     }
 
     TraceLogMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]: Before .func()\n", TRACE_FILE, __LINE__);
-    int status = row->handler(context, argc - 1, argv + first);
+    int status = KorvexExitCodeOf(row->handler(context, argc - 1, argv + first));
     TraceLogMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]: After .func()\n", TRACE_FILE, __LINE__);
     if (context->interfaceId == KORVEX_INTERFACE_LOCAL && status == KORVEX_NOT_SUPPORTED &&
         korvexLocalBinding.getKivType() == 1) {
@@ -276,6 +276,25 @@ bool KorvexRowSupported(const KorvexCommandEntry& row, uint32_t interfaceId)
     if ((row.supportMask & interfaceId) == 0) return false;
     if (interfaceId != KORVEX_INTERFACE_LOCAL) return true;
     return KorvexKivTypeAllows(row.supportMask, korvexLocalBinding.getKivType());
+}
+
+int KorvexLayerStatusExit(uint32_t status) { return status == 0 ? KORVEX_SUCCESS : KORVEX_FAILURE; }
+
+int KorvexExitCodeOf(int status)
+{
+    switch (status) {
+    case KORVEX_SUCCESS: case KORVEX_FAILURE: case KORVEX_SYNTAX_ERROR: case KORVEX_CONTEXT_NO_MEMORY:
+    case KORVEX_INVALID_GROUP: case KORVEX_INVALID_OBJECT: case KORVEX_INDEX_NOT_ALLOWED: case KORVEX_NO_MEMORY:
+    case KORVEX_NOT_FOUND: case KORVEX_INSUFFICIENT_PRIVILEGES: case KORVEX_NOT_SUPPORTED:
+    case KORVEX_REFUSED_BY_SETTINGS: case KORVEX_NO_FREE_INDEX: case KORVEX_DUPLICATE_VALUE:
+    case KORVEX_POWER_TIMEOUT: case KORVEX_NO_LOCAL_CONFIG: case KORVEX_BAD_CONFIG_FILE: case KORVEX_RESOURCE_BUSY:
+    case KORVEX_NOT_MINE: case KORVEX_NOT_REMOTE: case KORVEX_FILE_NOT_FOUND: case KORVEX_COREDUMP_NO_MEMORY:
+    case KORVEX_ALREADY_REPORTED:
+        return status;
+    default:
+        TraceLogMessage(TRACE_LEVEL_ERROR, "ERROR: %s [%d]: status %d is no exit code\n", TRACE_FILE, __LINE__, status);
+        return KorvexLayerStatusExit(static_cast<uint32_t>(status));
+    }
 }
 
 int KorvexSetAuthContext(const AuthContext* authority)

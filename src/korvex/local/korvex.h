@@ -35,6 +35,15 @@ enum KorvexExitCode : int {
     KORVEX_ALREADY_REPORTED = 1000,     // the object layer printed the failure
 };
 
+// A status of a layer below (middleware, object manager, accessor,
+// controller interface) that reached a handler, as the handler's exit code:
+// 0 stays 0, any failure is KORVEX_FAILURE. The handler prints the message.
+int KorvexLayerStatusExit(uint32_t status);
+// The exit code of a handler's result: a KorvexExitCode stands, any other
+// value (a layer status passed up raw) is KorvexLayerStatusExit's. The
+// dispatcher applies it to every handler it runs.
+int KorvexExitCodeOf(int status);
+
 // Interface word of the local command line.
 constexpr uint32_t KORVEX_INTERFACE_LOCAL = 1;
 

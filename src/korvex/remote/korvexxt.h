@@ -1,7 +1,6 @@
 // Hand-off table through which the remote front end offers a command line to
 // the legacy path (older Kiv generations). The legacy path provides
-// korvexxtGetInterface; until it is part of the build a placeholder answers
-// that no address is an older Kiv.
+// korvexxtGetInterface (vaviz.cpp).
 #pragma once
 
 #include <cstdint>

@@ -117,6 +117,21 @@ TEST_F(LegacyFiles, FwupdateSendsTheImageByFtpAndFollowsTheUpdate)
     EXPECT_EQ(commands[1], "d_fwupdate -s");
 }
 
+// A Kiv still loading the image it was sent is no failure: polling goes on
+// until the update's outcome (two polls, five seconds apart).
+TEST_F(LegacyFiles, FwupdateWaitsWhileTheKivLoadsTheImage)
+{
+    testsupport::WriteFile(dir.file("firmimg.dm1"), std::string(3000, 'i'));
+    Status("2 Loading image");
+    Status("0 Update done");
+    auto r = K({"fwupdate", "-p", "-u", "-d", dir.path()});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, "Transferring file \"" + dir.file("firmimg.dm1") + "\" to the KIV, please wait..." + kClear +
+                         "Firmware image file transferred successfully" + kClear +
+                         "Updating firmware, please wait..." + kClear + "Firmware was updated successfully\n");
+    EXPECT_EQ(Commands(), (Lines{"d_fwupdate  -u  -i korvex_LINUX", "d_fwupdate -s", "d_fwupdate -s"}));
+}
+
 TEST_F(LegacyFiles, FtpFailuresAreTheExit)
 {
     testsupport::WriteFile(dir.file("firmimg.dm1"), "image");

@@ -1,6 +1,10 @@
 // mediarelay's command line and interactive prompts, end to end.
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "harness.hpp"
 
@@ -47,27 +51,25 @@ TEST(MediarelayCmdline, VersionUsageAndNoArguments) {
     EXPECT_EQ(r.out, kBanner);
 }
 
-TEST(MediarelayCmdline, ManualPageRunsMan) {
-    testsupport::TempDir bin;
-    std::string log = bin.file("args");
-    testsupport::WriteFile(bin.file("man"), "#!/bin/sh\necho \"$@\" > " + log + "\nexit ${MAN_STATUS:-0}\n");
-    chmod(bin.file("man").c_str(), 0755);
-    auto r = RunRelay({"-m"}, "", {{"PATH", bin.path()}});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(testsupport::ReadFile(log), "mediarelay\n");
-    r = RunRelay({"-m"}, "", {{"PATH", bin.path()}, {"MAN_STATUS", "16"}});
-    EXPECT_EQ(r.status, 1);
-}
-
 TEST(MediarelayCmdline, ManualPageOfTheBuild) {
-    // The page the build puts in its own man directory, shown by the real man.
-    std::map<std::string, std::string> env = {{"MANPATH", testsupport::BinPath("../share/man")},
-                                              {"MANPAGER", "cat"}, {"PAGER", "cat"}, {"MANWIDTH", "80"}};
-    auto r = RunRelay({"-m"}, "", env);
-    EXPECT_EQ(r.status, 0) << r.err;
-    for (const char* part : {"MEDIARELAY(1)", "OPTIONS", "THE STOP MENU", "EXIT STATUS", "EXAMPLE",
-                             "INTERACTIVE MODE", "MEDIA\n"})
-        EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
+    // The page the build puts beside the program, shown by the real man
+    // whatever MANPATH and PATH say: a man found through PATH is not started.
+    testsupport::TempDir bin, empty;
+    std::string log = bin.file("args");
+    testsupport::WriteFile(bin.file("man"), "#!/bin/sh\necho \"$@\" > " + log + "\nexit 0\n");
+    chmod(bin.file("man").c_str(), 0755);
+    const std::map<std::string, std::string> envs[] = {
+        {{"MANWIDTH", "80"}},
+        {{"MANPATH", empty.path()}, {"PATH", bin.path() + ":/usr/bin:/bin"}, {"MANWIDTH", "80"}},
+    };
+    for (const auto& env : envs) {
+        auto r = RunRelay({"-m"}, "", env);
+        EXPECT_EQ(r.status, 0) << r.err;
+        for (const char* part : {"MEDIARELAY(1)", "OPTIONS", "THE STOP MENU", "EXIT STATUS", "EXAMPLE",
+                                 "INTERACTIVE MODE", "MEDIA\n"})
+            EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
+    }
+    EXPECT_NE(access(log.c_str(), F_OK), 0);
 }
 
 TEST(MediarelayCmdline, RefusedArguments) {
@@ -214,5 +216,52 @@ TEST(MediarelaySimulation, BusyPortsAreNamed) {
         EXPECT_NE(p.Wait(10s), 0) << k.args[0];
         EXPECT_NE(p.Err().find("port " + std::to_string(k.port) + " is in use\n"), std::string::npos) << p.Err();
         EXPECT_EQ(p.Err().find("loopback addresses only"), std::string::npos) << p.Err();
+    }
+}
+
+namespace {
+// True when nothing holds the loopback port.
+bool PortFree(int port) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(uint16_t(port));
+    bool free = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    close(fd);
+    return free;
+}
+}  // namespace
+
+TEST(MediarelaySimulation, BusyRedirectionPortEndsTheSimulationCleanly) {
+    // A redirection pair whose first or second port is taken, with the pages
+    // already listening: the faces started stop and kivsimd exits 1 naming
+    // the busy port, never an abort.
+    std::unique_ptr<DeadPort> busy;
+    for (int i = 0; i < 20 && (!busy || busy->port() < 2 || !PortFree(busy->port() - 1)); ++i)
+        busy = std::make_unique<DeadPort>();
+    ASSERT_TRUE(busy && PortFree(busy->port() - 1));
+    const int n = busy->port();
+    testsupport::TempDir state;
+    const Certs& c = Certs::Get();
+    const std::vector<std::string> pages = {"--media-https-port", "0", "--media-cert", c.cert, "--media-key", c.key};
+    const std::vector<std::string> cases[] = {
+        {"--media-port", std::to_string(n)},
+        {"--media-port", std::to_string(n - 1)},
+        {"--media-port", "0", "--media-secure-port", std::to_string(n)},
+        {"--media-port", "0", "--media-secure-port", std::to_string(n - 1)},
+    };
+    for (const auto& k : cases) {
+        std::vector<std::string> argv = {testsupport::BinPath("kivsimd"), "--remote-listen", "127.0.0.1:0",
+                                         "--remote-cert", c.cert, "--remote-key", c.key};
+        argv.insert(argv.end(), pages.begin(), pages.end());
+        argv.insert(argv.end(), k.begin(), k.end());
+        Proc p(argv, {{"KIVSIM_STATE", state.path()}});
+        EXPECT_EQ(p.Wait(10s), 1) << k[1] << p.Err();
+        EXPECT_NE(p.Err().find("kivsimd: cannot listen on 127.0.0.1:" + std::to_string(n) + ": port " +
+                               std::to_string(n) + " is in use\n"),
+                  std::string::npos)
+            << p.Err();
+        EXPECT_EQ(p.Err().find("terminate"), std::string::npos) << p.Err();
     }
 }

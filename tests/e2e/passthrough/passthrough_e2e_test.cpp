@@ -99,16 +99,16 @@ TEST_F(PassthroughE2E, GenericRowsSendTheLineAsTypedAndPrintTheReply)
     EXPECT_EQ(r.err, "ERROR: The current firmware version does not support this sub command.\n For more "
                      "information, see the KORVEX Command Line Reference Guide\n");
 
-    // The middleware's failures, each with its message and status.
+    // The middleware's failures, each with its message; the exit is the front end's failure.
     struct Case {
         std::vector<std::string> fault;
         int status;
         std::string err;
     } cases[] = {
-        {{"reply=c00000000000", "3", "op=00"}, 192, "ERROR: Unable to perform requested operation\n"},
-        {{"reply=c10000000000", "3", "op=00"}, 193,
+        {{"reply=c00000000000", "3", "op=00"}, 1, "ERROR: Unable to perform requested operation\n"},
+        {{"reply=c10000000000", "3", "op=00"}, 1,
          "ERROR: The specified subcommand is not supported in the interface that is \ncurrently being used\n"},
-        {{"timeout", "1", "op=00"}, 11, "ERROR: Unable to perform requested operation\n"},
+        {{"timeout", "1", "op=00"}, 1, "ERROR: Unable to perform requested operation\n"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> f{"fault", "add", "HBRIDGECommand"};
@@ -129,7 +129,7 @@ TEST_F(PassthroughE2E, HelpOfAFirmwareRowIsTheFirmwaresOwn)
     EXPECT_EQ(r.out, "getled -- get the state of the LED\r\n\n");
     Kivctl({"fault", "add", "HBRIDGECommand", "reply=c10000000000", "3", "op=00"});
     r = Korvex({"help", "sslkeyupload"});
-    EXPECT_EQ(r.status, 193);
+    EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.err.starts_with("ERROR: The specified subcommand is not supported")) << r.err;
 }
 
@@ -268,7 +268,7 @@ TEST_F(PassthroughE2E, CsrAndCertificateDownloadsAreWrittenWhole)
     // A failed download leaves the earlier file as it was.
     Kivctl({"fault", "add", "HBRIDGECommand", "timeout", "1", "op=02", "phase=05"});
     r = Korvex({"sslcertdownload", "-f", pem, "-t", "1"});
-    EXPECT_EQ(r.status, 11);
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(testsupport::ReadFile(pem), cert);
     // A link as the target is refused; what it points at stays.
     const std::string victim = File("victim", "keep");

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -426,4 +427,25 @@ TEST_F(FrontTest, LocalStartUp)
               "    server\n\n");
     EXPECT_EQ(fake.mapUninits, 2);
     EXPECT_EQ(fake.connects, 1);
+}
+
+// What a handler returns is the exit only when it is one of the front end's
+// codes; a status of a layer below is the failure.
+TEST(ExitCodeMapping, LayerStatusesEndAsTheFrontEndsFailure)
+{
+    for (int code : {0, 1, 2, 5, 9, 11, 12, 17, 18, 19, 21, 503, 1000}) EXPECT_EQ(KorvexExitCodeOf(code), code) << code;
+    for (int raw : {10, 22, 0xC0, 0xC1, 0xFF, 0x10C0, -1, 1001}) EXPECT_EQ(KorvexExitCodeOf(raw), 1) << raw;
+    EXPECT_EQ(KorvexLayerStatusExit(0), 0);
+    for (uint32_t raw : {2u, 11u, 0xC0u, 0xFFu}) EXPECT_EQ(KorvexLayerStatusExit(raw), 1) << raw;
+}
+
+// No comment of the sources says that a part of the suite is still missing.
+TEST(SourceComments, NoneSaysABuiltFeatureIsMissing)
+{
+    namespace fs = std::filesystem;
+    for (const auto& entry : fs::recursive_directory_iterator(testsupport::SourcePath("src"))) {
+        if (!entry.is_regular_file()) continue;
+        const std::string text = testsupport::ReadFile(entry.path().string());
+        EXPECT_EQ(text.find("not built yet"), std::string::npos) << entry.path();
+    }
 }

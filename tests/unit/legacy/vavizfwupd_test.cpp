@@ -252,6 +252,9 @@ TEST_F(Fwupdate, UpdateRoadOutcomes)
         // Local: state 4, then the Kiv goes away (-1): success after the 90-second wait.
         {{{0, 0, "4 updating"}, {0, -1, ""}}, false, 0, "Firmware was updated successfully\n"},
         {{{530, 0, ""}, {0, 0, "0 done"}}, true, 0, "Firmware was updated successfully\n"},
+        // The Kiv still loading the image it was sent: polling goes on.
+        {{{0, 0, "2 loading"}, {0, 0, "2 loading"}, {0, 0, "0 done"}}, true, 0, "Firmware was updated successfully\n"},
+        {{{0, 0, "2 loading"}, {0, 0, "4 updating"}, {0, -1, ""}}, false, 0, "Firmware was updated successfully\n"},
         // A refusal while polling is its status; an unknown state and an answer without a blank are 255.
         {{{0, 3, "flash error\n"}}, true, 3, "korvex fwupdate: Firmware: flash error\n"},
         {{{0, 0, "7 strange\n"}}, true, 255, "7 strange\n"},
@@ -267,6 +270,13 @@ TEST_F(Fwupdate, UpdateRoadOutcomes)
         EXPECT_EQ(out, kClear + "Updating firmware, please wait..." + kClear + c.tail);
         EXPECT_EQ(Started(), std::vector<std::string>{"d_fwupdate  -u  -i korvex_LINUX"});
     }
+    // Loading for the whole budget ends as the time-out, not as a failed update.
+    g_fake.sent.clear();
+    g_fake.polls = {{0, 0, "2 loading"}};
+    EXPECT_EQ(Run({"-u"}), 255);
+    EXPECT_EQ(Polls(), 61u);
+    EXPECT_EQ(out, kClear + "Updating firmware, please wait..." + kClear +
+                       "korvex fwupdate: ERROR: firmware update did not finish in time\n");
     // The local reset wait: 5, then 90 more, then 5.
     g_fake.sent.clear();
     g_fake.pauses.clear();

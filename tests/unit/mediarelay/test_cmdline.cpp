@@ -4,7 +4,10 @@
 #include <cstring>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "cmdline.hpp"
+#include "proc.hpp"
 
 TEST(MediarelayAddress, Forms) {
     struct Case {
@@ -143,4 +146,37 @@ TEST(MediarelayErrors, TextsAndStatuses) {
         EXPECT_EQ(FormatErr(c.type, c.text), c.printed);
         EXPECT_EQ(ErrExitStatus(c.type), c.status);
     }
+}
+
+// -m: the page beside the program, and man started from the helper directory
+// with that page's path; PATH plays no part.
+TEST(MediarelayManual, PageBesideTheProgramAndManByPath) {
+    testsupport::TempDir tree;
+    ASSERT_EQ(mkdir(tree.file("bin").c_str(), 0755), 0);
+    const std::string program = tree.file("bin/mediarelay");
+    EXPECT_EQ(ManualPageBeside(program), "");
+    for (const char* d : {"share", "share/man", "share/man/man1"}) ASSERT_EQ(mkdir(tree.file(d).c_str(), 0755), 0);
+    const std::string page = tree.file("share/man/man1/mediarelay.1");
+    ASSERT_EQ(mkdir(page.c_str(), 0755), 0);   // a directory is no page
+    EXPECT_EQ(ManualPageBeside(program), "");
+    ASSERT_EQ(rmdir(page.c_str()), 0);
+    testsupport::WriteFile(page, ".TH MEDIARELAY 1\n");
+    EXPECT_EQ(ManualPageBeside(program), page);
+    EXPECT_EQ(ManualPageBeside("mediarelay"), "");
+
+    testsupport::TempDir helpers;
+    const std::string log = helpers.file("args");
+    testsupport::WriteFile(helpers.file("man"),
+                           "#!/bin/sh\necho \"$0 $*\" > " + log + "\nexit ${MAN_STATUS:-0}\n");
+    chmod(helpers.file("man").c_str(), 0755);
+    EXPECT_EQ(RunManual(helpers.path(), page), 0);
+    EXPECT_EQ(testsupport::ReadFile(log), helpers.file("man") + " -l " + page + "\n");
+    // No page beside the program: by name, as before.
+    EXPECT_EQ(RunManual(helpers.path(), ""), 0);
+    EXPECT_EQ(testsupport::ReadFile(log), helpers.file("man") + " mediarelay\n");
+    // man's failure, or no man at all, is no success.
+    setenv("MAN_STATUS", "16", 1);
+    EXPECT_EQ(RunManual(helpers.path(), page), 1);
+    unsetenv("MAN_STATUS");
+    EXPECT_EQ(RunManual(tree.file("bin"), page), 1);
 }

@@ -159,7 +159,7 @@ TEST_F(Passthrough, ConfigSendsTheValueQuotedAfterTheValueRule)
     EXPECT_EQ(o.out, "ERROR: The specified object value is not valid.\r\n\n");
     g_mw.rules = {{"*", "", 193}};
     o = Run(KcsPtConfig, {"config", "-g", "cfgSerial", "-o", "cfgSerialBaudRate", "7"});
-    EXPECT_EQ(o.status, 193);
+    EXPECT_EQ(o.status, 1);   // the front end's failure, never the middleware's status
     EXPECT_EQ(o.err, "ERROR: The specified subcommand is not supported in the interface that is \ncurrently being "
                      "used\n");
 }
@@ -329,7 +329,7 @@ TEST_F(Passthrough, GetlogPagesTenRecordsAtATime)
     EXPECT_EQ(o.out, "record\r\n\nERROR: busy\r\n\n");
     g_mw.rules = {{"*", "", 255}};
     o = Run(KcsPtGetsel, {"getsel"});
-    EXPECT_EQ(o.status, 255);
+    EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.err, "ERROR: Failed to perform the requested operation\n");
 }
 
@@ -372,7 +372,7 @@ TEST_F(Passthrough, GetconfigWritesEveryGroupIntoAPrivateFile)
     g_mw.rules.insert(g_mw.rules.begin(), Rule{"korvex getconfig -f config -g cfgUserAdmin", "", 11});
     const std::string before = testsupport::ReadFile(path);
     o = Run(KcsPtGetconfig, {"getconfig", "-f", path});
-    EXPECT_EQ(o.status, 11);
+    EXPECT_EQ(o.status, 1);
     EXPECT_EQ(testsupport::ReadFile(path), before);
     EXPECT_NE(o.err.find("ERROR: Unable to perform requested operation\n"), std::string::npos);
 
@@ -450,10 +450,10 @@ TEST_F(Passthrough, GenericLineFitsItsBufferOrIsRefused)
     for (const Case& c : cases) {
         g_mw.rules = {{"*", "", c.status}};
         o = Run(KcsPtGenericHandler, {"getversion"});
-        EXPECT_EQ(o.status, static_cast<int>(c.status));
+        EXPECT_EQ(o.status, 1);
         EXPECT_EQ(o.err, c.err);
         testing::internal::CaptureStderr();
-        EXPECT_EQ(KcsPtGetVersionHelp(&context), static_cast<int>(c.status));
+        EXPECT_EQ(KcsPtGetVersionHelp(&context), 1);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err);
     }
 }
@@ -494,10 +494,11 @@ TEST_F(Passthrough, CertificateUploadTakesThePinOutOfTheArguments)
     EXPECT_TRUE(g_mw.sent.empty());
     EXPECT_TRUE(g_mw.commands.empty());
 
-    // A failed transfer ends with its status and sends no command line.
+    // A failed transfer is a failure with its message and sends no command line.
     g_mw.sendStatus = 11;
     o = Run(KcsPtSslcertupload, {"sslcertupload", "-f", cert, "-t", "1"});
-    EXPECT_EQ(o.status, 11);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "ERROR: Unable to perform requested operation\n");
     EXPECT_TRUE(g_mw.commands.empty());
 }
 

@@ -130,7 +130,8 @@ private:
 };
 
 // The firmware's pass-through status messages; every one through KorvexError.
-void ReportStatus(uint32_t status);
+// The exit code: 0 for status 0, else the failure's (KorvexExitCodeOf).
+int ReportStatus(uint32_t status);
 // Sends the command (which must fit) and leaves the answer in reply; the
 // middleware status.
 uint32_t Send(const Command& command, Reply& reply);

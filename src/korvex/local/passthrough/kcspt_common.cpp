@@ -90,25 +90,27 @@ Command& Command::Raw(std::string_view text)
     return *this;
 }
 
-void ReportStatus(uint32_t status)
+int ReportStatus(uint32_t status)
 {
     switch (status) {
     case 0:
-        return;
+        return KORVEX_SUCCESS;
     case 11:
     case 192:
         KorvexError("Unable to perform requested operation");
-        return;
+        break;
     case 193:
         KorvexError("The specified subcommand is not supported in the interface that is \ncurrently being used");
-        return;
+        break;
     case 255:
         KorvexError("Failed to perform the requested operation");
-        return;
+        break;
     default:
         KorvexError("Unknown error occurred");
-        return;
+        break;
     }
+    // The middleware's status is no exit code of ours.
+    return KorvexLayerStatusExit(status);
 }
 
 uint32_t Send(const Command& command, Reply& reply)
@@ -193,8 +195,7 @@ int SendUploadFile(const std::vector<uint8_t>& data, uint8_t type, const char* t
     }
     // A refused piece or end: the Kiv keeps its earlier file, and nothing
     // that would install this one is sent.
-    ReportStatus(status);
-    return static_cast<int>(status);
+    return ReportStatus(status);
 }
 
 int UploadFile(const char* path, uint8_t type, uint32_t limit, const char* tooBig)
@@ -220,8 +221,7 @@ int ReceiveFile(uint8_t type, std::unique_ptr<uint8_t[]>& data)
         return KORVEX_FAILURE;   // longer than the buffer: nothing of it is written
     }
     if (status != 0) {
-        ReportStatus(status);
-        return static_cast<int>(status);
+        return ReportStatus(status);
     }
     // Nothing came (no such file on the Kiv): the local file stays as it was.
     if (data[0] == 0) {

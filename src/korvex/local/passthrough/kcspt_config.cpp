@@ -243,8 +243,7 @@ int KcsPtConfigSection(KorvexExecutionContext* context, IniSection* section, int
     const uint32_t status = Send(command, reply);
     ClearProgress();
     if (status != 0) {
-        ReportStatus(status);
-        return static_cast<int>(status);
+        return ReportStatus(status);
     }
     if (reply.HasError()) {
         // The firmware refused objects of the section.
@@ -376,8 +375,7 @@ int KcsPtConfig(KorvexExecutionContext* context, int argc, char** argv)
         return Refuse(kNoMemory, KORVEX_FAILURE);
     }
     if (uint32_t status = Send(command, reply); status != 0) {
-        ReportStatus(status);
-        return static_cast<int>(status);
+        return ReportStatus(status);
     }
     KorvexPrint("%s", reply.text());
     return reply.HasError() ? KORVEX_FAILURE : KORVEX_SUCCESS;

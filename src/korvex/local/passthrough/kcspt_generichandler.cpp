@@ -18,8 +18,7 @@ enum class VersionTest { kOn, kOff };
 int Answer(uint32_t status, const Reply& reply, VersionTest test)
 {
     if (status != 0) {
-        ReportStatus(status);
-        return static_cast<int>(status);
+        return ReportStatus(status);
     }
     if (test == VersionTest::kOn && strstr(reply.text(), "Invalid subcommand specified") != nullptr) {
         KorvexError("The current firmware version does not support this sub command.\n For more information, see "

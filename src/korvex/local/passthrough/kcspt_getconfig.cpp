@@ -63,8 +63,7 @@ int KcsPtGetconfig(KorvexExecutionContext* /*context*/, int argc, char** argv)
     Command list;
     list.Word("getconfig -h");
     if (uint32_t status = Send(list, reply); status != 0) {
-        ReportStatus(status);
-        return static_cast<int>(status);
+        return ReportStatus(status);
     }
     std::vector<std::string> groups;
     if (!KcsPtGroupList(
@@ -87,8 +86,7 @@ int KcsPtGetconfig(KorvexExecutionContext* /*context*/, int argc, char** argv)
         const uint32_t status = Send(command, reply);
         if (status != 0) {
             KcsPtClearLine();
-            ReportStatus(status);
-            return static_cast<int>(status);
+            return ReportStatus(status);
         }
         OSSleep(kGroupPauseMs);
         KcsPtClearLine();

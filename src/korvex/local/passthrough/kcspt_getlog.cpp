@@ -110,8 +110,7 @@ int KcsPtGetlog(KorvexExecutionContext* context, int argc, char** argv, const ch
     Command ask;
     ask.Word(word).Word("-i");
     if (uint32_t status = Send(ask, reply); status != 0) {
-        ReportStatus(status);
-        return static_cast<int>(status);
+        return ReportStatus(status);
     }
     uint32_t total = 0;
     if (reply.HasError() || !KcsPtLogCount(reply.text(), &total)) {
@@ -150,8 +149,7 @@ int KcsPtGetlog(KorvexExecutionContext* context, int argc, char** argv, const ch
         if (o.raw->count > 0) command.Word("-R");
         if (o.oneLine->count > 0) command.Word("-o");
         if (uint32_t status = Send(command, reply); status != 0) {
-            ReportStatus(status);
-            return static_cast<int>(status);
+            return ReportStatus(status);
         }
         if (reply.HasError()) {
             KorvexPrint("%s", reply.text());

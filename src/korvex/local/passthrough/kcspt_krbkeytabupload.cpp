@@ -28,7 +28,7 @@ int KcsPtKrbkeytabupload(KorvexExecutionContext* /*context*/, int argc, char** a
         return sent;
     }
     if (uint32_t status = Send(command, reply); status != 0) {
-        return static_cast<int>(status);
+        return ReportStatus(status);
     }
     return FileReply(reply, "Kerberos Keytab successfully uploaded to the KIV.");
 }

@@ -64,8 +64,7 @@ int KcsPtPKSSHAuthKeyFileUpload(KorvexExecutionContext* /*context*/, int argc, c
         }
     }
     if (uint32_t status = Send(command, reply); status != 0) {
-        ReportStatus(status);
-        return static_cast<int>(status);
+        return ReportStatus(status);
     }
     KorvexPrint("%s", reply.text());
     return reply.HasError() ? KORVEX_FAILURE : KORVEX_SUCCESS;

@@ -35,7 +35,7 @@ int KcsPtSslcertdownload(KorvexExecutionContext* /*context*/, int argc, char** a
         return Refuse(kNoMemory, KORVEX_FAILURE);
     }
     if (uint32_t status = Send(command, reply); status != 0) {
-        return static_cast<int>(status);
+        return ReportStatus(status);
     }
     if (reply.HasError()) {
         return FileReply(reply, nullptr);

@@ -134,7 +134,7 @@ int KcsPtSslcertupload(KorvexExecutionContext* /*context*/, int argc, char** arg
         }
     }
     if (uint32_t status = Send(command, reply); status != 0) {
-        return static_cast<int>(status);
+        return ReportStatus(status);
     }
     return FileReply(reply, ResetsAfter(kivType, type)
                                 ? "Certificate successfully uploaded to the KIV. The KIV will now reset\nto enable "
@@ -165,7 +165,7 @@ int KcsPtSslkeyupload(KorvexExecutionContext* /*context*/, int argc, char** argv
         return sent;
     }
     if (uint32_t status = Send(command, reply); status != 0) {
-        return static_cast<int>(status);
+        return ReportStatus(status);
     }
     return FileReply(reply, type == 1 ? "SSL key successfully uploaded to the KIV." : nullptr);
 }

@@ -45,7 +45,7 @@ int KcsPtSslcsrgen(KorvexExecutionContext* /*context*/, int argc, char** argv)
         Command command;
         CsrCommand(command, "-s", type);
         if (uint32_t rc = Send(command, reply); rc != 0) {
-            return static_cast<int>(rc);
+            return ReportStatus(rc);
         }
         if (reply.HasError() || reply.Empty()) {
             return FileReply(reply, nullptr);
@@ -61,7 +61,7 @@ int KcsPtSslcsrgen(KorvexExecutionContext* /*context*/, int argc, char** argv)
         const uint32_t rc = Send(command, reply);
         KcsPtClearLine();
         if (rc != 0) {
-            return static_cast<int>(rc);
+            return ReportStatus(rc);
         }
         if (reply.HasError()) {
             return FileReply(reply, nullptr);
@@ -75,7 +75,7 @@ int KcsPtSslcsrgen(KorvexExecutionContext* /*context*/, int argc, char** argv)
     Command command;
     CsrCommand(command, "-f csrfile", type);
     if (uint32_t rc = Send(command, reply); rc != 0) {
-        return static_cast<int>(rc);
+        return ReportStatus(rc);
     }
     if (reply.HasError()) {
         return FileReply(reply, nullptr);

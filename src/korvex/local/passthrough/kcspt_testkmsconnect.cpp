@@ -30,8 +30,7 @@ int KcsPtTestKmsConnectivity(KorvexExecutionContext* /*context*/, int argc, char
     const uint32_t status = Send(command, reply);
     KcsPtClearLine();
     if (status != 0) {
-        ReportStatus(status);
-        return static_cast<int>(status);
+        return ReportStatus(status);
     }
     KorvexPrint("%s", reply.text());
     return reply.HasError() ? KORVEX_FAILURE : KORVEX_SUCCESS;

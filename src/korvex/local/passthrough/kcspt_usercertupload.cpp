@@ -48,7 +48,7 @@ int KcsPtUsercertupload(KorvexExecutionContext* /*context*/, int argc, char** ar
         return sent;
     }
     if (uint32_t status = Send(command, reply); status != 0) {
-        return static_cast<int>(status);
+        return ReportStatus(status);
     }
     if (reply.HasError() || reply.Empty()) {
         return FileReply(reply, nullptr);

@@ -535,8 +535,8 @@ CIM_STATUS KorvexConfigReadProperty(KorvexExecutionContext* context, const char*
 {
     memset(out, 0, size);
     CIM_STATUS status = context->clientInterface->getProperty(context->handle, path, property, size, out);
-    // A property the class does not define (its feature is not built yet)
-    // is not supported here, rather than unknown.
+    // A property the class does not define is not supported here, rather
+    // than unknown.
     if (status == CIM_NO_SUCH_PROPERTY &&
         context->clientInterface->getPropertyObject(className, property) == nullptr) {
         return CIM_NOT_SUPPORTED;

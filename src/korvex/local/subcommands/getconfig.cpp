@@ -237,6 +237,12 @@ int KorvexGetConfigDisplayGroup(KorvexExecutionContext* context, const char* gro
         CIM_STATUS status = KorvexConfigReadProperty(context, path, row->className, row->property,
                                                      sizeof value, value);
         if (status == KORVEX_ALREADY_REPORTED) {
+            // The card's state (not there, not initialised, disabled) shows
+            // at the first read, the probe's answers no card state: its
+            // message is out and the display ends as the probe's would.
+            if (strcmp(row->group, "cfgNorbalSD") == 0 && !shown) {
+                return KORVEX_SUCCESS;
+            }
             return KORVEX_ALREADY_REPORTED;
         }
         if (status == CIM_ACCESS_DENIED || status == CIM_NOT_SUPPORTED) {

@@ -70,6 +70,35 @@ int PrintIPv6(KorvexExecutionContext* context)
     return KORVEX_SUCCESS;
 }
 
+// The label of each property the display reads, in the filter's order.
+constexpr Label kReadOrder[] = {
+    {"NIC Enabled", "Enabled"},        {"IPv4 Enabled", "IPv4Enabled"},  {"DHCP Enabled", "DhcpEnabled"},
+    {"IP Address", "IpAddress"},       {"Subnet Mask", "SubnetMask"},    {"Gateway", "Gateway"},
+    {"NIC Selection", "NicSelection"}, {"Active LOM in Shared Mode", "ActiveLOM"},
+    {"Link Detected", "LOMLinkStatus"}, {"Speed", "LOMLinkSpeed"},       {"Duplex Mode", "LOMLinkMode"},
+};
+
+// The instance could not be read: each field alone, so that the message
+// names the one the Kiv did not give.
+int ReportFailedRead(KorvexExecutionContext* context, bool monolithic)
+{
+    const ClientInterfaceTable* api = context->clientInterface;
+    for (size_t i = 0; i < (monolithic ? 11u : 6u); ++i) {
+        char value[256] = {};
+        CIM_STATUS status = api->getProperty(context->handle, kNicClass, kReadOrder[i].property, sizeof value, value);
+        if (status == CIM_ACCESS_DENIED) {
+            KorvexError("Insufficient user privileges to perform operation.");
+            return KORVEX_INSUFFICIENT_PRIVILEGES;
+        }
+        if (status != CIM_OK) {
+            KorvexError("Failed to get object value: %s", kReadOrder[i].label);
+            return KORVEX_FAILURE;
+        }
+    }
+    KorvexError("%s", KORVEX_GENERIC_REFUSAL);
+    return KORVEX_FAILURE;
+}
+
 }  // namespace
 
 int KorvexGetniccfg(KorvexExecutionContext* context, int argc, char** argv)
@@ -110,7 +139,7 @@ int KorvexGetniccfg(KorvexExecutionContext* context, int argc, char** argv)
     if (status != CIM_OK) {
         TraceLogMessage(TRACE_LEVEL_ERROR, "ERROR: %s [%d]: GetProperty FAILED - %s->%s, CIM_STATUS = %d\n",
                         TRACE_FILE, __LINE__, kNicClass, filter, static_cast<int>(status));
-        return KORVEX_FAILURE;
+        return ReportFailedRead(context, monolithic);
     }
     auto value = [&](const char* property) { return api->instanceGetPropertyValue(instance, property); };
     const char* properties[] = {"Enabled",      "IPv4Enabled", "DhcpEnabled",   "IpAddress",

@@ -140,6 +140,10 @@ int KorvexSSHPKAuth(KorvexExecutionContext* context, int argc, char** argv)
         return Refuse(status == SYSCORE_VALUE_TOO_LONG_STATUS ? kTooLong : KORVEX_GENERIC_REFUSAL);
     }
     if (methodStatus != 0) {
+        // The table's texts are the upload's; a view that fails says so plainly.
+        if (action == Action::View) {
+            return Refuse(KORVEX_GENERIC_REFUSAL);
+        }
         for (const KeyError& e : arrstPkSshAuthError) {
             if (e.status == methodStatus) {
                 KorvexError("%s", e.text);

@@ -1,8 +1,7 @@
 // The tables of the class catalogue: for each class the property rows of its
 // definition (name, type, qualifiers) and the provider property table that
 // backs them (the accessors of each property). A feature brings both tables
-// of its class in its own module; the classes whose feature is not built yet
-// have empty tables (oem_pending.cpp).
+// of its class in its own module.
 #pragma once
 
 #include "omapi.h"

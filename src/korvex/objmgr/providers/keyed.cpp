@@ -30,9 +30,6 @@ CIM_STATUS Rights(const ProviderRecord* record, uint32_t rights)
     return (record->authContext->rights & rights) == rights ? CIM_OK : CIM_ACCESS_DENIED;
 }
 
-// The member's table, or null while it has no rows: the feature that fills
-// it is not built yet, and its properties answer 7 (not supported), as the
-// operations of a class without provider would.
 // A member's table, or none while it has no row with an accessor: a class
 // whose accessors come with another feature answers "not supported" and
 // displays skip it.

@@ -15,9 +15,9 @@ struct MeKeyedMember {
     const char* keyProperty;     // also the first row of its table
     uint8_t maxIndex;            // indices 1..maxIndex
     const char* badIndexTrace;   // "...%s [%d]...%s\n": module, line, path
-    // The member's own table, read directly (not through the record). Null
-    // or empty while the feature that fills it is not built: its properties
-    // then answer 7 (not supported).
+    // The member's own table, read directly (not through the record). A
+    // table that is null or has no row with an accessor makes its
+    // properties answer 7 (not supported).
     const ProviderPropertyEntry* (*table)();
 };
 

@@ -51,7 +51,7 @@ CIM_STATUS MeCsrSubjectValidate(const MeCsrSubjectRules& rules, const char* clas
 CIM_STATUS MeNicValidateSubnetMask(const char* value);
 
 // The services whose ports must not collide, ended by a row whose class is
-// null. A row without getter (its feature is not built yet) reads as failed.
+// null. A row without getter reads as failed.
 struct ServicePortEntry {
     const char* className;
     const char* propertyName;
