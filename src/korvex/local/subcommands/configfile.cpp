@@ -843,13 +843,12 @@ int KorvexConfigSection(KorvexExecutionContext* context, IniSection* section, ui
         }
         // A line that holds what the Kiv holds now sends nothing and cannot
         // fail the load (its value may be one the object no longer takes).
-        if (validate == 0 && KorvexConfigValueUnchanged(context, group, name, index, value)) {
+        // Nor is it checked: the object's check may read the Kiv (a user's
+        // password test, the other services' ports) for a value it holds.
+        if (KorvexConfigValueUnchanged(context, group, name, index, value)) {
             continue;
         }
         int status = KorvexConfigSetObjectValue(context, group, name, index, value, validate);
-        if (status != KORVEX_SUCCESS && validate == 1 && KorvexConfigValueUnchanged(context, group, name, index, value)) {
-            continue;
-        }
         switch (status) {
         case KORVEX_SUCCESS:
             break;
