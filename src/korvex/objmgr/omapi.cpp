@@ -969,14 +969,14 @@ bool SetterCheckPasses(const char* className, const char* propertyName, const ch
     return true;
 }
 
+// A provider that printed its refusal itself answers this.
+constexpr CIM_STATUS kAlreadyReported = 1000;
+
 // The setter's own check: the provider's SetProperty runs as for a set,
 // with every write held back (SyscoreCheckScope), so that what it refuses
 // before writing is refused here. A keyed class is checked only at an
 // instance (a path with its key); without a controller interface there is
 // nothing to run the setter against.
-// A provider that printed its refusal itself answers this.
-constexpr CIM_STATUS kAlreadyReported = 1000;
-
 CIM_STATUS SetterOwnCheck(ProviderRecord* record, const char* path, const char* className,
                           const char* propertyName, const PropertyObject* property, const char* value)
 {

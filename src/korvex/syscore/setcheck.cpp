@@ -59,6 +59,7 @@ SlotKind KindOf(std::string_view name)
 KivIpmi g_shadow{};
 KivIpmi* g_real = nullptr;
 bool g_active = false;
+bool g_localOnly = false;
 SyscoreCheckOutcome g_outcome;
 
 template <uint32_t N, typename Fn>
@@ -91,7 +92,8 @@ struct SlotGuard<N, R (*)(A...)> {
 uint32_t GuardedCommand(KivIpmi* table, const char* command, char* reply, uint32_t replySize)
 {
     char line[SYSCORE_MW_BUFFER_SIZE * 2];
-    if (!SyscoreCheckCommandLine(command, line, sizeof line)) {
+    const bool read = strncmp(command + strspn(command, " "), "korvex getconfig ", 17) == 0;
+    if ((g_localOnly && !read) || !SyscoreCheckCommandLine(command, line, sizeof line)) {
         g_outcome.reachedWrite = true;
         return KIVIPMI_COMMAND_FAILED;
     }
@@ -168,6 +170,16 @@ SyscoreCheckScope::~SyscoreCheckScope()
 SyscoreCheckOutcome SyscoreCheckScope::Outcome() const
 {
     return g_outcome;
+}
+
+SyscoreCheckLocalOnly::SyscoreCheckLocalOnly() : saved_(g_localOnly)
+{
+    g_localOnly = true;
+}
+
+SyscoreCheckLocalOnly::~SyscoreCheckLocalOnly()
+{
+    g_localOnly = saved_;
 }
 
 bool SyscoreCheckOnly()

@@ -31,6 +31,20 @@ private:
     bool active_ = false;
 };
 
+// While it lives, a check does not ask the firmware: a middleware command
+// line that would store a value is held back like any write (a saved
+// file's values, which the Kiv holds, are judged by this side's checks).
+class SyscoreCheckLocalOnly {
+public:
+    SyscoreCheckLocalOnly();
+    ~SyscoreCheckLocalOnly();
+    SyscoreCheckLocalOnly(const SyscoreCheckLocalOnly&) = delete;
+    SyscoreCheckLocalOnly& operator=(const SyscoreCheckLocalOnly&) = delete;
+
+private:
+    bool saved_;
+};
+
 // True while a check scope is active.
 bool SyscoreCheckOnly();
 

@@ -25,6 +25,7 @@
 #include "oslib.h"
 #include "output.h"
 #include "power.h"
+#include "setcheck.h"
 #include "strlib.h"
 #include "tracelog.h"
 
@@ -241,8 +242,8 @@ bool LineLoadsBack(std::string_view line, const char* object)
 uint16_t g_savingSlot = 0;
 
 // A value line the object's own check takes, as the load would run it (at
-// the slot, a file being loaded): a value the Kiv holds but its object
-// refuses could not be loaded back.
+// the slot, a file being loaded), this side's part of it: a value the Kiv
+// holds but its object refuses could not be loaded back.
 bool ValueLoadsBack(KorvexExecutionContext* context, const char* group, const char* object, std::string_view line)
 {
     if (line.substr(0, 2) == "# ") {
@@ -264,7 +265,12 @@ bool ValueLoadsBack(KorvexExecutionContext* context, const char* group, const ch
     std::string value(line.substr(equals + 1));
     const uint8_t loading = file_flag;
     file_flag = 1;
-    CIM_STATUS status = context->clientInterface->validateProperty(path, row->property, value.c_str());
+    CIM_STATUS status = CIM_OK;
+    {
+        // The firmware is not asked about every value it holds.
+        SyscoreCheckLocalOnly localOnly;
+        status = context->clientInterface->validateProperty(path, row->property, value.c_str());
+    }
     file_flag = loading;
     return status != CIM_INVALID_PARAMETER;
 }
