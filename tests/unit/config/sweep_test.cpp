@@ -247,6 +247,10 @@ protected:
                 }
                 ++values;
                 const int set = Run(*row, index, value, 0, false);
+                if (set == KORVEX_SUCCESS && check == KORVEX_SUCCESS && value != current && value.size() < 200 &&
+                    !KorvexConfigIsSecret(&context, *row) && accepted_.count(row->object) == 0) {
+                    accepted_[row->object] = {row, index, value};
+                }
                 if ((check == KORVEX_SUCCESS) != (set == KORVEX_SUCCESS)) {
                     Fault(*row, index, value,
                           "-c answers " + std::to_string(check) + ", the set " + std::to_string(set));
@@ -278,6 +282,50 @@ protected:
         }
     }
 
+    // One file of a value each object took, checked as config -f -c checks
+    // it; then the Kiv saved with getconfig -f and that file loaded back.
+    void FilePasses()
+    {
+        const std::string generated = state_ + "/generated.cfg", saved = state_ + "/saved.cfg";
+        {
+            std::ofstream out(generated);
+            for (const KorvexConfigMappingEntry* row = korvexConfigMappingTable; row->group != nullptr; ++row) {
+                auto taken = accepted_.find(row->object);
+                if (taken == accepted_.end() || taken->second.row != row) continue;
+                out << "[" << row->group << "]\n";
+                const KorvexConfigGroupEntry* group = KorvexConfigFindGroup(row->group);
+                if (group != nullptr && KorvexConfigGroupIndexed(*group)) {
+                    const char* indexObject =
+                        KorvexObjTableGetObjectNameFromPropertyName(row->group, group->keyProperty);
+                    out << (indexObject != nullptr ? indexObject : "") << "=" << taken->second.index << "\n";
+                }
+                out << row->object << "=" << taken->second.value << "\n\n";
+            }
+        }
+        int checked = 0, savedStatus = 0, loaded = 0;
+        {
+            Silence quiet;
+            checked = KorvexConfigFromFile(&context, generated.c_str(), KORVEX_CONFIG_FLAG_C);
+            savedStatus = KorvexGetconfigToFile(&context, saved.c_str(), nullptr);
+            loaded = KorvexConfigFromFile(&context, saved.c_str(), 0);
+        }
+        KorvexConfigTakeRefusal();
+        context.scratchFileMode = 0;
+        EXPECT_EQ(checked, KORVEX_SUCCESS) << "the values each object took, in one file:\n" << Text(generated);
+        EXPECT_EQ(savedStatus, KORVEX_SUCCESS);
+        EXPECT_EQ(loaded, KORVEX_SUCCESS) << Text(saved);
+        EXPECT_GT(accepted_.size(), 50u);
+        printf("one file of %zu objects checked\n", accepted_.size());
+    }
+
+    static std::string Text(const std::string& path)
+    {
+        std::ifstream in(path);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
     void Expect()
     {
         std::string all;
@@ -290,6 +338,12 @@ protected:
     }
 
 private:
+    struct Taken {
+        const KorvexConfigMappingEntry* row;
+        uint16_t index;
+        std::string value;
+    };
+    std::map<std::string, Taken> accepted_;   // by object
     bool started_ = false;
     std::string state_;
 };
@@ -299,6 +353,7 @@ TEST_F(ConfigSweep, MonolithicWithoutMiddleware)
     ASSERT_NO_FATAL_FAILURE(Start("0x01", "off"));
     Sweep();
     Expect();
+    FilePasses();
 }
 
 TEST_F(ConfigSweep, MonolithicWithMiddleware)
@@ -306,6 +361,7 @@ TEST_F(ConfigSweep, MonolithicWithMiddleware)
     ASSERT_NO_FATAL_FAILURE(Start("0x01", "on"));
     Sweep();
     Expect();
+    FilePasses();
 }
 
 TEST_F(ConfigSweep, ModularWithoutMiddleware)
@@ -313,6 +369,7 @@ TEST_F(ConfigSweep, ModularWithoutMiddleware)
     ASSERT_NO_FATAL_FAILURE(Start("0x81", "off"));
     Sweep();
     Expect();
+    FilePasses();
 }
 
 TEST_F(ConfigSweep, ModularWithMiddleware)
@@ -320,6 +377,7 @@ TEST_F(ConfigSweep, ModularWithMiddleware)
     ASSERT_NO_FATAL_FAILURE(Start("0x81", "on"));
     Sweep();
     Expect();
+    FilePasses();
 }
 
 // The check scope holds back every operation that changes the Kiv: the
