@@ -3,7 +3,10 @@
 
 #include <array>
 #include <cstring>
+#include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 
 #include "instance.h"
 #include "managedsystem.h"
@@ -730,6 +733,16 @@ namespace {
 // that caller, never for nobody.
 const AuthContext* handleLessAuthority = nullptr;
 
+// The instance, property and value of the last setter check that passed:
+// config checks a value before it sets it, and the set's own validation
+// right after (nothing changed in between) need not run the setter again.
+std::string g_passedCheck;
+
+void ForgetPassedCheck()
+{
+    g_passedCheck.clear();
+}
+
 }  // namespace
 
 CIM_STATUS ObjMgrConnect(ObjMgrHandle** out)
@@ -821,7 +834,11 @@ CIM_STATUS ClientOperation(ObjMgrHandle* handle, const char* pathOrClass, bool i
     if (CIM_STATUS status = steps(call); status != CIM_OK) {
         return status;
     }
-    return (call.record->*slot)(call.record, args...);
+    CIM_STATUS status = (call.record->*slot)(call.record, args...);
+    if constexpr (!std::is_same_v<Slot, ProviderGetPropertyFn>) {
+        ForgetPassedCheck();   // the Kiv may have changed
+    }
+    return status;
 }
 
 }  // namespace
@@ -994,6 +1011,12 @@ CIM_STATUS SetterOwnCheck(ProviderRecord* record, const char* path, const char* 
     }
     char normalised[OBJMGR_MAX_VALUE + 1] = {};
     NormaliseNumber(property->type, value, normalised);
+    std::string checked = std::string(path) + '\n' + propertyName + '\n' + normalised;
+    if (checked == g_passedCheck) {
+        ForgetPassedCheck();
+        return CIM_OK;
+    }
+    ForgetPassedCheck();
     SyscoreCheckScope scope;
     if (!scope.Active()) {
         return CIM_OK;
@@ -1001,6 +1024,7 @@ CIM_STATUS SetterOwnCheck(ProviderRecord* record, const char* path, const char* 
     CIM_STATUS status = record->setProperty(record, path, propertyName, normalised);
     SyscoreCheckOutcome outcome = scope.Outcome();
     if (outcome.reachedWrite || status == CIM_OK) {
+        g_passedCheck = std::move(checked);
         return CIM_OK;
     }
     TraceLogMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]: The setter of %s.%s refused (%u)\n", TRACE_FILE,

@@ -125,6 +125,13 @@ TEST_F(OneCheckE2E, PartitionAndCapValuesThroughTheMiddleware)
         {"cfgServerPower", "cfgServerPowerPCIeAllocation", nullptr, "W75"},
     };
     for (const Row& row : rows) ExpectRefused(row);
+    // A value the firmware takes: its check is asked once, then it is set.
+    ClearLog();
+    RunResult r = Korvex(Words({"cfgServerPower", "cfgServerPowerPCIeAllocation", nullptr, "500"}, false));
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string log = Log();
+    EXPECT_EQ(testsupport::Count(log, "korvex config -c -g cfgServerPower -o cfgServerPowerPCIeAllocation 500"), 1u);
+    EXPECT_EQ(testsupport::Count(log, "korvex config -g cfgServerPower -o cfgServerPowerPCIeAllocation 500"), 1u);
 }
 
 TEST_F(OneCheckE2E, AUserNameInUseIsADuplicateAtTheCheckToo)
