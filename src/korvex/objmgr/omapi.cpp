@@ -3,7 +3,10 @@
 
 #include <array>
 #include <cstring>
+#include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 
 #include "instance.h"
 #include "managedsystem.h"
@@ -14,6 +17,7 @@
 #include "oslib.h"
 #include "power.h"
 #include "remotesyslog.h"
+#include "setcheck.h"
 #include "strlib.h"
 #include "tracelog.h"
 
@@ -729,6 +733,16 @@ namespace {
 // that caller, never for nobody.
 const AuthContext* handleLessAuthority = nullptr;
 
+// The instance, property and value of the last setter check that passed:
+// config checks a value before it sets it, and the set's own validation
+// right after (nothing changed in between) need not run the setter again.
+std::string g_passedCheck;
+
+void ForgetPassedCheck()
+{
+    g_passedCheck.clear();
+}
+
 }  // namespace
 
 CIM_STATUS ObjMgrConnect(ObjMgrHandle** out)
@@ -820,7 +834,11 @@ CIM_STATUS ClientOperation(ObjMgrHandle* handle, const char* pathOrClass, bool i
     if (CIM_STATUS status = steps(call); status != CIM_OK) {
         return status;
     }
-    return (call.record->*slot)(call.record, args...);
+    CIM_STATUS status = (call.record->*slot)(call.record, args...);
+    if constexpr (!std::is_same_v<Slot, ProviderGetPropertyFn>) {
+        ForgetPassedCheck();   // the Kiv may have changed
+    }
+    return status;
 }
 
 }  // namespace
@@ -968,12 +986,81 @@ bool SetterCheckPasses(const char* className, const char* propertyName, const ch
     return true;
 }
 
+// A provider that printed its refusal itself answers this.
+constexpr CIM_STATUS kAlreadyReported = 1000;
+
+// The setter's own check: the provider's SetProperty runs as for a set,
+// with every write held back (SyscoreCheckScope), so that what it refuses
+// before writing is refused here. A keyed class is checked only at an
+// instance (a path with its key); without a controller interface there is
+// nothing to run the setter against.
+CIM_STATUS SetterOwnCheck(ProviderRecord* record, const char* path, const char* className,
+                          const char* propertyName, const PropertyObject* property, const char* value)
+{
+    if (record->setProperty == nullptr || record->authContext == nullptr) {
+        return CIM_OK;
+    }
+    if (strchr(path, '.') == nullptr) {
+        const ProviderPropertyEntry* row = record->propertyTable;
+        while (row != nullptr && row->name != nullptr && strcmp(row->name, propertyName) != 0) {
+            ++row;
+        }
+        if (row == nullptr || row->name == nullptr || (row->setter == nullptr && row->cardSetter == nullptr)) {
+            return CIM_OK;
+        }
+    }
+    char normalised[OBJMGR_MAX_VALUE + 1] = {};
+    NormaliseNumber(property->type, value, normalised);
+    std::string checked = std::string(path) + '\n' + propertyName + '\n' + normalised;
+    if (checked == g_passedCheck) {
+        ForgetPassedCheck();
+        return CIM_OK;
+    }
+    ForgetPassedCheck();
+    SyscoreCheckScope scope;
+    if (!scope.Active()) {
+        return CIM_OK;
+    }
+    CIM_STATUS status = record->setProperty(record, path, propertyName, normalised);
+    SyscoreCheckOutcome outcome = scope.Outcome();
+    if (outcome.reachedWrite || status == CIM_OK) {
+        g_passedCheck = std::move(checked);
+        return CIM_OK;
+    }
+    TraceLogMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]: The setter of %s.%s refused (%u)\n", TRACE_FILE,
+                    __LINE__, className, propertyName, status);
+    switch (status) {
+    case CIM_ACCESS_DENIED:
+    case CIM_NOT_SUPPORTED:
+    case CIM_ALREADY_EXISTS:
+    case CIM_NO_SUCH_PROPERTY:
+    case CIM_MEDIUM_ABSENT:
+    case CIM_PROVIDER_BUSY:
+    case kAlreadyReported:
+        return status;
+    default:
+        // What the check could not read is a failure, never a verdict on
+        // the value.
+        return outcome.readFailed ? CIM_FAILED : CIM_INVALID_PARAMETER;
+    }
+}
+
 }  // namespace
 
-CIM_STATUS ObjMgrValidateProperty(const char* className, const char* propertyName,
+CIM_STATUS ObjMgrValidateProperty(const char* classOrPath, const char* propertyName,
                                   const char* value)
 {
-    if (className == nullptr || propertyName == nullptr || value == nullptr) {
+    if (classOrPath == nullptr || propertyName == nullptr || value == nullptr) {
+        return CIM_INVALID_PARAMETER;
+    }
+    // A path names the instance whose setter judges the value; the class is
+    // its text up to the first '.'.
+    char className[OBJMGR_MAX_NAME] = {};
+    if (!StrCopyBounded(className, std::string_view(classOrPath).substr(0, std::string_view(classOrPath).find('.')))) {
+        return CIM_INVALID_CLASS;
+    }
+    // The set takes at most this many characters, whatever the qualifiers.
+    if (!ShorterThan(value, OBJMGR_MAX_VALUE + 1)) {
         return CIM_INVALID_PARAMETER;
     }
     TraceLogMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]: ObjMgrValidateProperty(): %s, %s\n",
@@ -1048,6 +1135,13 @@ CIM_STATUS ObjMgrValidateProperty(const char* className, const char* propertyNam
     }
     if (!SetterCheckPasses(className, propertyName, value)) {
         return CIM_INVALID_PARAMETER;
+    }
+    if (record->authContext == nullptr) {
+        record->authContext = handleLessAuthority;
+    }
+    if (CIM_STATUS status = SetterOwnCheck(record, classOrPath, className, propertyName, property, value);
+        status != CIM_OK) {
+        return status;
     }
     ValidateTrace(15);
     return CIM_OK;

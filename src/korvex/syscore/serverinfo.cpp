@@ -8,6 +8,7 @@
 #include "kivext.h"
 #include "kivext_sd.h"
 #include "norbalsd.h"
+#include "setcheck.h"
 #include "strlib.h"
 
 namespace {
@@ -17,6 +18,34 @@ constexpr uint8_t kSdSelector = 15;
 constexpr uint32_t kSdNumber = 16;
 
 uint8_t g_bootFlags[5];
+
+// The boot-flag writes do not go through the controller interface: a
+// check stops before them.
+uint32_t WriteFlags(const uint8_t* flags) {
+    return SyscoreCheckHoldsWrite() ? KIVIPMI_COMMAND_FAILED : setBootFlags(g_pKivIpmi, flags);
+}
+
+uint32_t WriteClearOverride(uint8_t clear) {
+    return SyscoreCheckHoldsWrite() ? KIVIPMI_COMMAND_FAILED : setBootFlagsClearOverride(g_pKivIpmi, clear);
+}
+
+// A partition of the SD card by its label: 0 when one has it, 2 when none
+// does (also when there is no card to ask), 11 when a read fails.
+SyscoreStatus FindPartitionLabel(const char* value) {
+    uint16_t mask = 0;
+    uint32_t word = 0;
+    if (SYSCORE_KIV_CALL(getKivNorbalPartitionIndexInfo, &mask, &word) != 0) return SYSCORE_FAILED;
+    if (word != 0) return SYSCORE_BAD_ARGUMENT;
+    const size_t length = strnlen(value, kNorbalLabelLength + 1);
+    for (uint8_t n = 1; n <= kNorbalPartitions; ++n) {
+        if (!(mask & (1u << (n - 1)))) continue;
+        uint8_t label[kNorbalLabelLength] = {};
+        if (SYSCORE_KIV_CALL(getNorbalPartitionOSVolLabel, n, label, &word) != 0) return SYSCORE_FAILED;
+        const size_t stored = strnlen(reinterpret_cast<const char*>(label), kNorbalLabelLength);
+        if (word == 0 && stored == length && std::memcmp(label, value, length) == 0) return SYSCORE_OK;
+    }
+    return SYSCORE_BAD_ARGUMENT;
+}
 
 bool ReadFlags() {
     std::memset(g_bootFlags, 0, sizeof g_bootFlags);
@@ -47,6 +76,8 @@ SyscoreStatus ServerInfoSetBootDevice(const char* value) {
     } else if (DevNameToDevID(value, &id) != 0) {
         // The label of a partition of the SD card.
         if (strnlen(value, 7) > kNorbalLabelLength) return SyscoreFail(SYSCORE_SITE, SYSCORE_BAD_ARGUMENT);
+        // A label no partition has is refused before anything is sent.
+        if (SyscoreStatus found = FindPartitionLabel(value); found != SYSCORE_OK) return SyscoreFail(SYSCORE_SITE, found);
         uint32_t selector = 0, word = 0;
         uint8_t label[kNorbalLabelLength] = {};
         std::memcpy(label, value, strnlen(value, kNorbalLabelLength));
@@ -58,16 +89,16 @@ SyscoreStatus ServerInfoSetBootDevice(const char* value) {
             return SyscoreFail(SYSCORE_SITE, SYSCORE_NOT_SUPPORTED);
         }
         g_bootFlags[0] = 0x80;
-        if (setBootFlags(g_pKivIpmi, g_bootFlags) != 0) return SyscoreFail(SYSCORE_SITE, SYSCORE_FAILED);
-        if (setBootFlagsClearOverride(g_pKivIpmi, 8) != 0) return SyscoreFail(SYSCORE_SITE, SYSCORE_FAILED);
+        if (WriteFlags(g_bootFlags) != 0) return SyscoreFail(SYSCORE_SITE, SYSCORE_FAILED);
+        if (WriteClearOverride(8) != 0) return SyscoreFail(SYSCORE_SITE, SYSCORE_FAILED);
         return SYSCORE_OK;
     }
     g_bootFlags[1] = static_cast<uint8_t>(id * 4);
     if (sd) g_bootFlags[4] = kSdCardId;
-    if (setBootFlags(g_pKivIpmi, g_bootFlags) != 0) return SyscoreFail(SYSCORE_SITE, SYSCORE_FAILED);
-    if (setBootFlagsClearOverride(g_pKivIpmi, id != 0 ? 8 : 0) != 0) return SyscoreFail(SYSCORE_SITE, SYSCORE_FAILED);
+    if (WriteFlags(g_bootFlags) != 0) return SyscoreFail(SYSCORE_SITE, SYSCORE_FAILED);
+    if (WriteClearOverride(id != 0 ? 8 : 0) != 0) return SyscoreFail(SYSCORE_SITE, SYSCORE_FAILED);
     uint32_t word = 0;
-    if (setKivNorbalSDResetBootDevice(g_pKivIpmi, &word) != 0 || word != 0) {
+    if (SyscoreCheckHoldsWrite() || setKivNorbalSDResetBootDevice(g_pKivIpmi, &word) != 0 || word != 0) {
         TraceLogMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]: IPMI Command to Reset Norbal First Boot Device Failed\n",
                         TRACE_FILE, __LINE__);
     }
@@ -106,8 +137,8 @@ SyscoreStatus ServerInfoSetBootOnce(const char* value) {
         g_bootFlags[0] = 0x80;
         clear = 8;
     }
-    if (setBootFlagsClearOverride(g_pKivIpmi, clear) != 0) return SyscoreFail(SYSCORE_SITE, SYSCORE_FAILED);
-    if (setBootFlags(g_pKivIpmi, g_bootFlags) != 0) return SyscoreFail(SYSCORE_SITE, SYSCORE_FAILED);
+    if (WriteClearOverride(clear) != 0) return SyscoreFail(SYSCORE_SITE, SYSCORE_FAILED);
+    if (WriteFlags(g_bootFlags) != 0) return SyscoreFail(SYSCORE_SITE, SYSCORE_FAILED);
     return SYSCORE_OK;
 }
 

@@ -62,11 +62,15 @@ TEST_F(KeyedE2E, PortsOfTwoServicesNeverCollide)
     Expect({"config", "-g", "cfgKivTuning", "-o", "cfgKivTuneHttpsPort", "8443"}, 0, "", kModified);
     EXPECT_TRUE(Has(Kivctl({"extcfg", "0x0C", "0"}), "httpsPort=8443"));
 
-    // Telnet's port cannot be read: its row is skipped, the others still count.
+    // Telnet's port cannot be read: the check cannot pass, nothing is written;
+    // the other rows still count.
     Kivctl({"fault", "add", "HBRIDGEGetKIVExtendedConfigParameter", "cc=C1", "100", "token=0b"});
+    Kivctl({"log", "--clear"});
     RunResult r = Korvex({"-d", "config", "-g", "cfgKivTuning", "-o", "cfgKivTuneHttpsPort", "23"});
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_TRUE(Has(r.out + r.err, "Unable to get port info!")) << r.out << r.err;
+    EXPECT_TRUE(Has(r.err, "ERROR: Unable to perform requested operation. \n")) << r.err;
+    EXPECT_EQ(Sets(), "0");
     Kivctl({"fault", "clear"});
     Kivctl({"extcfg", "0x0C", "0", "httpsPort=443"});
     Kivctl({"extcfg", "0x0A", "0", "port=23"});
@@ -130,7 +134,9 @@ TEST_F(KeyedE2E, UserRules)
     Expect({"config", "-g", "cfgUserAdmin", "-i", "3", "-o", "cfgUserAdminUserName", "root"}, 14,
            "ERROR: The specified user already exists. Duplicate user names are not allowed.\n");
     Expect({"config", "-g", "cfgUserAdmin", "-i", "3", "-o", "cfgUserAdminUserName", "-c", "a.b"}, 5, kInvalid);
-    Expect({"config", "-g", "cfgUserAdmin", "-i", "3", "-o", "cfgUserAdminPassword", "-c", "a.b"}, 0, "");
+    // The set would refuse it on the unnamed slot: so does the check.
+    Expect({"config", "-g", "cfgUserAdmin", "-i", "3", "-o", "cfgUserAdminPassword", "-c", "a.b"}, 12,
+           "ERROR: The specified value is not allowed to be configured if the user name \nor password is blank.\n");
     Expect({"config", "-g", "cfgUserAdmin", "-i", "3", "-o", "cfgUserAdminUserName", "ops"}, 0, "", kModified);
     // Named, but no password yet.
     Expect({"config", "-g", "cfgUserAdmin", "-i", "3", "-o", "cfgUserAdminEnable", "1"}, 12,

@@ -143,8 +143,12 @@ TEST_F(SdTest, BootDeviceAndCardSettings) {
 TEST_F(SdTest, EmulationTypeThroughMiddleware) {
     Kivctl({"mw", "on"});
     Kivctl({"sd", "part", "2", "label=P2", "size=10", "emu=0"});
+    Kivctl({"mw", "config", "cfgNorbalPartition", "cfgNorbalPartitionEmulationType", "CD-DVD", "2"});
     ClearLog();
     auto r = Korvex({"config", "-g", "cfgNorbalPartition", "-i", "2", "-o", "cfgNorbalPartitionEmulationType", "HDD"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    // The firmware judges the value first (its check), then stores it.
+    EXPECT_TRUE(Has(Log(), "korvex config -c -g cfgNorbalPartition -i 2 -o cfgNorbalPartitionEmulationType HDD")) << Log();
     EXPECT_TRUE(Has(Log(), "korvex config -g cfgNorbalPartition -i 2 -o cfgNorbalPartitionEmulationType HDD")) << Log();
     r = Korvex({"config", "-g", "cfgNorbalPartition", "-i", "2", "-o", "cfgNorbalPartitionEmulationType", "Hdd"});
     EXPECT_EQ(r.status, 2);

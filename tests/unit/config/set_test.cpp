@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "config_fixture.h"
+#include "configflags.h"
 #include "kivext.h"
 
 namespace {
@@ -180,6 +181,73 @@ TEST_F(ConfigTest, AnswersOfTheWrite)
         EXPECT_EQ(o.out, c.out) << c.set;
         EXPECT_EQ(o.err, c.err) << c.set;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The object's check answers the same for -c, the set and a file's passes:
+// a set it refuses writes nothing and says why; a check that could not
+// read what it compares with is a failure, never a verdict on the value.
+TEST_F(ConfigTest, TheCheckAnswersTheSameAtCheckSetAndInAFile)
+{
+    Define("OEM_QARN_Webserver", "HttpsPortNumber");
+    Define("OEM_QARN_User", "Enabled");
+    const std::string generic = "ERROR: Unable to perform requested operation. \nIf the operation attempted was to "
+                                "configure TAMB, possible reason may be that \nLocal Configuration using KORVEX is "
+                                "disabled.\n";
+    const std::string localConfig =
+        "ERROR: Failed to set the object value. \nPossible reason may be that Local Configuration using KORVEX is "
+        "disabled.\n";
+    const std::string duplicate = "ERROR: Another object exists with the specified value. Duplicate values are\n"
+                                  "not allowed for the requested object.\n";
+    const std::string blank =
+        "ERROR: The specified value is not allowed to be configured if the user name \nor password is blank.\n";
+    struct Case {
+        CIM_STATUS check;
+        std::vector<std::string> words;   // without -c
+        int checkStatus;
+        std::string checkErr;
+        int setStatus;
+        std::string setErr;
+        int fileStatus;   // the file's validation pass
+    } cases[] = {
+        {CIM_INVALID_PARAMETER, {"-g", "cfgKivTuning", "-o", "cfgKivTuneHttpsPort", "0"}, 5,
+         "ERROR: The specified object value is not valid.\n", 2, "ERROR: The specified object value is not valid.\n",
+         5},
+        {CIM_FAILED, {"-g", "cfgKivTuning", "-o", "cfgKivTuneHttpsPort", "22"}, 1, generic + localConfig, 1,
+         generic + localConfig, 1},
+        {CIM_ALREADY_EXISTS, {"-g", "cfgKivTuning", "-o", "cfgKivTuneHttpsPort", "22"}, 14, duplicate, 14, duplicate,
+         14},
+        {CIM_NOT_SUPPORTED, {"-g", "cfgUserAdmin", "-o", "cfgUserAdminEnable", "-i", "3", "1"}, 12, blank, 12, blank,
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.check);
+        objects.validateStatus = c.check;
+        std::vector<std::string> check = c.words;
+        check.insert(check.end() - 1, "-c");
+        Output o;
+        EXPECT_EQ(Config(check, &o), c.checkStatus);
+        EXPECT_EQ(o.err, c.checkErr);
+        EXPECT_EQ(Config(c.words, &o), c.setStatus);
+        EXPECT_EQ(o.err, c.setErr);
+        context.scratchFileMode = 1;
+        file_flag = 1;
+        int inFile = 0;
+        Capture(&o, [&] {
+            inFile = KorvexConfigSetObjectValue(&context, c.words[1].c_str(), c.words[3].c_str(),
+                                                c.words.size() > 5 ? 3 : 0, c.words.back().c_str(), 1);
+            return 0;
+        });
+        file_flag = 0;
+        context.scratchFileMode = 0;
+        EXPECT_EQ(inFile, c.fileStatus);
+    }
+    EXPECT_TRUE(objects.writes.empty());
+    // The check is asked at the instance being set.
+    EXPECT_EQ(objects.validated.back(), "OEM_QARN_User.UserID=3#Enabled=1");
 }
 
 }  // namespace

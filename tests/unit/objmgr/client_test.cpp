@@ -280,7 +280,9 @@ TEST_F(Client, StringLengthLimits)
 {
     std::string v1025(1025, 'a');
     std::string v1026(1026, 'a');
-    EXPECT_EQ(client->validateProperty(kClass, "Text", v1025.c_str()), CIM_OK);
+    // Without MaxLen the set's own limit of 1024 holds for the check too.
+    EXPECT_EQ(client->validateProperty(kClass, "Text", std::string(1024, 'a').c_str()), CIM_OK);
+    EXPECT_EQ(client->validateProperty(kClass, "Text", v1025.c_str()), CIM_INVALID_PARAMETER);
     EXPECT_EQ(client->validateProperty(kClass, "Text", v1026.c_str()), CIM_INVALID_PARAMETER);
     // SetProperty takes at most 1024 characters, before any validation.
     g_validate = [](const char*) { return CIM_FAILED; };

@@ -251,6 +251,60 @@ int MapSetStatus(KorvexExecutionContext* context, const KorvexConfigMappingEntry
     return KORVEX_FAILURE;
 }
 
+// Maps the answer of the object's check; a set that fails it writes nothing.
+int MapCheckStatus(KorvexExecutionContext* context, const KorvexConfigMappingEntry& row, const char* group,
+                   uint16_t index, CIM_STATUS status, bool validateOnly)
+{
+    switch (status) {
+    case CIM_OK:
+        return KORVEX_SUCCESS;
+    case CIM_INVALID_PARAMETER:
+        if (validateOnly) {
+            return KORVEX_INVALID_OBJECT;   // worded by -c and by the file loader
+        }
+        KorvexError("The specified object value is not valid.");
+        return KORVEX_SYNTAX_ERROR;
+    case CIM_ACCESS_DENIED:
+        if (validateOnly) {
+            return Quiet(context, KORVEX_INSUFFICIENT_PRIVILEGES, "Insufficient user privileges to perform operation.");
+        }
+        return MapSetStatus(context, row, group, index, status);
+    case CIM_FAILED:
+        // The check could not read what it compares the value with.
+        TraceLogMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]: The check of %s.%s could not read the Kiv\n", TRACE_FILE,
+                        __LINE__, row.className, row.property);
+        KorvexError("%s", KORVEX_GENERIC_REFUSAL);
+        return KORVEX_FAILURE;
+    case CIM_NOT_SUPPORTED:
+        if (validateOnly && strcmp(row.className, "OEM_QARN_User") == 0 && strcmp(row.property, "UserName") != 0) {
+            // A user slot without name or password: inside a file, the
+            // section's own lines fill it before this object is set.
+            if (InFileMode(context)) {
+                return KORVEX_SUCCESS;
+            }
+            return MapSetStatus(context, row, group, index, status);
+        }
+        if (validateOnly) {
+            break;
+        }
+        return MapSetStatus(context, row, group, index, status);
+    case CIM_ALREADY_EXISTS:
+    case CIM_NO_SUCH_PROPERTY:
+    case CIM_PROVIDER_BUSY:
+    case CIM_MEDIUM_ABSENT:
+    case KORVEX_ALREADY_REPORTED:
+        return MapSetStatus(context, row, group, index, status);
+    default:
+        break;
+    }
+    TraceLogMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]: Validation of %s.%s answered %u\n", TRACE_FILE, __LINE__,
+                    row.className, row.property, status);
+    if (validateOnly) {
+        return KORVEX_SYNTAX_ERROR;
+    }
+    return MapSetStatus(context, row, group, index, status);
+}
+
 }  // namespace
 
 void KorvexConfigSetFileSection(IniSection* section)
@@ -399,28 +453,16 @@ int KorvexConfigSetObjectValue(KorvexExecutionContext* context, const char* grou
         KorvexError("The specified object is READ ONLY and cannot be modified.");
         return KORVEX_SYNTAX_ERROR;
     }
-    if (validate == 1) {
-        CIM_STATUS status = context->clientInterface->validateProperty(row->className, row->property, value);
-        if (status == CIM_NOT_SUPPORTED && GuardLiftedByFile(group, object)) {
-            status = CIM_OK;   // the object's own check of the switch sees the Kiv before the file
-        }
-        switch (status) {
-        case CIM_OK:
-            return KORVEX_SUCCESS;
-        case CIM_INVALID_PARAMETER:
-            return KORVEX_INVALID_OBJECT;
-        case CIM_ACCESS_DENIED:
-            return Quiet(context, KORVEX_INSUFFICIENT_PRIVILEGES, "Insufficient user privileges to perform operation.");
-        default:
-            break;
-        }
-        if (status == CIM_ALREADY_EXISTS && Is(object, "cfgUserAdminUserName")) {
-            return Quiet(context, KORVEX_DUPLICATE_VALUE,
-                         "The specified user already exists. Duplicate user names are not allowed.");
-        }
-        TraceLogMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]: Validation of %s.%s answered %u\n", TRACE_FILE,
-                        __LINE__, row->className, row->property, status);
-        return KORVEX_SYNTAX_ERROR;
+    // The object's one check, at the instance being set: the class's type
+    // and qualifiers, the provider's validator and the setter's own limits.
+    // A set runs it too, so that a refused value is named as such before
+    // anything is written.
+    CIM_STATUS checked = context->clientInterface->validateProperty(path, row->property, value);
+    if (checked == CIM_NOT_SUPPORTED && GuardLiftedByFile(group, object)) {
+        checked = CIM_OK;   // the object's own check of the switch sees the Kiv before the file
+    }
+    if (validate == 1 || checked != CIM_OK) {
+        return MapCheckStatus(context, *row, group, index, checked, validate == 1);
     }
     TraceLogMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]: Setting %s of %s\n", TRACE_FILE, __LINE__, row->property,
                     path);

@@ -25,6 +25,7 @@
 #include "oslib.h"
 #include "output.h"
 #include "power.h"
+#include "setcheck.h"
 #include "strlib.h"
 #include "tracelog.h"
 
@@ -237,22 +238,41 @@ bool LineLoadsBack(std::string_view line, const char* object)
            value != kWriteOnlyValue;
 }
 
-// A value line the object's own validation takes: a value the Kiv holds
-// but its object refuses could not be loaded back.
+// The slot the save in progress displays.
+uint16_t g_savingSlot = 0;
+
+// A value line the object's own check takes, as the load would run it (at
+// the slot, a file being loaded), this side's part of it: a value the Kiv
+// holds but its object refuses could not be loaded back.
 bool ValueLoadsBack(KorvexExecutionContext* context, const char* group, const char* object, std::string_view line)
 {
     if (line.substr(0, 2) == "# ") {
         return true;   // never set from a file
     }
     const KorvexConfigMappingEntry* row = KorvexConfigFindMapping(group, object);
+    const KorvexConfigGroupEntry* entry = KorvexConfigFindGroup(group);
     size_t equals = line.find('=');
-    if (row == nullptr || equals == std::string_view::npos || context->clientInterface == nullptr ||
+    if (row == nullptr || entry == nullptr || equals == std::string_view::npos || context->clientInterface == nullptr ||
         context->clientInterface->validateProperty == nullptr) {
         return true;
     }
+    const bool indexed = KorvexConfigGroupIndexed(*entry) && g_savingSlot != 0;
+    char path[KORVEX_CFG_PATH_SIZE];
+    if (!KorvexConfigObjectPath(path, sizeof path, row->className, indexed ? entry->indexProperty : nullptr,
+                                indexed ? g_savingSlot : 0)) {
+        return true;
+    }
     std::string value(line.substr(equals + 1));
-    return context->clientInterface->validateProperty(row->className, row->property, value.c_str()) !=
-           CIM_INVALID_PARAMETER;
+    const uint8_t loading = file_flag;
+    file_flag = 1;
+    CIM_STATUS status = CIM_OK;
+    {
+        // The firmware is not asked about every value it holds.
+        SyscoreCheckLocalOnly localOnly;
+        status = context->clientInterface->validateProperty(path, row->property, value.c_str());
+    }
+    file_flag = loading;
+    return status != CIM_INVALID_PARAMETER;
 }
 
 // The slot's lines as the group display writes them, collected in memory.
@@ -407,7 +427,9 @@ int KorvexGetconfigToFile(KorvexExecutionContext* context, const char* path, con
                 break;
             }
             context->scratchStream = slotStream;
+            g_savingSlot = slot;
             int slotStatus = KorvexGetConfigDisplayGroup(context, group, slot, false);
+            g_savingSlot = 0;
             context->scratchStream = nullptr;
             bool collected = std::fclose(slotStream) == 0;
             // A slot none of whose objects this Kiv offers is left out.
@@ -843,13 +865,12 @@ int KorvexConfigSection(KorvexExecutionContext* context, IniSection* section, ui
         }
         // A line that holds what the Kiv holds now sends nothing and cannot
         // fail the load (its value may be one the object no longer takes).
-        if (validate == 0 && KorvexConfigValueUnchanged(context, group, name, index, value)) {
+        // Nor is it checked: the object's check may read the Kiv (a user's
+        // password test, the other services' ports) for a value it holds.
+        if (KorvexConfigValueUnchanged(context, group, name, index, value)) {
             continue;
         }
         int status = KorvexConfigSetObjectValue(context, group, name, index, value, validate);
-        if (status != KORVEX_SUCCESS && validate == 1 && KorvexConfigValueUnchanged(context, group, name, index, value)) {
-            continue;
-        }
         switch (status) {
         case KORVEX_SUCCESS:
             break;

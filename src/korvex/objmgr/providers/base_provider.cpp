@@ -322,11 +322,13 @@ bool SamePort(const char* a, const char* b)
     return strcmp(a, b) == 0;
 }
 
-// 11 when another service uses the port. A port that cannot be read is
-// skipped, so that it cannot hide a conflict with the services after it.
+// 11 when another service uses the port. A port that cannot be read does
+// not hide a conflict with the services after it, but the check cannot
+// pass without it: 1 when no other port conflicts.
 CIM_STATUS DuplicatePort(const char* className, const char* propertyName, const char* value)
 {
     TraceLogMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]: Checking for duplicate ports...\n", TRACE_FILE, __LINE__);
+    bool unread = false;
     for (const ServicePortEntry* row = servicePortTable; row->className != nullptr; ++row) {
         if (strcmp(row->className, className) == 0 && strcmp(row->propertyName, propertyName) == 0) {
             continue;
@@ -334,12 +336,16 @@ CIM_STATUS DuplicatePort(const char* className, const char* propertyName, const 
         char port[32] = {};
         if (row->getter == nullptr || row->getter(port, sizeof port) != SYSCORE_OK) {
             TraceLogMessage(TRACE_LEVEL_ERROR, "ERROR: %s [%d]: Unable to get port info!\n", TRACE_FILE, __LINE__);
+            unread = true;
             continue;
         }
         if (SamePort(port, value)) {
             TraceLogMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]: Duplicate port exists!\n", TRACE_FILE, __LINE__);
             return CIM_ALREADY_EXISTS;
         }
+    }
+    if (unread) {
+        return CIM_FAILED;
     }
     TraceLogMessage(TRACE_LEVEL_DEBUG, "DEBUG: %s [%d]: Duplicate port does not exist, validation OK.\n",
                     TRACE_FILE, __LINE__);
