@@ -20,7 +20,7 @@ const char* const kNDXNames[] = {
 
 template <typename Fn>
 bool Link(const char* name, Fn& fn) {
-    fn = reinterpret_cast<Fn>(SMFLibLinkToExportFN(kClientTag, NDX_LIBRARY_NAME, name));
+    fn = reinterpret_cast<Fn>(vncmdfile::FLibLinkToExportFN(kClientTag, NDX_LIBRARY_NAME, name));
     return fn != nullptr;
 }
 
@@ -143,7 +143,7 @@ s32 NDXTestIterator(void* pContext, s32 iteration, s32 count) {
     }
     if (status == SM_STATUS_SUCCESS && iteration == 0 && t->index == 0 && c.pXmlOutPath != nullptr &&
         *c.pXmlOutPath != '\0') {
-        FILE* out = vncmdutil::OpenOutputFile(c.pXmlOutPath);
+        FILE* out = vncmdfile::OpenStream(c.pXmlOutPath, vncmdfile::Use::Write);
         if (out == nullptr) {
             VNCmdErrf(c.pCtl, "Failed to open file %s for writing\n", c.pXmlOutPath);
             status = VNCMD_STATUS_FAILURE;
