@@ -39,30 +39,27 @@ long long NowMsecs() {
 // The whole of a regular file, read through one descriptor.
 s32 ReadWhole(const std::string& path, std::string& out, struct stat* pStat, std::string* pWhy) {
     out.clear();
-    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        *pWhy = std::strerror(errno);
-        return StatusFromErrno(errno);
+    const vncmdfile::UserFile file = vncmdfile::Open(path.c_str(), vncmdfile::Use::Read);
+    if (!file.Opened()) {
+        *pWhy = file.Reason();
+        return file.Error() != 0 ? StatusFromErrno(file.Error()) : SM_STATUS_FILE_IO_ERROR;
     }
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<size_t>(st.st_size) > kMaxIniFileSize) {
-        *pWhy = S_ISREG(st.st_mode) ? "larger than 8 MiB" : "not a regular file";
-        close(fd);
+    if (fstat(file.Fd(), &st) != 0 || static_cast<size_t>(st.st_size) > kMaxIniFileSize) {
+        *pWhy = "larger than 8 MiB";
         return SM_STATUS_FILE_IO_ERROR;
     }
     char buf[8192];
     while (true) {
-        const ssize_t got = read(fd, buf, sizeof buf);
+        const ssize_t got = read(file.Fd(), buf, sizeof buf);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0 || out.size() + static_cast<size_t>(got) > kMaxIniFileSize) {
             *pWhy = got < 0 ? std::strerror(errno) : "larger than 8 MiB";
-            close(fd);
             return SM_STATUS_FILE_IO_ERROR;
         }
         if (got == 0) break;
         out.append(buf, static_cast<size_t>(got));
     }
-    close(fd);
     if (pStat != nullptr) *pStat = st;
     return SM_STATUS_SUCCESS;
 }
@@ -127,11 +124,12 @@ s32 IniEdit::Write(const char* section, const char* key, u32 iniType, const void
 }
 
 void IniEdit::Abandon() {
-    if (!work_.empty()) unlink(work_.c_str());
+    if (!work_.empty()) unlink(work_.c_str());  // file-open: the edit's own working copy
     work_.clear();
     if (lockFd_ >= 0) {
         // Removed while still held: a process that opened it meanwhile
         // sees, once it holds it, that the name no longer leads to it.
+        // file-open: the edit's own lock file
         unlink(lockPath_.c_str());
         close(lockFd_);
     }
@@ -167,6 +165,7 @@ s32 IniEdit::Begin(VNCmdControl* pCtl, const std::string& path, bool mustExist) 
     lockPath_ = target_ + ".lock";
     const long long deadline = NowMsecs() + kLockWaitMsecs;
     while (true) {
+        // file-open: the edit's own lock file, judged on its descriptor below
         const int fd = open(lockPath_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
         if (fd < 0) return Failed(StatusFromErrno(errno), errno, lockPath_);
         struct stat held {}, named {};
@@ -250,7 +249,7 @@ s32 IniEdit::Commit() {
     }
     // On the disk before it takes the file's place: a full disk or a failed
     // device leaves the file as it was.
-    const int wfd = open(work_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int wfd = open(work_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);  // file-open: the working copy
     if (wfd < 0 || fsync(wfd) != 0) {
         const int e = errno;
         if (wfd >= 0) close(wfd);
@@ -258,6 +257,7 @@ s32 IniEdit::Commit() {
         return Failed(SM_STATUS_FILE_IO_ERROR, e);
     }
     close(wfd);
+    // file-open: the working copy takes the place of the file it was made from
     if (rename(work_.c_str(), target_.c_str()) != 0) {
         const int e = errno;
         const s32 status = StatusFromErrno(e) == SM_STATUS_ACCESS_DENIED ? SM_STATUS_ACCESS_DENIED

@@ -94,6 +94,7 @@ s32 CmdPrepFileAccess(VNCmdControl* pCtl, s32 n, astring** pp) {
         (fileName != nullptr && !NonEmpty(pCtl, fileName, "Error! filename value not specified\n")))
         return SM_STATUS_BAD_PARAMETER;
 
+    // file-open: a directory only (O_DIRECTORY), which never holds the caller
     const std::unique_ptr<DIR, DirCloser> dir(opendir(dirPath));
     if (!dir) {
         const int e = errno;
