@@ -167,7 +167,7 @@ s32 IniEdit::Begin(VNCmdControl* pCtl, const std::string& path, bool mustExist) 
     while (true) {
         // file-open: the edit's own lock file, judged on its descriptor below
         const int fd = open(lockPath_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-        if (fd < 0) return Failed(StatusFromErrno(errno), errno, lockPath_);
+        if (fd < 0) return Failed(StatusFromErrno(errno), errno);
         struct stat held {}, named {};
         if (fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
             close(fd);
