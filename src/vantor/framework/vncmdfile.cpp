@@ -44,9 +44,14 @@ std::string FolderOf(std::string path) {
     return path.substr(0, slash);
 }
 
-std::string SystemText(int e) {
-    if (e == ENXIO) return "no process has it open for reading";
-    return std::strerror(e);
+std::string SystemText(int e) { return std::strerror(e); }
+
+// The reason of a failed open of path: a FIFO opened for writing without
+// waiting answers ENXIO when no process has it open for reading.
+std::string OpenFailureText(const char* path, int e) {
+    struct stat st {};
+    if (e == ENXIO && stat(path, &st) == 0 && S_ISFIFO(st.st_mode)) return "no process has it open for reading";
+    return SystemText(e);
 }
 
 bool ModeFits(mode_t mode, Use use) {
@@ -157,7 +162,8 @@ UserFile Open(const char* path, Use use) {
     }
     if (fd < 0) {
         file.error_ = errno;
-        file.reason_ = (errno == ELOOP && (flags & O_NOFOLLOW) != 0) ? std::string(kLinkReason) : SystemText(errno);
+        file.reason_ = (errno == ELOOP && (flags & O_NOFOLLOW) != 0) ? std::string(kLinkReason)
+                                                                     : OpenFailureText(path, errno);
         return file;
     }
     struct stat st {};
