@@ -461,9 +461,14 @@ TEST_F(Vanconf, ValuesAndNamesTheReadersCannotReadBackAreRefused) {
         {{"command=inisetdata", "pathfname=" + Ini("vandmgr.ini"), "section=first", "key=k", "value=" + tooLong},
          "value"},
     };
+    testsupport::RunOptions bounded = Options();
+    bounded.timeout = std::chrono::seconds(10);
     for (const auto& c : cases) {
         for (int twice = 0; twice < 2; ++twice) {
-            const RunResult r = Run(c.args);
+            std::vector<std::string> argv{testsupport::BinPath("vanconf")};
+            argv.insert(argv.end(), c.args.begin(), c.args.end());
+            const RunResult r = testsupport::Run(argv, bounded);
+            EXPECT_FALSE(r.timedOut) << c.args[1].substr(0, 40);
             EXPECT_EQ(r.out.rfind(std::string("Error! invalid parameter: ") + c.refused + "\n", 0), 0u)
                 << c.args[1].substr(0, 40) << "\n" << r.out.substr(0, 200);
             EXPECT_EQ(r.status, 15) << c.args[1].substr(0, 40);

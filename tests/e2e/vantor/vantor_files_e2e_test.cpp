@@ -114,6 +114,19 @@ TEST_F(VantorFiles, AFifoAsAnyFileParameterIsRefusedAtOnce) {
     EXPECT_EQ(testsupport::ReadFile(state_.file("src.ini")), "[s]\nk=v\n");
 }
 
+// A script that is no regular file stops the run at once, saying why.
+TEST_F(VantorFiles, AScriptThatIsNoRegularFileSaysWhyItStopped) {
+    for (const std::string& script : {std::string("/dev/zero"), std::string("/dev/urandom"), fifo_}) {
+        for (const char* tool : {"vanconf", "vaninst", "vantest"}) {
+            const RunResult r = Run(tool, {"-script", script});
+            EXPECT_FALSE(r.timedOut) << tool << " " << script;
+            EXPECT_EQ(r.status, 255) << tool << " " << script;
+            EXPECT_EQ(r.err, "Error! script " + script + ": not a regular file\n") << tool;
+        }
+    }
+    EXPECT_TRUE(IsFifo(fifo_));
+}
+
 // A library is judged before the loader sees it: a FIFO in the plug-in's
 // place ends the load at once.
 TEST_F(VantorFiles, APlugInThatIsAFifoIsNotHandedToTheLoader) {
