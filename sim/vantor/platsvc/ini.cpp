@@ -126,6 +126,7 @@ s32 StatusFromErrno(int e) {
 }
 
 s32 Load(const std::string& path, Doc& doc) {
+    // file-open: without waiting, and read only when fstat finds a regular file
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return StatusFromErrno(errno);
     struct stat st {};
@@ -230,9 +231,10 @@ s32 Save(const std::string& linkOrPath, const Doc& doc) {
     }
     if (ok && fsync(fd) != 0) ok = false;
     if (close(fd) != 0) ok = false;
+    // file-open: the new file, from mkstemp, takes the place of the one it was read from
     if (ok && rename(name.data(), path.c_str()) != 0) ok = false;
     if (!ok) {
-        unlink(name.data());
+        unlink(name.data());  // file-open: our own temporary file
         return SM_STATUS_FILE_IO_ERROR;
     }
     return SM_STATUS_SUCCESS;
@@ -243,7 +245,7 @@ class FolderLock {
 public:
     FolderLock(const std::string& path, bool enabled, bool exclusive) {
         if (!enabled) return;
-        fd_ = open(DirOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        fd_ = open(DirOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);  // file-open: a folder only
         if (fd_ < 0) return;  // no folder: the file operation itself reports it
         for (int i = 0; i < kLockAttempts; ++i) {
             if (flock(fd_, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) return;

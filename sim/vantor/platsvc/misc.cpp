@@ -159,6 +159,7 @@ s32 SMAppendToXMLLog(const astring* pLogName, u32 category, u32 logType, u32 oid
         rec += kHex[b & 0xF];
     }
     rec += "</object></logEntry>\n";
+    // file-open: the library's own log in its own folder
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return SM_STATUS_FILE_IO_ERROR;
     const ssize_t w = write(fd, rec.data(), rec.size());

@@ -138,7 +138,7 @@ SharedSem* MapShared(int fd) {
 u64 ProcessStart(pid_t pid) {
     char path[40];
     std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);  // file-open: a process's /proc entry
     if (fd < 0) return 0;
     char buf[1024];
     const ssize_t got = read(fd, buf, sizeof buf - 1);
@@ -219,6 +219,7 @@ enum class Found { Live, Stale, Absent, Failed };
 
 // Opens the object of that name when some process holds it.
 Found OpenExisting(Sem& s) {
+    // file-open: a named object in the library's own folder, judged below
     const int fd = open(s.path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT ? Found::Absent : Found::Failed;
     struct stat st {};
@@ -229,7 +230,7 @@ Found OpenExisting(Sem& s) {
     }
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
         // Nobody has it open: left by processes that are gone.
-        if (SameFile(fd, s.path)) unlink(s.path.c_str());
+        if (SameFile(fd, s.path)) unlink(s.path.c_str());  // file-open: a stale object of ours
         close(fd);
         return Found::Stale;
     }
@@ -275,7 +276,7 @@ Found CreateNew(Sem& s, s32 initial) {
         if (link(name.data(), s.path.c_str()) == 0) result = Found::Live;
         else if (errno == EEXIST) result = Found::Absent;  // another creator was first
     }
-    unlink(name.data());
+    unlink(name.data());  // file-open: our own temporary name
     if (result != Found::Live) {
         if (s.shared != nullptr) munmap(s.shared, sizeof(SharedSem));
         s.shared = nullptr;
@@ -408,7 +409,7 @@ s32 SemDestroy(Sem* s) {
     if (s == nullptr) return SM_STATUS_BAD_PARAMETER;
     if (s->named) {
         // The creator removes the name; handles already open keep working.
-        if (s->creator && SameFile(s->fd, s->path)) unlink(s->path.c_str());
+        if (s->creator && SameFile(s->fd, s->path)) unlink(s->path.c_str());  // file-open: the object it made
         munmap(s->shared, sizeof(SharedSem));
         close(s->fd);
     } else {

@@ -255,11 +255,13 @@ s32 SMRWLReleaseWriteLock(void* hRWL);
 s32 SMRWLDestroy(void* hRWL);
 
 /* ---- libraries ---- */
+// file-open: the loaders; the tools call them through vncmdfile::LibLoad
 void* SMLibLoad(const astring* pPathFileName);
 void* SMLibLinkToExportFN(void* hLib, const astring* pSymbolName);
 s32 SMLibUnLinkFromExportFN(void* hLib, const astring* pSymbolName);
 s32 SMLibUnLoad(void* hLib);
 /* One load per client tag; what is still loaded is unloaded at exit. */
+// file-open: through vncmdfile::FLibLinkToExportFN
 void* SMFLibLinkToExportFN(const astring* pClientTag, const astring* pPathFileName,
                            const astring* pSymbolName);
 s32 SMFLibUnLoad(const astring* pClientTag);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <span>
 
+#include "vncmdfile.h"
 #include "vncmdint.hpp"
 
 namespace {
@@ -43,7 +44,7 @@ void OpenRedirection(VNCmdControl* pCtl, const Redirection& r, const char* file)
         VNCmdControlAddErrorMssgf(pCtl, "file name length out of range [1...%u]", VNCMD_MAX_NAME_LEN);
         return;
     }
-    FILE* f = vncmd::OpenOutputFile(file, r.append);
+    FILE* f = vncmdfile::OpenStream(file, r.append ? vncmdfile::Use::Append : vncmdfile::Use::Write);
     if (f == nullptr) {
         if (r.append) VNCmdControlAddErrorMssgf(pCtl, "unable to open file %s for appending", file);
         else VNCmdControlAddErrorMssgf(pCtl, "unable to open file %s for writing", file);

@@ -9,9 +9,12 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <string_view>
 #include <ctime>
 #include <vector>
 
+#include "vncmdfile.h"
 #include "vncmdutil.h"
 
 namespace vncmdutil {
@@ -34,27 +37,29 @@ long long NowMsecs() {
 }
 
 // The whole of a regular file, read through one descriptor.
-s32 ReadWhole(const std::string& path, std::string& out, struct stat* pStat) {
+s32 ReadWhole(const std::string& path, std::string& out, struct stat* pStat, std::string* pWhy) {
     out.clear();
-    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return StatusFromErrno(errno);
+    const vncmdfile::UserFile file = vncmdfile::Open(path.c_str(), vncmdfile::Use::Read);
+    if (!file.Opened()) {
+        *pWhy = file.Reason();
+        return file.Error() != 0 ? StatusFromErrno(file.Error()) : SM_STATUS_FILE_IO_ERROR;
+    }
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<size_t>(st.st_size) > kMaxIniFileSize) {
-        close(fd);
+    if (fstat(file.Fd(), &st) != 0 || static_cast<size_t>(st.st_size) > kMaxIniFileSize) {
+        *pWhy = "larger than 8 MiB";
         return SM_STATUS_FILE_IO_ERROR;
     }
     char buf[8192];
     while (true) {
-        const ssize_t got = read(fd, buf, sizeof buf);
+        const ssize_t got = read(file.Fd(), buf, sizeof buf);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0 || out.size() + static_cast<size_t>(got) > kMaxIniFileSize) {
-            close(fd);
+            *pWhy = got < 0 ? std::strerror(errno) : "larger than 8 MiB";
             return SM_STATUS_FILE_IO_ERROR;
         }
         if (got == 0) break;
         out.append(buf, static_cast<size_t>(got));
     }
-    close(fd);
     if (pStat != nullptr) *pStat = st;
     return SM_STATUS_SUCCESS;
 }
@@ -74,24 +79,57 @@ bool WriteAll(int fd, const std::string& data) {
 
 bool IniTextParam(VNCmdControl* pCtl, const char* name, const char* value) {
     if (value == nullptr) return true;
-    for (const char* p = value; *p != '\0'; ++p) {
+    // The readers take a value of kValueSize bytes, its NUL included.
+    bool valid = std::strlen(value) < kValueSize;
+    for (const char* p = value; valid && *p != '\0'; ++p) {
         const auto c = static_cast<unsigned char>(*p);
-        if ((c < 0x20 && c != '\t') || c == 0x7F) {
-            VNCmdControlAddErrorMssgf(pCtl, "invalid parameter: %s", name);
-            return false;
-        }
+        if ((c < 0x20 && c != '\t') || c == 0x7F) valid = false;
     }
-    return true;
+    if (!valid) VNCmdControlAddErrorMssgf(pCtl, "invalid parameter: %s", name);
+    return valid;
+}
+
+bool IniNameParam(VNCmdControl* pCtl, const char* name, const char* value) {
+    if (value == nullptr) return true;
+    const std::string_view v(value);
+    // A name is read back up to a ']' or '=', a line that starts with ';'
+    // or '#' is a comment, and blanks around a name are not kept.
+    bool valid = !v.empty() && v.size() < kValueSize && v.front() != ' ' && v.front() != '\t' && v.back() != ' ' &&
+                 v.back() != '\t' && v.front() != '#';
+    for (const char c : v) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F || c == '[' || c == ']' || c == '=' || c == ';') valid = false;
+    }
+    if (!valid) VNCmdControlAddErrorMssgf(pCtl, "invalid parameter: %s", name);
+    return valid;
 }
 
 IniEdit::~IniEdit() { Abandon(); }
 
+s32 IniEdit::Failed(s32 status, int error, const std::string& file, const std::string& why) const {
+    const std::string& name = file.empty() ? shown_ : file;
+    const std::string reason = !why.empty() ? why : error != 0 ? std::strerror(error) : "status " + std::to_string(status);
+    if (pCtl_ != nullptr) VNCmdErrf(pCtl_, "Error! Cannot write INI file %s: %s\n", name.c_str(), reason.c_str());
+    return status;
+}
+
+s32 IniEdit::Write(const char* section, const char* key, u32 iniType, const void* value, u32 size) {
+    if (work_.empty()) return VNCMD_STATUS_FAILURE;
+    errno = 0;
+    const s32 st = SMWriteINIPathFileValue(section, key, iniType, value, size, work_.c_str(), TRUE);
+    // A refused value or nothing to delete is the caller's to report.
+    if (st == SM_STATUS_SUCCESS || st == SM_STATUS_BAD_PARAMETER || st == SM_STATUS_INI_NOTHING_TO_DELETE) return st;
+    const int e = errno;
+    return Failed(st, e == EINTR ? 0 : e);
+}
+
 void IniEdit::Abandon() {
-    if (!work_.empty()) unlink(work_.c_str());
+    if (!work_.empty()) unlink(work_.c_str());  // file-open: the edit's own working copy
     work_.clear();
     if (lockFd_ >= 0) {
         // Removed while still held: a process that opened it meanwhile
         // sees, once it holds it, that the name no longer leads to it.
+        // file-open: the edit's own lock file
         unlink(lockPath_.c_str());
         close(lockFd_);
     }
@@ -101,27 +139,25 @@ void IniEdit::Abandon() {
 s32 IniEdit::Begin(VNCmdControl* pCtl, const std::string& path, bool mustExist) {
     Abandon();
     if (path.empty()) return VNCMD_STATUS_FAILURE;
+    pCtl_ = pCtl;
+    shown_ = path;
+    // A link that anyone could have planted is never followed.
+    if (vncmdfile::LinkRefused(path.c_str())) {
+        VNCmdErrf(pCtl, "Error! %s: %s\n", path.c_str(), vncmdfile::kLinkReason);
+        return SM_STATUS_ACCESS_DENIED;
+    }
     // The file itself, or the target of a link (the link is kept).
     target_ = path;
     struct stat lst {};
     if (lstat(path.c_str(), &lst) == 0) {
         if (S_ISLNK(lst.st_mode)) {
-            // A link in a folder that others may write to (/tmp) is never
-            // followed: anyone could have planted it.
-            const size_t slash = path.rfind('/');
-            const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-            struct stat dst {};
-            if (stat(folder.c_str(), &dst) != 0 || (dst.st_mode & (S_IWOTH | S_ISVTX)) != 0) {
-                VNCmdErrf(pCtl, "Error! %s: a symbolic link in a shared folder is not followed\n", path.c_str());
-                return SM_STATUS_ACCESS_DENIED;
-            }
             char* real = realpath(path.c_str(), nullptr);
-            if (real == nullptr) return StatusFromErrno(errno);
+            if (real == nullptr) return Failed(StatusFromErrno(errno), errno);
             target_ = real;
             std::free(real);
         }
     } else if (errno != ENOENT) {
-        return StatusFromErrno(errno);
+        return Failed(StatusFromErrno(errno), errno);
     } else if (mustExist) {
         return SM_STATUS_INI_FILE_NOT_FOUND;
     }
@@ -129,12 +165,13 @@ s32 IniEdit::Begin(VNCmdControl* pCtl, const std::string& path, bool mustExist) 
     lockPath_ = target_ + ".lock";
     const long long deadline = NowMsecs() + kLockWaitMsecs;
     while (true) {
-        const int fd = open(lockPath_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0) return StatusFromErrno(errno);
+        // file-open: the edit's own lock file, judged on its descriptor below
+        const int fd = open(lockPath_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        if (fd < 0) return Failed(StatusFromErrno(errno), errno);
         struct stat held {}, named {};
         if (fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
             close(fd);
-            return SM_STATUS_FILE_IO_ERROR;
+            return Failed(SM_STATUS_FILE_IO_ERROR, 0, lockPath_, "not a regular file");
         }
         if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
             if (stat(lockPath_.c_str(), &named) == 0 && named.st_ino == held.st_ino && named.st_dev == held.st_dev) {
@@ -156,27 +193,34 @@ s32 IniEdit::Begin(VNCmdControl* pCtl, const std::string& path, bool mustExist) 
 
     // Read under the lock: what the edit starts from.
     struct stat st {};
-    const s32 rd = ReadWhole(target_, original_, &st);
+    std::string why;
+    const s32 rd = ReadWhole(target_, original_, &st, &why);
     existed_ = rd == SM_STATUS_SUCCESS;
     if (!existed_ && (rd != SM_STATUS_INI_FILE_NOT_FOUND || mustExist)) {
         Abandon();
-        return rd;
+        return rd == SM_STATUS_INI_FILE_NOT_FOUND ? rd : Failed(rd, 0, shown_, why);
     }
     std::string tmpl = target_ + ".XXXXXX";
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
     const int fd = mkstemp(name.data());
     if (fd < 0) {
-        const s32 status = StatusFromErrno(errno) == SM_STATUS_ACCESS_DENIED ? SM_STATUS_ACCESS_DENIED
-                                                                              : SM_STATUS_FILE_IO_ERROR;
+        const int e = errno;
+        const s32 status = StatusFromErrno(e) == SM_STATUS_ACCESS_DENIED ? SM_STATUS_ACCESS_DENIED
+                                                                          : SM_STATUS_FILE_IO_ERROR;
         Abandon();
-        return status;
+        return Failed(status, e);
     }
     work_ = name.data();
-    const bool ok = fchmod(fd, existed_ ? (st.st_mode & 07777) : 0600) == 0 && WriteAll(fd, original_);
-    if (close(fd) != 0 || !ok) {
+    bool ok = fchmod(fd, existed_ ? (st.st_mode & 07777) : 0600) == 0 && WriteAll(fd, original_);
+    int e = ok ? 0 : errno;
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        e = errno;
+    }
+    if (!ok) {
         Abandon();
-        return SM_STATUS_FILE_IO_ERROR;
+        return Failed(SM_STATUS_FILE_IO_ERROR, e);
     }
     return SM_STATUS_SUCCESS;
 }
@@ -185,9 +229,10 @@ s32 IniEdit::Commit() {
     if (work_.empty() || lockFd_ < 0) return VNCMD_STATUS_FAILURE;
     std::string edited;
     struct stat st {};
-    if (const s32 rd = ReadWhole(work_, edited, &st); rd != SM_STATUS_SUCCESS) {
+    std::string why;
+    if (const s32 rd = ReadWhole(work_, edited, &st, &why); rd != SM_STATUS_SUCCESS) {
         Abandon();
-        return rd;
+        return Failed(rd, 0, shown_, why);
     }
     // Nothing changed: the file is left alone (no new file either).
     if (edited == original_ && (existed_ || edited.empty())) {
@@ -202,11 +247,23 @@ s32 IniEdit::Commit() {
             (void)rc;
         }
     }
-    if (rename(work_.c_str(), target_.c_str()) != 0) {
-        const s32 status = StatusFromErrno(errno) == SM_STATUS_ACCESS_DENIED ? SM_STATUS_ACCESS_DENIED
-                                                                              : SM_STATUS_FILE_IO_ERROR;
+    // On the disk before it takes the file's place: a full disk or a failed
+    // device leaves the file as it was.
+    const int wfd = open(work_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);  // file-open: the working copy
+    if (wfd < 0 || fsync(wfd) != 0) {
+        const int e = errno;
+        if (wfd >= 0) close(wfd);
         Abandon();
-        return status;
+        return Failed(SM_STATUS_FILE_IO_ERROR, e);
+    }
+    close(wfd);
+    // file-open: the working copy takes the place of the file it was made from
+    if (rename(work_.c_str(), target_.c_str()) != 0) {
+        const int e = errno;
+        const s32 status = StatusFromErrno(e) == SM_STATUS_ACCESS_DENIED ? SM_STATUS_ACCESS_DENIED
+                                                                          : SM_STATUS_FILE_IO_ERROR;
+        Abandon();
+        return Failed(status, e);
     }
     work_.clear();
     Abandon();

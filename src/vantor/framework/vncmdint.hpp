@@ -17,10 +17,6 @@ std::string Format(const char* pFormat, ...) __attribute__((format(printf, 1, 2)
 // Copies text and its NUL into dst; false (dst emptied) when it does not fit.
 bool CopyText(std::span<char> dst, std::string_view src);
 
-// Opens an output file for writing or appending as fopen would, but never
-// through a symlink in /tmp; none when it does not open.
-FILE* OpenOutputFile(const char* path, bool append);
-
 // Writes text as data on the control block's output or error stream, with
 // the time stamp the mask asks for; the count of characters written.
 s32 WriteText(VNCmdControl* pCtl, bool toError, u32 mask, std::string_view text);

@@ -1,14 +1,12 @@
 // Printers of the framework: output and error streams, redirection to the
 // files of -outc/-outa/-errc/-erra, and time stamps.
-#include <fcntl.h>
-#include <limits.h>
 #include <time.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "vncmdfile.h"
 #include "vncmdint.hpp"
 
 namespace vncmd {
@@ -67,29 +65,7 @@ private:
     void* previous_;
 };
 
-// True when the file's folder lies in /tmp, where anyone may have planted a
-// symlink; the folder is resolved, so "../tmp" or "//tmp" count too.
-bool InTmp(const char* path) {
-    const std::string_view p(path);
-    const size_t slash = p.rfind('/');
-    const std::string folder = slash == std::string_view::npos ? "." : (slash == 0 ? "/" : std::string(p.substr(0, slash)));
-    char resolved[PATH_MAX];
-    if (realpath(folder.c_str(), resolved) == nullptr) return true;
-    const std::string_view r(resolved);
-    return r == "/tmp" || r.rfind("/tmp/", 0) == 0;
-}
-
 }  // namespace
-
-FILE* OpenOutputFile(const char* path, bool append) {
-    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
-    if (InTmp(path)) flags |= O_NOFOLLOW;
-    const int fd = open(path, flags, 0666);
-    if (fd < 0) return nullptr;
-    FILE* f = fdopen(fd, append ? "a" : "w");
-    if (f == nullptr) close(fd);
-    return f;
-}
 
 s32 WriteText(VNCmdControl* pCtl, bool toError, u32 mask, std::string_view text) {
     if (pCtl == nullptr) return -2;
@@ -97,7 +73,7 @@ s32 WriteText(VNCmdControl* pCtl, bool toError, u32 mask, std::string_view text)
     FILE* once = nullptr;
     if (stream == nullptr) {
         const char* path = toError ? pCtl->errPath : pCtl->outPath;
-        if (path[0] != '\0') once = OpenOutputFile(path, true);
+        if (path[0] != '\0') once = vncmdfile::OpenStream(path, vncmdfile::Use::Append);
         stream = once != nullptr ? once : (toError ? stderr : stdout);
     }
     std::string line;

@@ -1,5 +1,4 @@
 // The run of a Vantor tool: one command line, or a script of command lines.
-#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "vncmdfile.h"
 #include "vncmdint.hpp"
 
 namespace {
@@ -221,12 +221,18 @@ s32 ModuleMain(s32 argc, astring** argv) {
     }
     // Opened once, without waiting (a FIFO or a device never blocks here),
     // and read whole through that descriptor: only a regular file of at
-    // most 1 MiB is a script.
+    // most 1 MiB is a script. What stopped the run is said: no line ran.
     std::string script;
-    const int fd = open(argv[scriptAt + 1], O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    const s32 loaded = VNCmdScriptRead(fd, script);
-    if (fd >= 0) close(fd);
-    if (loaded != SM_STATUS_SUCCESS) {
+    std::string reason;
+    {
+        const vncmdfile::UserFile file = vncmdfile::Open(argv[scriptAt + 1], vncmdfile::Use::Read);
+        if (!file.Opened()) reason = file.Reason();
+        else if (VNCmdScriptRead(file.Fd(), script) != SM_STATUS_SUCCESS)
+            reason = "not readable as a script of at most 1 MiB";
+    }
+    if (!reason.empty()) {
+        std::fprintf(stderr, "Error! script %s: %s\n", argv[scriptAt + 1], reason.c_str());
+        std::fflush(stderr);
         VNCmdModuleDetach();
         return VNCMD_STATUS_FAILURE;
     }

@@ -29,11 +29,6 @@ bool BoolParam(VNCmdControl* pCtl, s32 n, astring** pp, const char* name, booln 
     return true;
 }
 
-FILE* OpenOutputFile(const char* path) {
-    if (path == nullptr || *path == '\0') return nullptr;
-    return vncmd::OpenOutputFile(path, false);
-}
-
 s32 ReadIniText(const std::string& path, const char* section, const char* key, std::string& value) {
     std::vector<char> buf(kValueSize);
     u32 size = kValueSize;

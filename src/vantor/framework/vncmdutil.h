@@ -23,11 +23,6 @@ std::string IniPath(const char* fileName, s32 productID = SM_PRODUCT_ID_VANTOR);
 // parameter queued) when it is present and no boolean.
 bool BoolParam(VNCmdControl* pCtl, s32 n, astring** pp, const char* name, booln dflt, booln* pValue);
 
-// An output file a command writes (a dump, a result), created or emptied
-// as fopen "w" would do, but never through a symlink in /tmp; none when it
-// does not open.
-FILE* OpenOutputFile(const char* path);
-
 // A text value of an INI file; the library's status.
 s32 ReadIniText(const std::string& path, const char* section, const char* key, std::string& value);
 
@@ -39,8 +34,13 @@ void ForEachName(const std::string& names, Fn fn) {
 
 // False (an invalid parameter queued) when a text parameter that is to be
 // written into an INI file holds a line break or another control character
-// other than the tab: it could not be read back as one value.
+// other than the tab, or is longer than the readers' value (kValueSize
+// with its NUL): it could not be read back as one value.
 bool IniTextParam(VNCmdControl* pCtl, const char* name, const char* value);
+// The same for a text that becomes a section or key name: it must not be
+// empty, hold a bracket, '=', ';' or a control character, start with '#'
+// or have a blank at either end.
+bool IniNameParam(VNCmdControl* pCtl, const char* name, const char* value);
 
 // One edit of an INI file by a command (a read-choose-write, or several
 // writes that belong together). Begin takes an exclusive lock on a lock file
@@ -64,11 +64,19 @@ public:
     // status of another failure.
     s32 Begin(VNCmdControl* pCtl, const std::string& path, bool mustExist);
     const char* Path() const { return work_.c_str(); }
+    // One write (or delete) of the edit through the library; a failure of
+    // the file is reported on the error stream, naming the file.
+    s32 Write(const char* section, const char* key, u32 iniType, const void* value, u32 size);
     // 0, or the status of the failed replacement (the file then unchanged).
     s32 Commit();
 
 private:
     void Abandon();
+    // Prints "Cannot write INI file" with the file (the edited one unless
+    // named) and the reason (why, else the error's text); the status.
+    s32 Failed(s32 status, int error, const std::string& file = {}, const std::string& why = {}) const;
+    VNCmdControl* pCtl_ = nullptr;
+    std::string shown_;
     int lockFd_ = -1;
     std::string lockPath_;
     std::string target_;

@@ -60,6 +60,11 @@ bool RefuseReservedName(VNCmdControl* pCtl, const VAliasKind& kind, const char* 
 
 std::string KindIniPath(const VAliasKind& kind) { return vanconf::IniPath(kind.iniFile, kind.productID); }
 
+// A value that cannot be read is named, never left out in silence.
+void ReadFailure(VNCmdControl* pCtl, const std::string& shown, const char* section, const char* key, s32 st) {
+    VNCmdErrf(pCtl, "Failed to read INI: %s section (%s) key (%s) status: %d\n", shown.c_str(), section, key, st);
+}
+
 using Entries = std::vector<std::pair<std::string, std::string>>;  // key, alias
 
 // The entry section's keys and values in file order; prints a failure.
@@ -73,8 +78,10 @@ s32 ReadEntries(VNCmdControl* pCtl, const VAliasKind& kind, const std::string& s
             if (st != SM_STATUS_SUCCESS) return;
             std::string value;
             st = vanconf::ReadIniText(path, kind.entrySection, key, value);
+            if (st != SM_STATUS_SUCCESS) ReadFailure(pCtl, shown, kind.entrySection, key, st);
             entries.emplace_back(key, value);
         });
+        if (st != SM_STATUS_SUCCESS) return st;
     }
     if (st == SM_STATUS_INI_FILE_NOT_FOUND) VNCmdErrf(pCtl, "Failed to find INI: %s\n", shown.c_str());
     else if (st == SM_STATUS_INI_SECTION_NOT_FOUND || st == SM_STATUS_INI_SECTION_EMPTY)
@@ -83,16 +90,24 @@ s32 ReadEntries(VNCmdControl* pCtl, const VAliasKind& kind, const std::string& s
     return st;
 }
 
-// "...key=value" lines of an alias's attribute section.
-void PrintAttributes(VNCmdControl* pCtl, const VAliasKind& kind, const std::string& path, const char* alias) {
-    if (IsReservedName(kind, alias)) return;
+// "...key=value" lines of an alias's attribute section; the status of the
+// first value that cannot be read (named on the error stream), else 0.
+s32 PrintAttributes(VNCmdControl* pCtl, const VAliasKind& kind, const std::string& path, const char* alias) {
+    if (IsReservedName(kind, alias)) return SM_STATUS_SUCCESS;
     std::string names;
-    if (VNCmdReadININameList(path.c_str(), alias, names) != SM_STATUS_SUCCESS) return;
+    if (VNCmdReadININameList(path.c_str(), alias, names) != SM_STATUS_SUCCESS) return SM_STATUS_SUCCESS;
+    s32 status = SM_STATUS_SUCCESS;
     vanconf::ForEachName(names, [&](const char* key) {
         std::string value;
-        if (vanconf::ReadIniText(path, alias, key, value) == SM_STATUS_SUCCESS)
+        const s32 st = vanconf::ReadIniText(path, alias, key, value);
+        if (st == SM_STATUS_SUCCESS) {
             VNCmdOutf(pCtl, "...%s=%s\n", key, value.c_str());
+            return;
+        }
+        ReadFailure(pCtl, path, alias, key, st);
+        if (status == SM_STATUS_SUCCESS) status = st;
     });
+    return status;
 }
 
 s32 ListVAliasEntries(VNCmdControl* pCtl, const VAliasKind& kind, const char* alias, booln details) {
@@ -100,20 +115,21 @@ s32 ListVAliasEntries(VNCmdControl* pCtl, const VAliasKind& kind, const char* al
     if (path.empty()) return VNCMD_STATUS_FAILURE;
     Entries entries;
     if (const s32 st = ReadEntries(pCtl, kind, path, path, entries); st != SM_STATUS_SUCCESS) return st;
+    s32 status = SM_STATUS_SUCCESS;
     for (const auto& [key, value] : entries) {
         if (alias != nullptr && value != alias) continue;
         VNCmdOutf(pCtl, "%s\n", value.c_str());
-        if (details) PrintAttributes(pCtl, kind, path, value.c_str());
-        if (alias != nullptr) return SM_STATUS_SUCCESS;
+        if (details)
+            if (const s32 st = PrintAttributes(pCtl, kind, path, value.c_str()); status == SM_STATUS_SUCCESS) status = st;
+        if (alias != nullptr) return status;
     }
-    if (alias == nullptr) return SM_STATUS_SUCCESS;
+    if (alias == nullptr) return status;
     // No entry, but perhaps attributes left behind.
     std::string names;
     const s32 st = VNCmdReadININameList(path.c_str(), alias, names);
     if (st == SM_STATUS_SUCCESS) {
         VNCmdOutf(pCtl, "%s\n", alias);
-        if (details) PrintAttributes(pCtl, kind, path, alias);
-        return SM_STATUS_SUCCESS;
+        return details ? PrintAttributes(pCtl, kind, path, alias) : SM_STATUS_SUCCESS;
     }
     if (st == SM_STATUS_INI_SECTION_EMPTY) {
         VNCmdOutf(pCtl, "Attribute section (%s) exist but no entries\n", alias);
@@ -137,8 +153,7 @@ s32 RemoveVAliasEntry(VNCmdControl* pCtl, const VAliasKind& kind, const char* al
     bool found = false;
     for (const auto& [key, value] : entries) {
         if (value != alias) continue;
-        const s32 st = SMWriteINIPathFileValue(kind.entrySection, key.c_str(), SM_INI_TYPE_ASTRING, nullptr, 0,
-                                               path.c_str(), TRUE);
+        const s32 st = edit.Write(kind.entrySection, key.c_str(), SM_INI_TYPE_ASTRING, nullptr, 0);
         if (st != SM_STATUS_SUCCESS) return st;
         found = true;
         break;
@@ -146,8 +161,7 @@ s32 RemoveVAliasEntry(VNCmdControl* pCtl, const VAliasKind& kind, const char* al
     std::string names;
     const s32 sec = VNCmdReadININameList(path.c_str(), alias, names);
     if (sec == SM_STATUS_SUCCESS || sec == SM_STATUS_INI_SECTION_EMPTY) {
-        if (SMWriteINIPathFileValue(alias, nullptr, SM_INI_TYPE_ASTRING, nullptr, 0, path.c_str(), TRUE) !=
-            SM_STATUS_SUCCESS)
+        if (edit.Write(alias, nullptr, SM_INI_TYPE_ASTRING, nullptr, 0) != SM_STATUS_SUCCESS)
             return VNCMD_STATUS_FAILURE;
         found = true;
     }
@@ -174,7 +188,8 @@ struct VAliasEntry {
 // their ordinals. A loadBefore not listed changes nothing. An alias that was
 // already listed (an update) leaves its old place, so none is lost or doubled.
 s32 AddPrecedingVAliasEntry(VNCmdControl* pCtl, const VAliasKind& kind, const std::string& shown,
-                            const std::string& path, const std::string& key, const char* loadBefore) {
+                            vncmdutil::IniEdit& edit, const std::string& key, const char* loadBefore) {
+    const std::string path = edit.Path();
     Entries entries;
     if (const s32 st = ReadEntries(pCtl, kind, shown, path, entries); st != SM_STATUS_SUCCESS) return st;
     size_t from = entries.size();
@@ -191,18 +206,16 @@ s32 AddPrecedingVAliasEntry(VNCmdControl* pCtl, const VAliasKind& kind, const st
     order.insert(order.begin() + static_cast<long>(to), entries[from].second);
     for (size_t i = 0; i < entries.size(); ++i) {
         if (order[i] == entries[i].second) continue;
-        const s32 st = SMWriteINIPathFileValue(kind.entrySection, entries[i].first.c_str(), SM_INI_TYPE_ASTRING,
-                                               order[i].c_str(), static_cast<u32>(order[i].size() + 1), path.c_str(),
-                                               TRUE);
+        const s32 st = edit.Write(kind.entrySection, entries[i].first.c_str(), SM_INI_TYPE_ASTRING,
+                                  order[i].c_str(), static_cast<u32>(order[i].size() + 1));
         if (st != SM_STATUS_SUCCESS) return st;
     }
     return SM_STATUS_SUCCESS;
 }
 
-s32 WriteAttribute(const std::string& path, const char* alias, const char* key, const char* value) {
+s32 WriteAttribute(vncmdutil::IniEdit& edit, const char* alias, const char* key, const char* value) {
     if (value == nullptr) return SM_STATUS_SUCCESS;
-    return SMWriteINIPathFileValue(alias, key, SM_INI_TYPE_ASTRING, value, static_cast<u32>(std::strlen(value) + 1),
-                                   path.c_str(), TRUE);
+    return edit.Write(alias, key, SM_INI_TYPE_ASTRING, value, static_cast<u32>(std::strlen(value) + 1));
 }
 
 // The entry key and the attributes are one edit: another add cannot take
@@ -218,9 +231,9 @@ s32 AddVAliasEntry(VNCmdControl* pCtl, const VAliasKind& kind, const VAliasEntry
     if (ordinal < 0) return VNCMD_STATUS_FAILURE;
     char key[64];
     std::snprintf(key, sizeof key, "%s.0x%02X", kind.keyPrefix, static_cast<unsigned>(ordinal));
-    s32 st = WriteAttribute(path, kind.entrySection, key, e.alias);
+    s32 st = WriteAttribute(edit, kind.entrySection, key, e.alias);
     if (st == SM_STATUS_SUCCESS && kind.dependKey != nullptr && e.loadBefore != nullptr)
-        st = AddPrecedingVAliasEntry(pCtl, kind, iniPath, path, key, e.loadBefore);
+        st = AddPrecedingVAliasEntry(pCtl, kind, iniPath, edit, key, e.loadBefore);
     if (st != SM_STATUS_SUCCESS) return st;
     const char* startup = nullptr;
     if (e.flags & kFlagDisabled) startup = kind.startupDisabled;
@@ -236,7 +249,7 @@ s32 AddVAliasEntry(VNCmdControl* pCtl, const VAliasKind& kind, const VAliasEntry
     };
     for (const auto& [attrKey, value] : attributes) {
         if (attrKey == nullptr) continue;
-        st = WriteAttribute(path, e.alias, attrKey, value);
+        st = WriteAttribute(edit, e.alias, attrKey, value);
         if (st != SM_STATUS_SUCCESS) return st;
     }
     return edit.Commit();
@@ -364,6 +377,8 @@ s32 AddCmd(VNCmdControl* pCtl, s32 n, astring** pp, const VNCmdHelpRecord* pHelp
         {"pathfname", e.pathFileName}, {"dependon", e.dependOn},       {"loadbefore", e.loadBefore},
         {"msgpathfname", e.msgPathFileName},
     };
+    // The alias is also the name of its attribute section.
+    if (!vncmdutil::IniNameParam(pCtl, "aliasname", e.alias)) return SM_STATUS_BAD_PARAMETER;
     for (const auto& [name, value] : texts)
         if (!vncmdutil::IniTextParam(pCtl, name, value)) return SM_STATUS_BAD_PARAMETER;
     return AddVAliasEntry(pCtl, kind, e);

@@ -32,9 +32,8 @@ s32 IniSetKeyValue(VNCmdControl* pCtl, const astring* pINIPath, const astring* p
         }
     }
     if (st == SM_STATUS_SUCCESS)
-        st = remove ? SMWriteINIPathFileValue(pSection, pKey, SM_INI_TYPE_ASTRING, nullptr, 0, pINIPath, TRUE)
-                    : SMWriteINIPathFileValue(pSection, pKey, SM_INI_TYPE_ASTRING, pValue,
-                                              static_cast<u32>(std::strlen(pValue) + 1), pINIPath, TRUE);
+        st = remove ? edit.Write(pSection, pKey, SM_INI_TYPE_ASTRING, nullptr, 0)
+                    : edit.Write(pSection, pKey, SM_INI_TYPE_ASTRING, pValue, static_cast<u32>(std::strlen(pValue) + 1));
     if (st == SM_STATUS_SUCCESS) st = edit.Commit();
     if (st == SM_STATUS_SUCCESS) return st;
     if (remove && st == SM_STATUS_INI_NOTHING_TO_DELETE) return st;

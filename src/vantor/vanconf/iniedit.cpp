@@ -102,6 +102,7 @@ s32 CmdAddDaReg(VNCmdControl* pCtl, s32 n, astring** pp) {
     const astring* prefix = SMNVPGetUTF8ParamValueByUTF8Name(n, pp, "prefix", TRUE);
     const astring* product = SMNVPGetUTF8ParamValueByUTF8Name(n, pp, "product", TRUE);
     if (prefix == nullptr || *prefix == '\0' || product == nullptr) return SM_STATUS_BAD_PARAMETER;
+    if (!vncmdutil::IniNameParam(pCtl, "prefix", prefix)) return SM_STATUS_BAD_PARAMETER;
     std::string sid = product;
     if (std::isdigit(static_cast<unsigned char>(product[0]))) {
         s32 id = 0;
@@ -127,6 +128,7 @@ s32 CmdRemoveDaReg(VNCmdControl* pCtl, s32 n, astring** pp) {
     if (!VNCmdValidateInputParameter(pCtl, n, pp, &kRemoveDaRegHelp)) return SM_STATUS_BAD_PARAMETER;
     const astring* prefix = SMNVPGetUTF8ParamValueByUTF8Name(n, pp, "prefix", TRUE);
     if (prefix == nullptr || *prefix == '\0') return SM_STATUS_BAD_PARAMETER;
+    if (!vncmdutil::IniNameParam(pCtl, "prefix", prefix)) return SM_STATUS_BAD_PARAMETER;
     const std::string path = vanconf::IniPath(kDaccIni);
     return vanconf::IniSetKeyValue(pCtl, path.empty() ? nullptr : path.c_str(), kNdxRegistry, prefix, nullptr, TRUE,
                                    TRUE);
@@ -172,8 +174,13 @@ s32 CmdIniSetData(VNCmdControl* pCtl, s32 n, astring** pp) {
     if (!vanconf::BoolParam(pCtl, n, pp, "overwrite", TRUE, &overwrite) ||
         !vanconf::BoolParam(pCtl, n, pp, "remove", FALSE, &remove))
         return SM_STATUS_BAD_PARAMETER;
-    return vanconf::IniSetKeyValue(pCtl, path.c_str(), section, SMNVPGetUTF8ParamValueByUTF8Name(n, pp, "key", TRUE),
-                                   SMNVPGetUTF8ParamValueByUTF8Name(n, pp, "value", TRUE), overwrite, remove);
+    const astring* key = SMNVPGetUTF8ParamValueByUTF8Name(n, pp, "key", TRUE);
+    const astring* value = SMNVPGetUTF8ParamValueByUTF8Name(n, pp, "value", TRUE);
+    // What could not be read back as it was given is never written.
+    if (!vncmdutil::IniNameParam(pCtl, "section", section) || !vncmdutil::IniNameParam(pCtl, "key", key) ||
+        (!remove && !vncmdutil::IniTextParam(pCtl, "value", value)))
+        return SM_STATUS_BAD_PARAMETER;
+    return vanconf::IniSetKeyValue(pCtl, path.c_str(), section, key, value, overwrite, remove);
 }
 
 s32 CmdIniCopyData(VNCmdControl* pCtl, s32 n, astring** pp) {
@@ -189,8 +196,15 @@ s32 CmdIniCopyData(VNCmdControl* pCtl, s32 n, astring** pp) {
     if (!vanconf::BoolParam(pCtl, n, pp, "verbose", FALSE, &verbose)) return SM_STATUS_BAD_PARAMETER;
     if (verbose) VNCmdOutf(pCtl, "Processing source (%s) destination (%s)\n", src, dst);
 
+    // The source is opened once and read through that descriptor only.
+    const vncmdfile::UserFile source = vncmdfile::Open(src, vncmdfile::Use::Read);
+    if (!source.Opened()) {
+        VNCmdErrf(pCtl, "Failed to read the source (%s) status (%d)\n", src, vncmdfile::StatusOf(source));
+        return vncmdfile::StatusOf(source);
+    }
+    const std::string from = source.ProcPath();
     std::string sections;
-    s32 st = VNCmdReadININameList(src, nullptr, sections);
+    s32 st = VNCmdReadININameList(from.c_str(), nullptr, sections);
     if (st == SM_STATUS_INI_SECTION_NOT_FOUND) {
         VNCmdOutf(pCtl, "Warning, there are no sections to process\n");
         return SM_STATUS_SUCCESS;
@@ -206,7 +220,6 @@ s32 CmdIniCopyData(VNCmdControl* pCtl, s32 n, astring** pp) {
         if (st != SM_STATUS_FILE_LOCK_FAILED) VNCmdErrf(pCtl, "Can't write to INI (%s)\n", dst);
         return st;
     }
-    const std::string work = edit.Path();
     vanconf::ForEachName(sections, [&](const char* section) {
         if (st != SM_STATUS_SUCCESS) return;
         if (skipSections.Holds(section)) {
@@ -214,7 +227,7 @@ s32 CmdIniCopyData(VNCmdControl* pCtl, s32 n, astring** pp) {
             return;
         }
         std::string keys;
-        const s32 kst = VNCmdReadININameList(src, section, keys);
+        const s32 kst = VNCmdReadININameList(from.c_str(), section, keys);
         if (kst == SM_STATUS_INI_SECTION_EMPTY) {
             VNCmdOutf(pCtl, "The section: %s is empty, it will be skipped.\n", section);
             return;
@@ -232,13 +245,12 @@ s32 CmdIniCopyData(VNCmdControl* pCtl, s32 n, astring** pp) {
                 return;
             }
             std::string value;
-            st = vanconf::ReadIniText(src, section, key, value);
+            st = vanconf::ReadIniText(from, section, key, value);
             if (st != SM_STATUS_SUCCESS) {
                 VNCmdErrf(pCtl, "Failed to read the source (%s) status (%d)\n", src, st);
                 return;
             }
-            st = SMWriteINIPathFileValue(section, key, SM_INI_TYPE_ASTRING, value.c_str(),
-                                         static_cast<u32>(value.size() + 1), work.c_str(), TRUE);
+            st = edit.Write(section, key, SM_INI_TYPE_ASTRING, value.c_str(), static_cast<u32>(value.size() + 1));
             if (st != SM_STATUS_SUCCESS) VNCmdErrf(pCtl, "Can't write to INI (%s) section (%s) key(%s)\n", dst, section, key);
         });
     });

@@ -94,6 +94,7 @@ s32 CmdPrepFileAccess(VNCmdControl* pCtl, s32 n, astring** pp) {
         (fileName != nullptr && !NonEmpty(pCtl, fileName, "Error! filename value not specified\n")))
         return SM_STATUS_BAD_PARAMETER;
 
+    // file-open: a directory only (O_DIRECTORY), which never holds the caller
     const std::unique_ptr<DIR, DirCloser> dir(opendir(dirPath));
     if (!dir) {
         const int e = errno;
@@ -162,14 +163,12 @@ s32 CmdDeviceEvt(VNCmdControl* pCtl, s32 n, astring** pp) {
     const int more = std::snprintf(path + used, sizeof path - used, "/log/deviceadd.evt");
     if (more < 0 || static_cast<size_t>(more) >= sizeof path - used) return SM_STATUS_DATA_OVERRUN;
 
-    // Opened without O_CREAT: the log must already be there.
-    const int fd = open(path, O_RDWR | O_APPEND | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return errno == ENOENT ? SM_STATUS_NOT_FOUND : SM_STATUS_FILE_IO_ERROR;
-    const std::unique_ptr<FILE, FileCloser> file(fdopen(fd, "a+"));
-    if (!file) {
-        close(fd);
-        return SM_STATUS_FILE_IO_ERROR;
-    }
+    // Never created here: the log must already be there.
+    vncmdfile::UserFile log = vncmdfile::Open(path, vncmdfile::Use::AppendExisting);
+    if (!log.Opened()) return log.Error() == ENOENT ? SM_STATUS_NOT_FOUND : SM_STATUS_FILE_IO_ERROR;
+    const int fd = log.Fd();
+    const std::unique_ptr<FILE, FileCloser> file(log.ReleaseStream("a"));
+    if (!file) return SM_STATUS_FILE_IO_ERROR;
     // Instances started by several device events at once wait for each
     // other, each for a bounded time.
     if (OSSuptLockFileByFD(fd, TRUE, kEventLockWaitMsecs) != SM_STATUS_SUCCESS) return SM_STATUS_FILE_LOCK_FAILED;

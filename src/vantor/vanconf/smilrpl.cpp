@@ -62,11 +62,9 @@ s32 WriteLevels(VNCmdControl* pCtl, const char* section, const std::vector<std::
     const std::string iniPath = vanconf::IniPath(kDmgrIni);
     vncmdutil::IniEdit edit;
     s32 st = iniPath.empty() ? VNCMD_STATUS_FAILURE : edit.Begin(pCtl, iniPath, false);
-    const std::string path = st == SM_STATUS_SUCCESS ? edit.Path() : "";
     for (size_t i = 0; i < keys.size() && st == SM_STATUS_SUCCESS; ++i) {
-        st = SMWriteINIPathFileValue(section, keys[i].c_str(), SM_INI_TYPE_ASTRING, level,
-                                     level != nullptr ? static_cast<u32>(std::strlen(level) + 1) : 0, path.c_str(),
-                                     TRUE);
+        st = edit.Write(section, keys[i].c_str(), SM_INI_TYPE_ASTRING, level,
+                        level != nullptr ? static_cast<u32>(std::strlen(level) + 1) : 0);
         // Back to the default when it already is the default.
         if (level == nullptr && st == SM_STATUS_INI_NOTHING_TO_DELETE) st = SM_STATUS_SUCCESS;
     }

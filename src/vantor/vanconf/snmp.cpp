@@ -91,7 +91,7 @@ s32 WriteMibManagerKey(VNCmdControl* pCtl, const char* key, u32 iniType, const v
                                 0, edit.Path(), TRUE);
     if (st == SM_STATUS_NOT_FOUND || st == SM_STATUS_INI_FILE_NOT_FOUND)
         return PrintIniResult(pCtl, ECFL_STATUS_VANTOR_SNMP_MISSING);
-    st = SMWriteINIPathFileValue(kMibManager, key, iniType, pValue, size, edit.Path(), TRUE);
+    st = edit.Write(kMibManager, key, iniType, pValue, size);
     // Back to the default when it already is the default.
     if (pValue == nullptr && st == SM_STATUS_INI_NOTHING_TO_DELETE) st = SM_STATUS_SUCCESS;
     if (st == SM_STATUS_SUCCESS) st = edit.Commit();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "vncmd.h"
+#include "vncmdfile.h"
 #include "vncmdutil.h"
 
 namespace vanconf {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "vaninst.hpp"
+#include "vncmdfile.h"
 
 struct DynamicLibraryObj {
     struct Function {
@@ -33,7 +34,7 @@ void Unlink(DynamicLibraryObj& dlo) {
 DynamicLibraryObj* DynamicLibraryObjCreate(const astring* pLibFile, const astring* const* ppSymNames, u32 count) {
     if (pLibFile == nullptr || (ppSymNames == nullptr && count != 0)) return nullptr;
     auto dlo = std::make_unique<DynamicLibraryObj>();
-    dlo->hLib = SMLibLoad(pLibFile);
+    dlo->hLib = vncmdfile::LibLoad(pLibFile);
     if (dlo->hLib == nullptr) return nullptr;
     for (const astring* name : std::span(ppSymNames, count)) {
         void* address = name != nullptr ? SMLibLinkToExportFN(dlo->hLib, name) : nullptr;

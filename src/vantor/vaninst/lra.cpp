@@ -139,19 +139,17 @@ s32 AddLraConfig(VNCmdControl* pCtl, s32 n, astring** pp, const LraKind& kind) {
     if (ordinal < 0) return VNCMD_STATUS_FAILURE;
     char key[32];
     std::snprintf(key, sizeof key, kind.keyFormat, static_cast<unsigned>(ordinal));
-    s32 st = SMWriteINIPathFileValue(kind.entrySection, key, SM_INI_TYPE_ASTRING, type.c_str(),
-                                     static_cast<u32>(type.size() + 1), path.c_str(), TRUE);
+    s32 st = edit.Write(kind.entrySection, key, SM_INI_TYPE_ASTRING, type.c_str(), static_cast<u32>(type.size() + 1));
     for (size_t i = 0; i < kind.attributes.size() && st == SM_STATUS_SUCCESS; ++i) {
         const LraAttribute& a = kind.attributes[i];
-        st = SMWriteINIPathFileValue(type.c_str(), a.key, a.iniType, values[i].data(), values[i].size(a.valueType),
-                                     path.c_str(), TRUE);
+        st = edit.Write(type.c_str(), a.key, a.iniType, values[i].data(), values[i].size(a.valueType));
     }
     return st == SM_STATUS_SUCCESS ? edit.Commit() : st;
 }
 
 // Deletes one key; true when it was there.
-s32 DeleteKey(const std::string& path, const char* section, const char* key, bool& deleted) {
-    const s32 st = SMWriteINIPathFileValue(section, key, SM_INI_TYPE_ASTRING, nullptr, 0, path.c_str(), TRUE);
+s32 DeleteKey(vncmdutil::IniEdit& edit, const char* section, const char* key, bool& deleted) {
+    const s32 st = edit.Write(section, key, SM_INI_TYPE_ASTRING, nullptr, 0);
     if (st == SM_STATUS_SUCCESS) deleted = true;
     return st == SM_STATUS_INI_NOTHING_TO_DELETE ? SM_STATUS_SUCCESS : st;
 }
@@ -188,14 +186,14 @@ s32 RemoveLraConfig(VNCmdControl* pCtl, s32 n, astring** pp, const LraKind& kind
             entry = key;
     });
     if (!entry.empty())
-        if (const s32 st = DeleteKey(path, kind.entrySection, entry.c_str(), deleted); st != SM_STATUS_SUCCESS)
+        if (const s32 st = DeleteKey(edit, kind.entrySection, entry.c_str(), deleted); st != SM_STATUS_SUCCESS)
             return st;
     for (const LraAttribute& a : kind.attributes)
-        if (const s32 st = DeleteKey(path, type.c_str(), a.key, deleted); st != SM_STATUS_SUCCESS) return st;
+        if (const s32 st = DeleteKey(edit, type.c_str(), a.key, deleted); st != SM_STATUS_SUCCESS) return st;
     std::string left;
     const s32 section = VNCmdReadININameList(path.c_str(), type.c_str(), left);
     if (section == SM_STATUS_INI_SECTION_EMPTY || (section == SM_STATUS_SUCCESS && left[0] == '\0')) {
-        const s32 st = SMWriteINIPathFileValue(type.c_str(), nullptr, SM_INI_TYPE_ASTRING, nullptr, 0, path.c_str(), TRUE);
+        const s32 st = edit.Write(type.c_str(), nullptr, SM_INI_TYPE_ASTRING, nullptr, 0);
         if (st != SM_STATUS_SUCCESS) return st;
         deleted = true;
     }

@@ -38,7 +38,7 @@ BinObjDumpIO* NewHandle(FILE* fp) {
 BinObjDumpIO* BinObjDumpIOWriteOpen(const astring* pPath, const astring* pTag) {
     if (pPath == nullptr || *pPath == '\0' || pTag == nullptr || strnlen(pTag, kMaxTagLen + 1) > kMaxTagLen)
         return nullptr;
-    FILE* fp = vncmdutil::OpenOutputFile(pPath);
+    FILE* fp = vncmdfile::OpenStream(pPath, vncmdfile::Use::Write);
     if (fp == nullptr) return nullptr;
     BinObjDumpIO* io = NewHandle(fp);
     if (io == nullptr) {
@@ -78,7 +78,7 @@ s32 BinObjDumpIOWrite(BinObjDumpIO* pIO, const astring* pName, u16 type, const v
 
 BinObjDumpIO* BinObjDumpIOReadOpen(const astring* pPath, const astring* pExpectedTag) {
     if (pPath == nullptr || *pPath == '\0') return nullptr;
-    FILE* fp = std::fopen(pPath, "rb");
+    FILE* fp = vncmdfile::OpenStream(pPath, vncmdfile::Use::Read);
     if (fp == nullptr) return nullptr;
     return BinObjDumpIOReadOpenStream(fp, pExpectedTag);
 }

@@ -282,9 +282,20 @@ s32 LoadTestSection(VNCmdControl* pCtl, DAConfig& cfg, const std::string& path, 
 }  // namespace
 
 s32 LoadConfigFile(VNCmdControl* pCtl, DAConfig& cfg, const std::string& path, bool master,
-                   std::vector<std::string>* pIncludes) {
+                   std::vector<std::string>* pIncludes, const std::string& readFrom) {
+    // Opened once: every read below goes through this descriptor's name.
+    vncmdfile::UserFile file;
+    if (readFrom.empty()) {
+        file = vncmdfile::Open(path.c_str(), vncmdfile::Use::Read);
+        if (!file.Opened()) {
+            VNCmdErrf(pCtl, "Error parsing config file: %s\ninvalid format: %s\n", path.c_str(),
+                      file.Reason().c_str());
+            return kNoSections;
+        }
+    }
+    const std::string src = readFrom.empty() ? file.ProcPath() : readFrom;
     s32 st = 0;
-    const std::vector<std::string> sections = NameList(path, nullptr, &st);
+    const std::vector<std::string> sections = NameList(src, nullptr, &st);
     if (st != SM_STATUS_SUCCESS || sections.empty()) {
         VNCmdErrf(pCtl, "Error parsing config file: %s\ninvalid format: %s\n", path.c_str(),
                   st == SM_STATUS_INI_SECTION_NOT_FOUND || st == SM_STATUS_SUCCESS ? "no sections" : "unreadable");
@@ -294,7 +305,7 @@ s32 LoadConfigFile(VNCmdControl* pCtl, DAConfig& cfg, const std::string& path, b
     // Globals first: every other section may refer to them.
     for (const std::string& sec : sections) {
         if (!EqualNoCase(sec, "GLOBALS")) continue;
-        const SectionKeys keys(path, sec);
+        const SectionKeys keys(src, sec);
         for (const std::string& k : keys.names()) {
             bool known = false;
             for (const auto& g : cfg.globals) known = known || EqualNoCase(g.first, k);
@@ -310,7 +321,7 @@ s32 LoadConfigFile(VNCmdControl* pCtl, DAConfig& cfg, const std::string& path, b
         const bool failOKs = EqualNoCase(sec, "FAILOKLIST");
         if (systemMap || include || exclusions || failOKs) {
             if (systemMap != master) continue;
-            const SectionKeys keys(path, sec);
+            const SectionKeys keys(src, sec);
             for (const std::string& k : keys.names()) {
                 const auto v = keys.Get(k.c_str());
                 if (!v) continue;
@@ -321,7 +332,7 @@ s32 LoadConfigFile(VNCmdControl* pCtl, DAConfig& cfg, const std::string& path, b
             }
             continue;
         }
-        if (const s32 rc = LoadTestSection(pCtl, cfg, path, sec); rc != 0) return rc;
+        if (const s32 rc = LoadTestSection(pCtl, cfg, src, sec); rc != 0) return rc;
     }
     return 0;
 }
@@ -748,7 +759,8 @@ std::optional<std::string> SystemFile(DAConfContext& c, std::string* pTried) {
     return std::nullopt;
 }
 
-s32 Run(DAConfContext& c, s32 numNVPair, astring** ppNVPair, const std::string& master) {
+s32 Run(DAConfContext& c, s32 numNVPair, astring** ppNVPair, const std::string& master,
+        const std::string& masterFrom) {
     VNCmdControl* pCtl = c.pCtl;
     c.verbose = TextParamTrue(numNVPair, ppNVPair, "verbose") ? 1 : 0;
     vantest::ParamU16(numNVPair, ppNVPair, "typefilter", &c.typeFilter);
@@ -767,7 +779,7 @@ s32 Run(DAConfContext& c, s32 numNVPair, astring** ppNVPair, const std::string& 
     VNCmdOutf(pCtl, "Using system ID: 0x%04x\n", c.systemID);
 
     VNCmdOutf(pCtl, "Please wait while loading test configuration...");
-    if (const s32 st = LoadConfigFile(pCtl, c.cfg, master, true, nullptr); st != 0) {
+    if (const s32 st = LoadConfigFile(pCtl, c.cfg, master, true, nullptr, masterFrom); st != 0) {
         VNCmdOutf(pCtl, "\n");
         return st;
     }
@@ -803,7 +815,7 @@ s32 Run(DAConfContext& c, s32 numNVPair, astring** ppNVPair, const std::string& 
     c.titleID = TextParamTrue(numNVPair, ppNVPair, "titleid") ? 1 : 0;
     const astring* xmlPath = SMNVPGetUTF8ParamValueByUTF8Name(numNVPair, ppNVPair, "daoutpfn", TRUE);
     if (xmlPath != nullptr && Verbose(c)) {
-        c.pXmlOut = vncmdutil::OpenOutputFile(xmlPath);
+        c.pXmlOut = vncmdfile::OpenStream(xmlPath, vncmdfile::Use::Write);
         if (c.pXmlOut == nullptr) VNCmdErrf(pCtl, "Failed to open: %s, ignoring\n", xmlPath);
         else std::fprintf(c.pXmlOut, "%s<%s>", kXmlHeader, "daconf");
     }
@@ -853,15 +865,14 @@ s32 CMDDAConfTest(VNCmdControl* pCtl, s32 numNVPair, astring** ppNVPair) {
         "current working\ndirectory or as provided by the user. This file contain the error status.\n",
         kRows);
     if (VNCmdPrintHelpCmdParamList(pCtl, &kHelp)) return SM_STATUS_SUCCESS;
-    // Every run that fails leaves its own error log, whatever the cause: a
-    // log of an earlier run is never left in its place.
+    // Every run that fails writes its own error log, whatever the cause, in
+    // place of an earlier one; a run that succeeds leaves the file alone.
     const astring* errLog = SMNVPGetUTF8ParamValueByUTF8Name(numNVPair, ppNVPair, "errorlogpfn", TRUE);
     const std::string errorLog = errLog != nullptr ? errLog : "daconf.err";
-    unlink(errorLog.c_str());
     DAConfContext c;
     const auto finish = [&](s32 status) {
         if (status == SM_STATUS_SUCCESS) return status;
-        FILE* fp = vncmdutil::OpenOutputFile(errorLog.c_str());
+        FILE* fp = vncmdfile::OpenStream(errorLog.c_str(), vncmdfile::Use::WriteRegular);
         if (fp == nullptr) {
             VNCmdErrf(pCtl, "\nFailed to open error log file: %s\n", errorLog.c_str());
         } else {
@@ -882,11 +893,14 @@ s32 CMDDAConfTest(VNCmdControl* pCtl, s32 numNVPair, astring** ppNVPair) {
     const astring* name = SMNVPGetUTF8ParamValueByUTF8Name(numNVPair, ppNVPair, "configname", TRUE);
     c.cfg.configPath = path != nullptr ? path : ".";
     const std::string master = Join(c.cfg.configPath, name != nullptr ? name : "daconf.ini");
-    if (!Exists(master)) {
+    // Opened once, here: a master file that is no regular file is refused
+    // before anything is loaded.
+    const vncmdfile::UserFile masterFile = vncmdfile::Open(master.c_str(), vncmdfile::Use::Read);
+    if (!masterFile.Opened()) {
         VNCmdErrf(pCtl, "Failed to access file: %s\n", master.c_str());
         status = SM_STATUS_BAD_PARAMETER;
     } else {
-        status = Run(c, numNVPair, ppNVPair, master);
+        status = Run(c, numNVPair, ppNVPair, master, masterFile.ProcPath());
     }
     DAPluginImportsFree(&c.imports);
     return finish(status);

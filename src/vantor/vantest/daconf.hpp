@@ -80,8 +80,10 @@ std::optional<std::vector<std::string>> SplitWords(const std::string& text);
 // Loads one file. The master file gives [SYSTEMMAP]; the others [INCLUDE]
 // (returned in *pIncludes, substituted), [EXCLUSIONLIST] and [FAILOKLIST].
 // 0, kNoSections, kBadSection or 272, with the message on the error stream.
+// The file is opened once (read only when regular); with readFrom, the
+// name of a descriptor already open on it, it is read through that.
 s32 LoadConfigFile(VNCmdControl* pCtl, DAConfig& cfg, const std::string& path, bool master,
-                   std::vector<std::string>* pIncludes);
+                   std::vector<std::string>* pIncludes, const std::string& readFrom = {});
 // The system file and the files it includes, each loaded at most once
 // (the master file never again). 0 or the first load error.
 s32 LoadSystemFiles(VNCmdControl* pCtl, DAConfig& cfg, const std::string& systemFile);

@@ -42,7 +42,7 @@ s32 DAPluginImportsAlloc(DAPluginImports* pImports, const astring* pLibPath, con
     imp.pDestroyName = DupText(name + "_destroy");
     if (imp.pDAName != nullptr && imp.pSendCmdName != nullptr && imp.pFreeDataName != nullptr &&
         imp.pDestroyName != nullptr)
-        imp.hLib = SMLibLoad(file.c_str());
+        imp.hLib = vncmdfile::LibLoad(file.c_str());
     if (imp.hLib != nullptr) {
         imp.fpSendCmd = reinterpret_cast<DASendCmdFN>(SMLibLinkToExportFN(imp.hLib, imp.pSendCmdName));
         imp.fpFreeData = reinterpret_cast<DAFreeDataFN>(SMLibLinkToExportFN(imp.hLib, imp.pFreeDataName));
@@ -134,7 +134,7 @@ s32 DATest(void* pContext, s32 i, s32 n) {
     if (i == 0 && tc->threadIndex == 0) {
         const std::string doc = vantest::Format("<%s>%s</%s>\n", c.imports.pDAName, xml, c.imports.pDAName);
         if (c.pOutPath != nullptr) {
-            FILE* fp = vncmd::OpenOutputFile(c.pOutPath, c.append);
+            FILE* fp = vncmdfile::OpenStream(c.pOutPath, c.append ? vncmdfile::Use::Append : vncmdfile::Use::Write);
             bool written = false;
             if (fp == nullptr) {
                 VNCmdOutf(c.pCtl, "failed to open file: %s\n", c.pOutPath);

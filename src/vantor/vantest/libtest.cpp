@@ -38,7 +38,7 @@ s32 CMDSuptLibTest(VNCmdControl* pCtl, s32 numNVPair, astring** ppNVPair) {
     FTestDataInit(&ftd, pCtl);
     s32 result = VNCMD_STATUS_FAILURE;
     FTestBeginOutf(&ftd, "Testing SMLibLoad for libPathFileName: %s", lib);
-    void* h = SMLibLoad(lib);
+    void* h = vncmdfile::LibLoad(lib);
     if (h == nullptr) {
         FTestEndOutf(&ftd, VNCMD_STATUS_FAILURE);
     } else {
@@ -157,7 +157,7 @@ s32 CMDSuptFLibTest(VNCmdControl* pCtl, s32 numNVPair, astring** ppNVPair) {
     FLibTestFN fn[3] = {};
     for (int t = 0; t < 3; ++t) {
         FTestBeginOutf(&ftd, "Try%d: load library: %s symbol: %s", t + 1, lib, symbol);
-        fn[t] = reinterpret_cast<FLibTestFN>(SMFLibLinkToExportFN(kFLibTags[t], lib, symbol));
+        fn[t] = reinterpret_cast<FLibTestFN>(vncmdfile::FLibLinkToExportFN(kFLibTags[t], lib, symbol));
         if (fn[t] == nullptr) {
             FTestEndOutf(&ftd, VNCMD_STATUS_FAILURE);
             return UnloadFirst(&ftd);
@@ -249,7 +249,7 @@ s32 SvcLibTestLoadSvcLib(VNCmdControl* pCtl, SvcLibEntry& e) {
     e.detachName = upper + "_SMSvcLibDetach";
     VNCmdOutf(pCtl, "DetachAPIName: %s\n", e.detachName.c_str());
 
-    e.hLib = SMLibLoad(e.pLibPathFileName);
+    e.hLib = vncmdfile::LibLoad(e.pLibPathFileName);
     if (e.hLib == nullptr) {
         VNCmdErrf(pCtl, "SMLibLoad failed for file: %s\n", e.pLibPathFileName);
         Discard(e);

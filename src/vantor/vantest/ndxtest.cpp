@@ -20,7 +20,7 @@ const char* const kNDXNames[] = {
 
 template <typename Fn>
 bool Link(const char* name, Fn& fn) {
-    fn = reinterpret_cast<Fn>(SMFLibLinkToExportFN(kClientTag, NDX_LIBRARY_NAME, name));
+    fn = reinterpret_cast<Fn>(vncmdfile::FLibLinkToExportFN(kClientTag, NDX_LIBRARY_NAME, name));
     return fn != nullptr;
 }
 
@@ -52,6 +52,9 @@ struct NDXTestContext {
     u16 verbose;
     u16 sdoconv;
     std::mutex lock;
+    // The dump opened once: each pass of each thread reads it afresh through
+    // this descriptor's name (an offset of its own), never by the user's path.
+    std::string dumpFrom;
 };
 
 struct ThreadState {
@@ -74,7 +77,7 @@ const VNCmdParamRow kRows[] = {
 
 // One pass over the dump; the XML in xml. Its status.
 s32 ConvertDump(NDXTestContext& c, SMXGBuf* xml, SMXGBuf* attr, std::vector<unsigned char>& conv) {
-    const DumpIn dump(BinObjDumpIOReadOpen(c.pDumpPath, VNBINOBJDUMP_TAG));
+    const DumpIn dump(BinObjDumpIOReadOpen(c.dumpFrom.empty() ? c.pDumpPath : c.dumpFrom.c_str(), VNBINOBJDUMP_TAG));
     if (dump == nullptr) {
         VNCmdErrf(c.pCtl, "Failed to get file dump from: %s, may be corrupt or not present\n", c.pDumpPath);
         return VNCMD_STATUS_FAILURE;
@@ -143,7 +146,7 @@ s32 NDXTestIterator(void* pContext, s32 iteration, s32 count) {
     }
     if (status == SM_STATUS_SUCCESS && iteration == 0 && t->index == 0 && c.pXmlOutPath != nullptr &&
         *c.pXmlOutPath != '\0') {
-        FILE* out = vncmdutil::OpenOutputFile(c.pXmlOutPath);
+        FILE* out = vncmdfile::OpenStream(c.pXmlOutPath, vncmdfile::Use::Write);
         if (out == nullptr) {
             VNCmdErrf(c.pCtl, "Failed to open file %s for writing\n", c.pXmlOutPath);
             status = VNCMD_STATUS_FAILURE;
@@ -224,9 +227,12 @@ s32 CMDNDXTest(VNCmdControl* pCtl, s32 n, astring** pp) {
         kRows);
     s32 status = 0;
     if (!vantest::Preamble(pCtl, n, pp, kHelp, &status)) return status;
-    NDXTestContext ctx{pCtl, pp, nullptr, nullptr, nullptr, nullptr, 0, n, 0, 0, 0, {}};
+    NDXTestContext ctx{pCtl, pp, nullptr, nullptr, nullptr, nullptr, 0, n, 0, 0, 0, {}, {}};
     ctx.pDumpPath = SMNVPGetUTF8ParamValueByUTF8Name(n, pp, "bindumppfn", TRUE);
     if (ctx.pDumpPath == nullptr) return SM_STATUS_BAD_PARAMETER;
+    // A dump that does not open is reported by each pass, as ever.
+    const vncmdfile::UserFile dumpFile = vncmdfile::Open(ctx.pDumpPath, vncmdfile::Use::Read);
+    if (dumpFile.Opened()) ctx.dumpFrom = dumpFile.ProcPath();
     ctx.pMapPath = SMNVPGetUTF8ParamValueByUTF8Name(n, pp, "ndxmappfn", TRUE);
     ctx.pXmlOutPath = SMNVPGetUTF8ParamValueByUTF8Name(n, pp, "xmloutpfn", TRUE);
     ctx.verbose = vantest::ParamBool(n, pp, "verbose", false) ? 1 : 0;

@@ -529,8 +529,12 @@ s32 CMDOIDView(VNCmdControl* pCtl, s32 n, astring** pp) {
     if (c.pXml == nullptr || c.pAttr == nullptr) return cleanup(SM_STATUS_NO_MEMORY);
     const astring* xmlOut = SMNVPGetUTF8ParamValueByUTF8Name(n, pp, "xmloutpfn", TRUE);
     if (xmlOut != nullptr && (c.flags & kXmlBody)) {
-        c.pXmlOut = vncmdutil::OpenOutputFile(xmlOut);
-        if (c.pXmlOut == nullptr) return cleanup(VNCMD_STATUS_FAILURE);
+        c.pXmlOut = vncmdfile::OpenStream(xmlOut, vncmdfile::Use::Write);
+        if (c.pXmlOut == nullptr) {
+            // Nothing is displayed, but the refusal is said.
+            VNCmdErrf(pCtl, "Failed to open file: %s\n", xmlOut);
+            return cleanup(VNCMD_STATUS_FAILURE);
+        }
         SMXGBufCatBeginNode(c.pXml, VNBINOBJDUMP_TAG, nullptr);
         std::fwrite(c.pXml->pContent, 1, c.pXml->length, c.pXmlOut);
     }

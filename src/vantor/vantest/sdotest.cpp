@@ -517,7 +517,7 @@ s32 CMDSuptSDOTest(VNCmdControl* pCtl, s32 n, astring** pp) {
     if (!vantest::Preamble(pCtl, n, pp, kHelp, &status)) return status;
     const astring* path = SMNVPGetUTF8ParamValueByUTF8Name(n, pp, "tmpfilepfn", TRUE);
     if (path == nullptr) path = "sdotest.out";
-    std::unique_ptr<FILE, FileClose> fp(std::fopen(path, "w"));
+    std::unique_ptr<FILE, FileClose> fp(vncmdfile::OpenStream(path, vncmdfile::Use::Write));
     if (!fp) {
         VNCmdErrf(pCtl, "CMDSuptSDOTest: failed to open file %s for writing\n", path);
         return kStatusCannotCreate;

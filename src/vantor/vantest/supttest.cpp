@@ -145,13 +145,19 @@ s32 IniList(VNCmdControl* pCtl, s32 n, astring** pp, const VNCmdHelpRecord& help
     VNCmdOutf(pCtl, "INI file: %s\n", file);
     if (keys) VNCmdOutf(pCtl, "Section name: %s\n", section);
     VNCmdOutf(pCtl, "\n");
+    // Opened once, read only when it is a regular file, and read through
+    // that descriptor.
+    const vncmdfile::UserFile ini = vncmdfile::Open(file, vncmdfile::Use::Read);
+    status = ini.Opened() ? SM_STATUS_SUCCESS : vncmdfile::StatusOf(ini);
+    const std::string from = ini.ProcPath();
     // Grown while the library asks for more, within a bound.
     constexpr u32 kMaxList = 16u << 20;
     std::vector<char> buf(2);
     u32 size = 2;
-    for (int round = 0; round < 32; ++round) {
+    for (int round = 0; ini.Opened() && round < 32; ++round) {
         size = static_cast<u32>(buf.size());
-        status = SMReadINIPathFileValue(section, nullptr, SM_INI_TYPE_ASTRING, buf.data(), &size, nullptr, 0, file, TRUE);
+        status = SMReadINIPathFileValue(section, nullptr, SM_INI_TYPE_ASTRING, buf.data(), &size, nullptr, 0,
+                                        from.c_str(), TRUE);
         if (status != SM_STATUS_DATA_OVERRUN) break;
         if (size <= buf.size() || size > kMaxList) {
             status = SM_STATUS_NO_MEMORY;
@@ -561,6 +567,13 @@ s32 CMDSuptIniTest(VNCmdControl* pCtl, s32 n, astring** pp) {
     if (!vantest::Preamble(pCtl, n, pp, kHelp, &status)) return status;
     const astring* file = SMNVPGetUTF8ParamValueByUTF8Name(n, pp, "iniPFName", TRUE);
     IniTestContext c{pCtl, file != nullptr ? file : "vantest.ini"};
+    // The library reads and replaces the file by its name: what is there
+    // must be a regular file (or nothing yet), reached by no planted link.
+    std::string why;
+    if (const s32 st = vncmdfile::CheckByName(c.file, true, &why); st != SM_STATUS_SUCCESS) {
+        VNCmdErrf(pCtl, "Error! INI file %s: %s\n", c.file, why.c_str());
+        return st;
+    }
     VNCmdOutf(pCtl, "Start testing INI file routines\n");
     VNCmdFunctionIterator(pCtl, n, pp, IniIteration, &c, &status, 1, 0, 1);
     VNCmdOutf(pCtl, status == SM_STATUS_SUCCESS ? "\nTest successful\n" : "\nTest failed\n");

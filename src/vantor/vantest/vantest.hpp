@@ -11,6 +11,7 @@
 #include "instlayer.h"
 #include "vanda.h"
 #include "vncmd.h"
+#include "vncmdfile.h"
 #include "vncmdint.hpp"
 #include "vncmdutil.h"
 

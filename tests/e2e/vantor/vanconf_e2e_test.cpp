@@ -430,6 +430,110 @@ TEST_F(Vanconf, AliasListsAndTheirFailures) {
     EXPECT_EQ(Run({"command=listepialias"}).out, "ep1\n");
 }
 
+// What the readers could not read back is never written: a value longer
+// than their 8,192 bytes, a name that cannot stand as a section or key name.
+// The file stays byte for byte as it was; a value that cannot be read (a
+// file edited by hand) is named by the listing, which then fails.
+TEST_F(Vanconf, ValuesAndNamesTheReadersCannotReadBackAreRefused) {
+    const std::string before = "[Data Populators]\npopalias.0x00=first\npopalias.0x01=second\n\n"
+                               "[first]\nimage.pathfilename=/opt/first.so\n\n[second]\nstartup.type=manual\n";
+    Seed(Ini("vandmgr.ini"), before);
+    const std::string longest(8192, 'e');
+    const std::string tooLong(9000, 'e');
+    const struct {
+        std::vector<std::string> args;
+        const char* refused;
+    } cases[] = {
+        {{"command=addpopalias", "aliasname=" + tooLong}, "aliasname"},
+        {{"command=addpopalias", "aliasname=a]b"}, "aliasname"},
+        {{"command=addpopalias", "aliasname=a]b", "pathfname=/opt/ab.so"}, "aliasname"},
+        {{"command=addpopalias", "aliasname=[ab"}, "aliasname"},
+        {{"command=addpopalias", "aliasname=a=b"}, "aliasname"},
+        {{"command=addpopalias", "aliasname=a;b"}, "aliasname"},
+        {{"command=addpopalias", "aliasname= ab"}, "aliasname"},
+        {{"command=addpopalias", "aliasname=ab\t"}, "aliasname"},
+        {{"command=addpopalias", "aliasname=p9", "dependon=" + tooLong}, "dependon"},
+        {{"command=addpopalias", "aliasname=p9", "displayname=" + tooLong}, "displayname"},
+        {{"command=addmpialias", "aliasname=m]1"}, "aliasname"},
+        {{"command=inisetdata", "pathfname=" + Ini("vandmgr.ini"), "section=a]b", "key=k", "value=v"}, "section"},
+        {{"command=inisetdata", "pathfname=" + Ini("vandmgr.ini"), "section=first", "key=k=1", "value=v"}, "key"},
+        {{"command=inisetdata", "pathfname=" + Ini("vandmgr.ini"), "section=first", "key=;k", "value=v"}, "key"},
+        {{"command=inisetdata", "pathfname=" + Ini("vandmgr.ini"), "section=first", "key=k", "value=" + tooLong},
+         "value"},
+    };
+    testsupport::RunOptions bounded = Options();
+    bounded.timeout = std::chrono::seconds(10);
+    for (const auto& c : cases) {
+        for (int twice = 0; twice < 2; ++twice) {
+            std::vector<std::string> argv{testsupport::BinPath("vanconf")};
+            argv.insert(argv.end(), c.args.begin(), c.args.end());
+            const RunResult r = testsupport::Run(argv, bounded);
+            EXPECT_FALSE(r.timedOut) << c.args[1].substr(0, 40);
+            EXPECT_EQ(r.out.rfind(std::string("Error! invalid parameter: ") + c.refused + "\n", 0), 0u)
+                << c.args[1].substr(0, 40) << "\n" << r.out.substr(0, 200);
+            EXPECT_EQ(r.status, 15) << c.args[1].substr(0, 40);
+        }
+        EXPECT_EQ(Read(Ini("vandmgr.ini")), before) << c.args[1].substr(0, 40);
+    }
+
+    // The longest value the readers take is written, listed, removed and
+    // written again.
+    RunResult r = Run({"command=addpopalias", "aliasname=" + longest, "dependon=" + longest});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Run({"command=addpopalias", "aliasname=" + longest}).status, 2);  // 258: a duplicate
+    r = Run({"command=listpopalias", "details=TRUE"});
+    EXPECT_EQ(r.out, "first\n...image.pathfilename=/opt/first.so\nsecond\n...startup.type=manual\n" + longest +
+                         "\n...depend.on.popalias=" + longest + "\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(Run({"command=removepopalias", "aliasname=" + longest}).status, 0);
+    EXPECT_EQ(Run({"command=listpopalias", "details=TRUE"}).out,
+              "first\n...image.pathfilename=/opt/first.so\nsecond\n...startup.type=manual\n");
+    EXPECT_EQ(Run({"command=addpopalias", "aliasname=" + longest}).status, 0);
+
+    // A file edited by hand with values too long to read.
+    Seed(Ini("vandmgr.ini"), before + "\n[third]\ndepend.on.popalias=" + tooLong + "\n");
+    r = Run({"command=listpopalias", "details=TRUE", "aliasname=third"});
+    EXPECT_EQ(r.err, "Failed to read INI: " + Ini("vandmgr.ini") + " section (third) key (depend.on.popalias) status: 16\n");
+    EXPECT_NE(r.status, 0);
+    Seed(Ini("vandmgr.ini"), "[Data Populators]\npopalias.0x00=" + tooLong + "\n");
+    r = Run({"command=listpopalias"});
+    EXPECT_EQ(r.err, "Failed to read INI: " + Ini("vandmgr.ini") + " section (Data Populators) key (popalias.0x00) status: 16\n");
+    EXPECT_NE(r.status, 0);
+}
+
+// A write that fails says which file and why; the file stays as it was.
+// The INI folder lies on a small file system of its own that is full.
+TEST_F(Vanconf, AWriteToAFullDiskSaysWhatFailed) {
+    if (testsupport::Run({"/usr/bin/unshare", "--mount", "--propagation", "private", "true"}).status != 0)
+        GTEST_SKIP() << "no mount namespace here";
+    const std::string disk = state_.file("disk");
+    fs::create_directories(disk);
+    const std::string before = "[Data Populators]\npopalias.0x00=first\n";
+    const std::string ini = disk + "/root/etc/opt/lumaret/vantor/ini/vandmgr.ini";
+    const std::string script =
+        "mount -t tmpfs -o size=64k tmpfs \"$DISK\" || exit 99\n"
+        "mkdir -p \"$(dirname \"$INI\")\" && printf '%s' \"$BEFORE\" > \"$INI\" || exit 98\n"
+        "dd if=/dev/zero of=\"$DISK/filler\" bs=1k 2>/dev/null\n"
+        "\"$@\"; rc=$?\n"
+        "cp \"$INI\" \"$AFTER\"\n"
+        "exit $rc\n";
+    testsupport::RunOptions o = Options();
+    o.env["PLATSVC_ROOT"] = disk + "/root";
+    o.env["DISK"] = disk;
+    o.env["INI"] = ini;
+    o.env["BEFORE"] = before;
+    o.env["AFTER"] = state_.file("after.ini");
+    o.timeout = std::chrono::seconds(10);
+    const RunResult r = testsupport::Run({"/usr/bin/unshare", "--mount", "--propagation", "private", "/bin/sh", "-c", script, "sh",
+                                          testsupport::BinPath("vanconf"), "command=addpopalias", "aliasname=p1",
+                                          "pathfname=/opt/p1.so"},
+                                         o);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.status, 9) << r.out << r.err;
+    EXPECT_EQ(r.err, "Error! Cannot write INI file " + ini + ": No space left on device\n");
+    EXPECT_EQ(Read(state_.file("after.ini")), before);
+}
+
 // ---- privilege settings ----
 
 TEST_F(Vanconf, PrivilegeLevelsOfSmilRequests) {

@@ -170,7 +170,14 @@ TEST_F(VantestDA, DaconftestThreeGetTestsOneFailing) {
     EXPECT_EQ(n.status, 0) << n.out;
     EXPECT_TRUE(Has(n.out, "b_machine: 0x0145"));
     EXPECT_TRUE(Has(n.out, "Number of tests:         2\n"));
-    EXPECT_EQ(File("daconf.err"), "<none>");
+    // A run that succeeds leaves the log of the run before it alone, and
+    // the log a user names.
+    EXPECT_EQ(File("daconf.err"), "smstatus=-1\nnumfail=1\n");
+    Write("mine.log", "mine\n");
+    const RunResult named = Run({"command=daconftest", "nosyscheck=true", "namefilter=Machine ID",
+                                 "errorlogpfn=mine.log"});
+    EXPECT_EQ(named.status, 0) << named.out << named.err;
+    EXPECT_EQ(File("mine.log"), "mine\n");
     const RunResult t = Run({"command=daconftest", "nosyscheck=true", "typefilter=2"});
     EXPECT_TRUE(Has(t.err, "No test executed, please check parameters or see help (-?)\n"));
     EXPECT_EQ(t.status, 255);

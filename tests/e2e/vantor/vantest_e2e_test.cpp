@@ -229,8 +229,10 @@ TEST_F(Vantest, OidViewShowsTheTree) {
     EXPECT_EQ(r.out, "Parent OID: 0x00000063\nSMILListChildOID returned NULL\n");
     EXPECT_EQ(r.status, 255);
 
+    // Nothing is displayed without the XML file; the refusal names it.
     r = Run({"command=oidview", "xmlbody=true", "xmloutpfn=" + File("no/such/dir/x.xml")});
     EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Failed to open file: " + File("no/such/dir/x.xml") + "\n");
     EXPECT_EQ(r.status, 255);
 }
 

@@ -226,24 +226,33 @@ TEST_F(VantorCli, OutputRedirection) {
     EXPECT_EQ(testsupport::ReadFile(out), kBanner + kUsage + kCommands + kFooter);
 }
 
-TEST_F(VantorCli, RedirectionNeverFollowsASymlinkInTmp) {
-    if (dir_.path().rfind("/tmp/", 0) != 0) GTEST_SKIP() << "the test folder is not in /tmp";
+// A link whose own folder anyone may write to is never followed, wherever
+// that folder is (here a sticky one like /tmp); the same link in a folder of
+// the user's own is.
+TEST_F(VantorCli, RedirectionNeverFollowsALinkInASharedFolder) {
     const std::string target = dir_.file("target.txt");
     testsupport::WriteFile(target, "keep\n");
-    const std::string link = dir_.file("link.txt");
+    const std::string shared = dir_.file("shared");
+    ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    const std::string link = shared + "/link.txt";
     ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
-    // The tool runs in the test folder: the relative name is in /tmp too.
+    // The tool runs in the test folder: the relative name is in the shared folder too.
     const struct {
         const char* option;
         std::string file;
         const char* mode;
-    } cases[] = {{"-outc", link, "writing"}, {"-erra", link, "appending"}, {"-outa", "link.txt", "appending"}};
+    } cases[] = {{"-outc", link, "writing"}, {"-erra", link, "appending"}, {"-outa", "shared/link.txt", "appending"}};
     for (const auto& [option, file, mode] : cases) {
         const RunResult r = Vaninst({"command=hello", option, file});
         EXPECT_EQ(r.out, "Error! unable to open file " + file + " for " + mode + "\n" + kBanner + kUsage + kFooter) << option;
         EXPECT_EQ(r.status, 271 & 0xFF) << option;
     }
     EXPECT_EQ(testsupport::ReadFile(target), "keep\n");
+    const std::string own = dir_.file("own.txt");
+    ASSERT_EQ(symlink(target.c_str(), own.c_str()), 0);
+    EXPECT_EQ(Vaninst({"command=hello", "-outa", own}).status, 0);
+    EXPECT_EQ(testsupport::ReadFile(target), "keep\n" + kHello);
 }
 
 TEST_F(VantorCli, ErrorRedirection) {
@@ -323,8 +332,10 @@ TEST_F(VantorCli, ScriptWithNothingToRun) {
     RunResult r = Vaninst({"-script", Script("c.txt", "# only\n\n;comments\n")});
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.status, 255);
+    // A script that is not there is named, with the reason.
     r = Vaninst({"-script", dir_.file("missing.txt")});
-    EXPECT_EQ(r.out + r.err, "");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Error! script " + dir_.file("missing.txt") + ": No such file or directory\n");
     EXPECT_EQ(r.status, 255);
     // -script as the last word is no script: it is an invalid option.
     r = Vaninst({"command=hello", "-script"});
@@ -333,7 +344,7 @@ TEST_F(VantorCli, ScriptWithNothingToRun) {
 
 // A script is opened without waiting and read only when it is a regular
 // file of at most 1 MiB: a device, a FIFO without a writer or a larger file
-// ends the run at once with -1, nothing run and nothing printed.
+// ends the run at once with -1, nothing run, and says why it stopped.
 TEST_F(VantorCli, ScriptThatIsNoRegularFileIsRefusedAtOnce) {
     constexpr size_t kMaxScript = 1u << 20;
     const std::string fifo = dir_.file("fifo");
@@ -346,12 +357,20 @@ TEST_F(VantorCli, ScriptThatIsNoRegularFileIsRefusedAtOnce) {
     fits += std::string(kMaxScript - last.size() - fits.size() - 1, '#') + "\n" + last;
     ASSERT_EQ(fits.size(), kMaxScript);
     const std::string justFits = Script("fits.txt", fits);
-    for (const std::string& path : {std::string("/dev/zero"), std::string("/dev/urandom"), fifo, big,
-                                    dir_.path()}) {
+    const struct {
+        std::string path;
+        const char* why;
+    } refused[] = {{"/dev/zero", "not a regular file"},
+                   {"/dev/urandom", "not a regular file"},
+                   {fifo, "not a regular file"},
+                   {big, "not readable as a script of at most 1 MiB"},
+                   {dir_.path(), "Is a directory"}};
+    for (const auto& [path, why] : refused) {
         const auto start = std::chrono::steady_clock::now();
         const RunResult r = Vaninst({"-script", path});
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << path;
-        EXPECT_EQ(r.out + r.err, "") << path;
+        EXPECT_EQ(r.out, "") << path;
+        EXPECT_EQ(r.err, "Error! script " + path + ": " + why + "\n") << path;
         EXPECT_EQ(r.status, 255) << path;
     }
     EXPECT_EQ(Vaninst({"-script", justFits}).out, kHello);
