@@ -1,6 +1,8 @@
 // Developer trace: process-wide switches, one formatted message per call.
 #include "tracelog.h"
 
+#include "stdwrite.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -10,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <new>
+#include <string>
 #include <string_view>
 #include <sys/times.h>
 #include <unistd.h>
@@ -148,7 +151,7 @@ void TraceLogMessage(uint32_t level, const char* format, ...)
         const size_t length = used + static_cast<size_t>(n);
         const uint32_t target = g_target.load();
         if ((target & TRACE_TARGET_STDOUT) != 0) {
-            std::fwrite(buffer.data(), 1, length, stdout);
+            OSStdWrite(STDOUT_FILENO, buffer.data(), length);
         }
         if ((target & TRACE_TARGET_FILE) != 0) {
             AppendToTraceFile(buffer.data(), length);
@@ -198,8 +201,10 @@ void TraceLogSignalMessage(uint32_t level, const char* format, ...)
     va_end(args);
     if (!text.overflow()) {
         const uint32_t target = g_target.load();
+        // Once standard output is lost this writes nothing: the handler of
+        // SIGPIPE never raises SIGPIPE again.
         if ((target & TRACE_TARGET_STDOUT) != 0) {
-            WriteAll(STDOUT_FILENO, text.data(), text.size());
+            OSStdWrite(STDOUT_FILENO, text.data(), text.size());
         }
         if ((target & TRACE_TARGET_FILE) != 0) {
             AppendToTraceFile(text.data(), text.size());
@@ -216,9 +221,11 @@ void TraceHexDump(uint32_t level, const char* title, const void* data, int32_t l
     const int savedErrno = errno;
     const auto* bytes = static_cast<const unsigned char*>(data);
     const auto address = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(data));
-    std::printf("%s", title != nullptr ? title : "");
-    std::printf("             Starting Address: 0x%08X   Length: %d(0x%02X)\n", address, length,
-                static_cast<unsigned>(length));
+    std::string out = title != nullptr ? title : "";
+    char head[96];
+    std::snprintf(head, sizeof head, "             Starting Address: 0x%08X   Length: %d(0x%02X)\n", address, length,
+                  static_cast<unsigned>(length));
+    out += head;
 
     constexpr std::string_view kTemplate =
         "00000000  __ __ __ __ __ __ __ __-__ __ __ __ __ __ __ __|        -        |";
@@ -226,9 +233,9 @@ void TraceHexDump(uint32_t level, const char* title, const void* data, int32_t l
     for (int32_t offset = 0; offset < length; offset += 16) {
         std::array<char, kTemplate.size() + 1> line{};
         kTemplate.copy(line.data(), kTemplate.size());
-        std::array<char, 9> head{};
-        std::snprintf(head.data(), head.size(), "%08X", address + static_cast<uint32_t>(offset));
-        std::copy_n(head.data(), 8, line.data());
+        std::array<char, 9> addr{};
+        std::snprintf(addr.data(), addr.size(), "%08X", address + static_cast<uint32_t>(offset));
+        std::copy_n(addr.data(), 8, line.data());
         const int32_t run = length - offset < 16 ? length - offset : 16;
         for (int32_t i = 0; i < run; ++i) {
             const unsigned char b = bytes[offset + i];
@@ -238,9 +245,15 @@ void TraceHexDump(uint32_t level, const char* title, const void* data, int32_t l
             const size_t charAt = static_cast<size_t>(i < 8 ? 58 + i : 59 + i);
             line[charAt] = (b >= 0x20 && b <= 0x7E) ? static_cast<char>(b) : '.';
         }
-        std::printf("   %s\n", line.data());
+        out.append("   ").append(line.data()).append("\n");
+        // A long dump goes out in pieces; a lost stream stops it.
+        if (out.size() >= 4096) {
+            if (!OSStdWrite(STDOUT_FILENO, out)) break;
+            out.clear();
+        }
     }
-    std::printf("\n");
+    out += "\n";
+    OSStdWrite(STDOUT_FILENO, out);
     errno = savedErrno;
 }
 

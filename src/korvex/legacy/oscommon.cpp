@@ -1,6 +1,7 @@
 #include "oscommon.h"
 
 #include <time.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -9,6 +10,8 @@
 #include <cstring>
 #include <new>
 #include <utility>
+
+#include "stdwrite.h"
 
 namespace libkiv {
 
@@ -77,8 +80,7 @@ int OSCommonTrace::LogMessage(uint32_t component, uint32_t level, const char* fo
         std::vsnprintf(line_ + head, sizeof line_ - static_cast<size_t>(head), format, ap);
         va_end(ap);
     }
-    std::fputs(line_, stdout);
-    std::fflush(stdout);
+    OSStdWrite(STDOUT_FILENO, line_, strnlen(line_, sizeof line_));
     errno = saved;
     if (lock_) lock_->unlock();
     return 0;

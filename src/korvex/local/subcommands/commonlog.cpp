@@ -57,11 +57,9 @@ bool PauseShown() { return isatty(STDOUT_FILENO) == 1; }
 // "[more]", one key, the prompt wiped. True when the key ends the listing.
 bool Pause()
 {
-    std::fputs("[more]", stdout);
-    std::fflush(stdout);
+    KorvexPrintNoNewline("[more]");
     const int key = getch();
-    std::fputs(("\r" + std::string(77, ' ') + "\r").c_str(), stdout);
-    std::fflush(stdout);
+    KorvexClearProgressLine();
     return key == 'q' || key == 'Q';
 }
 
