@@ -240,5 +240,7 @@ s32 ModuleMain(s32 argc, astring** argv) {
 
 int VNCmdExitStatus(s32 status) {
     const int low = static_cast<int>(static_cast<u32>(status) & 0xFFu);
+    // A run whose output could not be written all is no success.
+    if (status == 0 && VNCmdIsOutputLost()) return 1;
     return (status != 0 && low == 0) ? 1 : low;
 }
