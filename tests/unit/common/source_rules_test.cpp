@@ -1,10 +1,11 @@
 // Rules of the source tree that one helper each must keep: every write to
 // standard output or error of korvex goes through OSStdWrite (stdwrite.cpp),
 // every terminal echo switch through OSPromptInput (prompt.cpp), every
-// progress or clearing line of the remote front end through the progress
-// printers (output.cpp), and the Vantor tools write the standard streams
-// only through VNCmdWriteStream (vncmdout.cpp). A new place that bypasses
-// its helper fails here with its file and line.
+// clearing line (and every progress line of the remote front end) through
+// the progress printers of output.cpp, which write on a terminal only, and
+// the Vantor tools write the standard streams only through VNCmdWriteStream
+// (vncmdout.cpp). A new place that bypasses its helper fails here with its
+// file and line.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -104,11 +105,17 @@ TEST(SourceRules, TerminalEchoIsSwitchedOnlyByThePromptInput)
     EXPECT_TRUE(found.empty()) << "read a password or PIN through OSPromptInput:\n" << testing::PrintToString(found);
 }
 
-TEST(SourceRules, RemoteProgressAndClearingLinesGoThroughTheProgressPrinters)
+TEST(SourceRules, ProgressAndClearingLinesGoThroughTheProgressPrinters)
 {
     // The clearing line written out, or any text without line end other
     // than the prompts and a page of the Kiv's log.
-    const Rule clear{"clearing line", {"korvex/remote"}, {}, std::regex(R"(%77s|77, ' ')"), true};
+    // The local firmware update's status display keeps its own (its last
+    // state line is the closing message).
+    const Rule clear{"clearing line",
+                     {"korvex"},
+                     {"korvex/local/output.cpp", "korvex/local/subcommands/fwupdate.cpp"},
+                     std::regex(R"(%77s|77, ' '|\\r {77}\\r)"),
+                     true};
     const Rule noNewline{
         "progress",
         {"korvex/remote"},

@@ -78,9 +78,6 @@ inline constexpr const char* kSyntax = "The syntax of the command specified is n
 inline constexpr const char* kNoMemory = "Unable to allocate memory needed to perform operation.";
 inline constexpr const char* kTooLong = "Command line too long";
 inline constexpr const char* kBadCertType = "Invalid certificate type specified with -t option.";
-// The line that wipes a progress line: CR, 77 blanks, CR.
-inline constexpr const char* kClearLine =
-    "\r                                                                             \r";
 
 // Prints the message and returns the exit code.
 int Refuse(const char* message, int code = KORVEX_SYNTAX_ERROR);
