@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <string>
+#include <poll.h>
 #include <unistd.h>
 
 namespace {
@@ -13,6 +14,10 @@ namespace {
 // Lock-free flags: the signal handler reads and sets them too.
 std::atomic<bool> g_lost[2] = {false, false};
 static_assert(std::atomic<bool>::is_always_lock_free);
+
+// At most 10 seconds for a non-blocking stream that is full.
+constexpr int kMaxWaits = 100;
+constexpr int kWaitMs = 100;
 
 std::atomic<bool>* Flag(int fd)
 {
@@ -29,9 +34,18 @@ bool OSStdWrite(int fd, const char* data, size_t length)
     if (lost == nullptr || lost->load()) return false;
     const int savedErrno = errno;
     bool ok = true;
+    int waits = 0;
     while (length > 0) {
         const ssize_t n = write(fd, data, length);
         if (n < 0 && errno == EINTR) continue;
+        // A stream some other program left non-blocking: wait until it
+        // takes more, within a bound (poll(2) is async-signal-safe too).
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waits < kMaxWaits) {
+            ++waits;
+            pollfd out{fd, POLLOUT, 0};
+            poll(&out, 1, kWaitMs);
+            continue;
+        }
         if (n <= 0) {
             // SIGPIPE is handled without ending the process, so a closed
             // pipe shows here as EPIPE; any failure ends the stream.

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <string>
+#include <chrono>
+#include <thread>
 
 #include "stdwrite.h"
 
@@ -40,6 +42,8 @@ public:
         for (ssize_t n; (n = read(fds_[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
         return out;
     }
+    int Reader() const { return fds_[0]; }
+    int Writer() const { return fds_[1]; }
     void CloseReader()
     {
         close(fds_[0]);
@@ -86,4 +90,20 @@ TEST(StdWrite, ClosedReaderLosesTheStreamForGood)
     EXPECT_EQ(read(again[0], &c, 1), -1);
     close(again[0]);
     close(again[1]);
+}
+
+TEST(StdWrite, FullNonBlockingStreamWaitsForTheReader)
+{
+    StdoutPipe p;
+    fcntl(STDOUT_FILENO, F_SETFL, O_NONBLOCK);
+    std::string fill(65536, 'x');
+    ssize_t n;
+    while ((n = write(STDOUT_FILENO, fill.data(), fill.size())) > 0) {}
+    std::thread reader([&p] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        p.Drain();
+    });
+    EXPECT_TRUE(OSStdWrite(STDOUT_FILENO, std::string(1000, 'y')));
+    reader.join();
+    EXPECT_FALSE(OSStdOutputLost());
 }
