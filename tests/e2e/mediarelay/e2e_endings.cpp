@@ -94,6 +94,22 @@ TEST(MediarelayEndings, SignalAtThePasswordPromptGivesEchoBack) {
     }
 }
 
+TEST(MediarelayEndings, CtrlDAtThePasswordPromptEndsWithEchoBack) {
+    PtyRelay t;
+    ASSERT_TRUE(t.Until("Enter the choice : ")) << t.out;
+    t.Type("1\n127.0.0.1\n\nalice\n");
+    ASSERT_TRUE(t.Until("Password:")) << t.out;
+    for (int i = 0; i < 200 && t.Echo(); ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_FALSE(t.Echo());
+    t.Type("\x04");
+    ASSERT_TRUE(t.Until("End of input. Exiting.")) << t.out;
+    int st = 0;
+    ASSERT_EQ(waitpid(t.pid, &st, 0), t.pid);
+    t.pid = -1;
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1) << st;
+    EXPECT_TRUE(t.Echo());
+}
+
 TEST(MediarelayEndings, OutputIntoAReaderThatQuitsStillEnds) {
     // `mediarelay ... | head -1`: the Kiv reads the whole image while the
     // status lines go nowhere, and the stop from the input still ends it.
