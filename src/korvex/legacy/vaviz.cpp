@@ -62,8 +62,7 @@ std::string ErrorText(int code)
 }
 
 // Reads one line of at most 255 characters; the trailing newline is
-// dropped, nothing else. False when the line is longer.
-// The user name's line; false when it does not fit. Ctrl-C or SIGTERM
+// dropped, nothing else. False when the line is longer. Ctrl-C or SIGTERM
 // while it waits sets *interrupted.
 bool ReadLine(char* out, size_t size, bool* interrupted)
 {

@@ -83,7 +83,6 @@ struct RemoteOptions {
     SecretCopy passwordCopy;   // -p's text, which is wiped from the arguments
 };
 
-
 bool PortTextValid(const char* text, uint16_t* port)
 {
     if (!StrIsUINT16(text)) return false;
