@@ -1,6 +1,8 @@
 // Developer trace: process-wide switches, one formatted message per call.
 #include "tracelog.h"
 
+#include "stdwrite.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -151,7 +153,7 @@ void TraceLogMessage(uint32_t level, const char* format, ...)
     if (ok) {
         const uint32_t target = g_target.load();
         if ((target & TRACE_TARGET_STDOUT) != 0) {
-            std::fwrite(text.data(), 1, text.size(), stdout);
+            OSStdWrite(STDOUT_FILENO, text.data(), text.size());
         }
         if ((target & TRACE_TARGET_FILE) != 0) {
             AppendToTraceFile(text.data(), text.size());
@@ -201,8 +203,10 @@ void TraceLogSignalMessage(uint32_t level, const char* format, ...)
     va_end(args);
     if (!text.overflow()) {
         const uint32_t target = g_target.load();
+        // Once standard output is lost this writes nothing: the handler of
+        // SIGPIPE never raises SIGPIPE again.
         if ((target & TRACE_TARGET_STDOUT) != 0) {
-            WriteAll(STDOUT_FILENO, text.data(), text.size());
+            OSStdWrite(STDOUT_FILENO, text.data(), text.size());
         }
         if ((target & TRACE_TARGET_FILE) != 0) {
             AppendToTraceFile(text.data(), text.size());
@@ -219,9 +223,11 @@ void TraceHexDump(uint32_t level, const char* title, const void* data, int32_t l
     const int savedErrno = errno;
     const auto* bytes = static_cast<const unsigned char*>(data);
     const auto address = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(data));
-    std::printf("%s", title != nullptr ? title : "");
-    std::printf("             Starting Address: 0x%08X   Length: %d(0x%02X)\n", address, length,
-                static_cast<unsigned>(length));
+    std::string out = title != nullptr ? title : "";
+    char head[96];
+    std::snprintf(head, sizeof head, "             Starting Address: 0x%08X   Length: %d(0x%02X)\n", address, length,
+                  static_cast<unsigned>(length));
+    out += head;
 
     constexpr std::string_view kTemplate =
         "00000000  __ __ __ __ __ __ __ __-__ __ __ __ __ __ __ __|        -        |";
@@ -229,9 +235,9 @@ void TraceHexDump(uint32_t level, const char* title, const void* data, int32_t l
     for (int32_t offset = 0; offset < length; offset += 16) {
         std::array<char, kTemplate.size() + 1> line{};
         kTemplate.copy(line.data(), kTemplate.size());
-        std::array<char, 9> head{};
-        std::snprintf(head.data(), head.size(), "%08X", address + static_cast<uint32_t>(offset));
-        std::copy_n(head.data(), 8, line.data());
+        std::array<char, 9> addr{};
+        std::snprintf(addr.data(), addr.size(), "%08X", address + static_cast<uint32_t>(offset));
+        std::copy_n(addr.data(), 8, line.data());
         const int32_t run = length - offset < 16 ? length - offset : 16;
         for (int32_t i = 0; i < run; ++i) {
             const unsigned char b = bytes[offset + i];
@@ -241,9 +247,15 @@ void TraceHexDump(uint32_t level, const char* title, const void* data, int32_t l
             const size_t charAt = static_cast<size_t>(i < 8 ? 58 + i : 59 + i);
             line[charAt] = (b >= 0x20 && b <= 0x7E) ? static_cast<char>(b) : '.';
         }
-        std::printf("   %s\n", line.data());
+        out.append("   ").append(line.data()).append("\n");
+        // A long dump goes out in pieces; a lost stream stops it.
+        if (out.size() >= 4096) {
+            if (!OSStdWrite(STDOUT_FILENO, out)) break;
+            out.clear();
+        }
     }
-    std::printf("\n");
+    out += "\n";
+    OSStdWrite(STDOUT_FILENO, out);
     errno = savedErrno;
 }
 

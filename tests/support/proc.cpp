@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
@@ -116,6 +117,85 @@ RunResult Run(const std::vector<std::string>& argv, const RunOptions& opts) {
     while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {}
     if (WIFEXITED(st)) r.status = WEXITSTATUS(st);
     else if (WIFSIGNALED(st)) r.status = 128 + WTERMSIG(st);
+    return r;
+}
+
+ClosedReaderResult RunIntoClosingReader(const std::vector<std::string>& argv, const RunOptions& opts) {
+    if (argv.empty()) throw std::invalid_argument("RunIntoClosingReader: empty argv");
+    std::vector<std::string> envStrings = BuildEnv(opts);
+    std::vector<char*> cargv, cenv;
+    for (const auto& a : argv) cargv.push_back(const_cast<char*>(a.c_str()));
+    cargv.push_back(nullptr);
+    for (const auto& e : envStrings) cenv.push_back(const_cast<char*>(e.c_str()));
+    cenv.push_back(nullptr);
+    int in[2], out[2], err[2];
+    if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC))
+        throw std::runtime_error("pipe failed");
+    // A small pipe: what the program writes past its first 4 KiB can only
+    // go out after the reader has quit, so the failed write is sure to come.
+    fcntl(out[1], F_SETPIPE_SZ, 4096);
+    pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        setpgid(0, 0);
+        signal(SIGPIPE, SIG_DFL);
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        dup2(err[1], 2);
+        if (opts.cwd && chdir(opts.cwd->c_str()) != 0) _exit(126);
+        execve(cargv[0], cargv.data(), cenv.data());
+        _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    close(err[1]);
+    signal(SIGPIPE, SIG_IGN);
+    if (!opts.input.empty() && write(in[1], opts.input.data(), opts.input.size()) < 0) {}
+    close(in[1]);
+
+    ClosedReaderResult r;
+    const auto deadline = std::chrono::steady_clock::now() + opts.timeout;
+    auto closedAt = std::chrono::steady_clock::now();
+    bool outOpen = true, errOpen = true, ended = false;
+    int st = 0;
+    std::string seen;
+    while (!ended) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            r.run.timedOut = true;
+            kill(-pid, SIGKILL);
+            break;
+        }
+        pollfd fds[2];
+        int n = 0, outIdx = -1, errIdx = -1;
+        if (outOpen) { fds[n] = {out[0], POLLIN, 0}; outIdx = n++; }
+        if (errOpen) { fds[n] = {err[0], POLLIN, 0}; errIdx = n++; }
+        if (n > 0) poll(fds, n, 20);
+        else std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        char buf[65536];
+        if (outIdx >= 0 && (fds[outIdx].revents & (POLLIN | POLLHUP | POLLERR))) {
+            ssize_t got = read(out[0], buf, sizeof buf);
+            if (got > 0) seen.append(buf, static_cast<size_t>(got));
+            // The reader has its line (or the writer is gone): it quits.
+            if (got <= 0 || seen.find('\n') != std::string::npos) {
+                close(out[0]);
+                outOpen = false;
+                closedAt = std::chrono::steady_clock::now();
+            }
+        }
+        if (errIdx >= 0 && (fds[errIdx].revents & (POLLIN | POLLHUP | POLLERR))) {
+            ssize_t got = read(err[0], buf, sizeof buf);
+            if (got > 0) r.run.err.append(buf, static_cast<size_t>(got));
+            else errOpen = false;
+        }
+        if (!outOpen && waitpid(pid, &st, WNOHANG) == pid) ended = true;
+    }
+    if (outOpen) close(out[0]);
+    if (errOpen) close(err[0]);
+    if (!ended) while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {}
+    r.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - closedAt);
+    r.run.out = seen.substr(0, seen.find('\n') == std::string::npos ? seen.size() : seen.find('\n') + 1);
+    if (WIFEXITED(st)) r.run.status = WEXITSTATUS(st);
+    else if (WIFSIGNALED(st)) r.run.status = 128 + WTERMSIG(st);
     return r;
 }
 

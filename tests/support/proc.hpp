@@ -29,6 +29,17 @@ struct RunOptions {
 // Runs argv[0] (a path) with argv; never goes through a shell.
 RunResult Run(const std::vector<std::string>& argv, const RunOptions& opts = {});
 
+// Runs argv[0] as `PROGRAM | head -1` would: its standard output goes to a
+// reader that closes the pipe after the first line (out holds that line).
+// SIGPIPE is at its default in the program, as under a shell. timedOut
+// when it did not end within opts.timeout (it is killed then); elapsed is
+// the time from the close of the pipe to its end.
+struct ClosedReaderResult {
+    RunResult run;
+    std::chrono::milliseconds elapsed{0};
+};
+ClosedReaderResult RunIntoClosingReader(const std::vector<std::string>& argv, const RunOptions& opts = {});
+
 // Path of a program built into build/bin, a stand-in library in build/lib.
 std::string BinPath(const std::string& program);
 std::string LibDir();

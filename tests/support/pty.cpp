@@ -6,7 +6,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <csignal>
+#include <thread>
 #include <cstdlib>
 
 extern char** environ;
@@ -62,6 +65,81 @@ PtyResult RunOnPty(const std::vector<std::string>& argv, const std::map<std::str
     }
     result.out = plain;
     return result;
+}
+
+PtySession::PtySession(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env)
+{
+    std::vector<char*> cargv;
+    for (const std::string& a : argv) cargv.push_back(const_cast<char*>(a.c_str()));
+    cargv.push_back(nullptr);
+    pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
+    if (pid_ == 0) {
+        for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
+        execve(cargv[0], cargv.data(), environ);
+        _exit(127);
+    }
+    if (pid_ > 0) slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
+}
+
+PtySession::~PtySession()
+{
+    if (pid_ > 0 && !reaped_) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) close(master_);
+    if (slave_ >= 0) close(slave_);
+}
+
+void PtySession::Pump(int waitMs)
+{
+    pollfd p{master_, POLLIN, 0};
+    if (poll(&p, 1, waitMs) <= 0) return;
+    char buffer[4096];
+    const ssize_t n = read(master_, buffer, sizeof buffer);
+    if (n > 0) out_.append(buffer, static_cast<size_t>(n));
+}
+
+bool PtySession::Until(const std::string& text, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (out_.find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline) Pump(50);
+    return out_.find(text) != std::string::npos;
+}
+
+void PtySession::Type(const std::string& keys)
+{
+    // Let the program switch the terminal before the keys arrive.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    if (write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) return;
+}
+
+void PtySession::Signal(int sig)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    if (pid_ > 0 && !reaped_) kill(pid_, sig);
+}
+
+int PtySession::Wait(std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!reaped_ && std::chrono::steady_clock::now() < deadline) {
+        int st = 0;
+        if (waitpid(pid_, &st, WNOHANG) == pid_) {
+            reaped_ = true;
+            status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+            break;
+        }
+        Pump(20);
+    }
+    for (int i = 0; i < 5; ++i) Pump(10);   // what it printed last
+    return reaped_ ? status_ : -1;
+}
+
+bool PtySession::EchoOn() const
+{
+    termios t{};
+    return slave_ >= 0 && tcgetattr(slave_, &t) == 0 && (t.c_lflag & ECHO) != 0;
 }
 
 }  // namespace testsupport

@@ -7,8 +7,11 @@
 #include <memory>
 #include <new>
 #include <string.h>
+#include <string>
+#include <unistd.h>
 
 #include "kivext.h"
+#include "stdwrite.h"
 #include "tracelog.h"
 
 KivIpmiPrivateData* g_pPrivateData = nullptr;
@@ -112,9 +115,7 @@ extern "C" uint32_t KivIpmiInit(KivIpmi* t, const void* callerBlock) {
         TraceLogMessage(TRACE_LEVEL_ERROR, "ERROR: %s [%d]: Error: %d\n\n", TRACE_FILE, __LINE__,
                         static_cast<int>(status));
         if (status == KIVIPMI_LIBRARY_FAILED) {
-            std::fputs(kNoBmcNote, stdout);
-            std::fputs("\n", stdout);
-            std::fflush(stdout);
+            OSStdWrite(STDOUT_FILENO, std::string(kNoBmcNote) + "\n");
         }
         KivIpmiTraceFailure(TULO_SITE, "KivIpmiInit", status);
         priv.release();  // owned by the table's slot until ReleasePrivate

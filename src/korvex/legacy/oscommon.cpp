@@ -1,6 +1,7 @@
 #include "oscommon.h"
 
 #include <time.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -11,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "stdwrite.h"
 #include "strlib.h"
 
 namespace libkiv {
@@ -88,8 +90,7 @@ int OSCommonTrace::LogMessage(uint32_t component, uint32_t level, const char* fo
     StrVFormatShown(line, kTraceFormatLimit, false, format, ap);
     va_end(ap);
     if (line.size() > kTraceLineSize - 1) line.resize(kTraceLineSize - 1);
-    std::fputs(line.c_str(), stdout);
-    std::fflush(stdout);
+    OSStdWrite(STDOUT_FILENO, line);
     errno = saved;
     if (lock_) lock_->unlock();
     return 0;

@@ -12,6 +12,8 @@
 
 #include "getopt2.h"
 #include "korvexxt.h"
+#include "prompt.h"
+#include "stdwrite.h"
 #include "strlib.h"
 #include "vaviz.h"
 
@@ -60,16 +62,20 @@ std::string ErrorText(int code)
 }
 
 // Reads one line of at most 255 characters; the trailing newline is
-// dropped, nothing else. False when the line is longer.
-bool ReadLine(char* out, size_t size)
+// dropped, nothing else. False when the line is longer. Ctrl-C or SIGTERM
+// while it waits sets *interrupted.
+bool ReadLine(char* out, size_t size, bool* interrupted)
 {
     size_t n = 0;
     bool tooLong = false;
-    for (int c; (c = std::getchar()) != EOF && c != '\n';) {
+    OSPromptInput in(OSPromptInput::Mode::Visible);
+    int c;
+    while ((c = in.Get()) >= 0 && c != '\n') {
         if (n + 1 < size) out[n++] = static_cast<char>(c);
         else tooLong = true;
     }
     out[n] = '\0';
+    *interrupted = c == OS_PROMPT_INTERRUPTED;
     return !tooLong;
 }
 
@@ -308,9 +314,16 @@ int Credentials(const Flags& f)
     }
     g_session.mode = 3;
     if (f.u && f.p) return 0;
-    std::fputs("username: ", stdout);
-    std::fflush(stdout);
-    if (!ReadLine(g_session.user, sizeof g_session.user)) {
+    OSStdWrite(STDOUT_FILENO, "username: ");
+    bool interrupted = false;
+    const bool fits = ReadLine(g_session.user, sizeof g_session.user, &interrupted);
+    if (interrupted) {
+        // Nothing has been sent: the run ends as a prompt that failed.
+        OSStdWrite(STDOUT_FILENO, "\n");
+        vaviz_msg(VAVIZ_MSG_ERR, "ERROR: Getting password. \n");
+        return 255;
+    }
+    if (!fits) {
         vaviz_msg(VAVIZ_MSG_ERR, "ERROR: specified username too long\n");
         return 255;
     }

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "oslib.h"
+#include "prompt.h"
+#include "stdwrite.h"
 #include "strlib.h"
 #include "vaviz.h"
 
@@ -66,10 +68,7 @@ constexpr size_t VAVIZ_MSG_LIMIT = 4u << 20;
 // Screen and log file by level; the text is already fit for a terminal.
 void WriteByLevel(uint32_t level, const char* text)
 {
-    if (level & g_verbo) {
-        std::fputs(text, stdout);
-        std::fflush(stdout);
-    }
+    if (level & g_verbo) OSStdWrite(STDOUT_FILENO, text);
     if ((level & g_log) && g_fp) {
         std::fputs(text, g_fp);
         std::fflush(g_fp);
@@ -155,40 +154,31 @@ int vaviz_stop_log()
 
 int getPasswordFromUser(char* buffer, const char* prompt)
 {
-    auto showPrompt = [prompt] {
-        if (prompt) {
-            std::fputs(prompt, stdout);
-            std::fflush(stdout);
-        }
-    };
     if (!buffer) return -1;
-    termios saved{};
-    if (tcgetattr(STDIN_FILENO, &saved) != 0) {
-        showPrompt();
-        return -1;
+    // Echo goes off before the prompt is shown, so that a password typed
+    // ahead is not echoed. Ctrl-C, SIGTERM or the end of input ends the
+    // prompt as a failure, with the terminal as it was.
+    int rc = 0;
+    {
+        OSPromptInput in(OSPromptInput::Mode::HiddenLine);
+        if (prompt) OSStdWrite(STDOUT_FILENO, prompt);
+        if (!in.Terminal()) return -1;
+        size_t n = 0;
+        bool tooLong = false;
+        int c;
+        while ((c = in.Get()) >= 0 && c != '\n') {
+            if (n < 255) buffer[n++] = static_cast<char>(c);
+            else tooLong = true;
+        }
+        buffer[n] = '\0';
+        OSStdWrite(STDOUT_FILENO, "\n");
+        if (c < 0) rc = -1;
+        else if (tooLong) rc = -2;
+        if (rc != 0) explicit_bzero(buffer, 256);
     }
-    termios quiet = saved;
-    quiet.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHONL));
-    if (tcsetattr(STDIN_FILENO, TCSANOW, &quiet) != 0) {
-        showPrompt();
-        return -1;
-    }
-    showPrompt();
-    size_t n = 0;
-    bool tooLong = false;
-    for (int c; (c = std::getchar()) != EOF && c != '\n';) {
-        if (n < 255) buffer[n++] = static_cast<char>(c);
-        else tooLong = true;
-    }
-    buffer[n] = '\0';
-    std::fputs("\n", stdout);
-    std::fflush(stdout);
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
-    if (tooLong) {
-        explicit_bzero(buffer, 256);
-        return -2;
-    }
-    return 0;
+    // Input typed after the answer is not left for a later read.
+    tcflush(STDIN_FILENO, TCIFLUSH);
+    return rc;
 }
 
 int vaviz_checkprivileges() { return geteuid() == 0 ? 1 : 0; }

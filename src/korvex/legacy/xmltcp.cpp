@@ -4,6 +4,7 @@
 #include "xmltcp.h"
 
 #include <strings.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include "lsocket.h"
 #include "oscommon.h"
 #include "spcmp.h"
+#include "stdwrite.h"
 #include "strlib.h"
 #include "xmlfile.h"
 
@@ -50,8 +52,7 @@ unsigned SessionPort() { return g_session.port == -1 ? XMLTCP_DEFAULT_PORT : sta
 void EraseProgressLine()
 {
     if (!libkivOutputEnable) return;
-    std::printf("\r%*s\r", kEraseWidth, "");
-    std::fflush(stdout);
+    OSStdPrintf(STDOUT_FILENO, "\r%*s\r", kEraseWidth, "");
 }
 
 // The number after the first "Content-Length:" of a header block; false
@@ -429,8 +430,7 @@ int xmlTcpLogin(int kind, const char* user, const char* password, char* sidOut, 
         if (!ExtractCode(a.text.get(), "<STATE>", "</STATE>", &state) || state == 0) return;
         // The Kiv marks the session valid after a while: poll, bounded.
         for (int poll = 0; poll < XMLTCP_MAX_LOGIN_POLLS; ++poll) {
-            std::fputs(".", stdout);
-            std::fflush(stdout);
+            OSStdWrite(STDOUT_FILENO, ".");
             Sleep(poll == 0 ? kFirstPollWaitMs : kPollWaitMs);
             Sleep(kPollWaitMs);
             a.size = static_cast<int>(XMLTCP_ANSWER_SIZE);
@@ -485,8 +485,7 @@ int xmlTcpInit()
     }
     if (!bSidValid) explicit_bzero(szLocalSid, sizeof szLocalSid);
     if (libkivOutputEnable) {
-        std::fputs("User authentication in progress. Please wait...", stdout);
-        std::fflush(stdout);
+        OSStdWrite(STDOUT_FILENO, "User authentication in progress. Please wait...");
     }
     int result = [&] {
         if (LoadSSLLibrary() != 1) {

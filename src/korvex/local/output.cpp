@@ -7,7 +7,9 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 
+#include "stdwrite.h"
 #include "strlib.h"
 #include "tracelog.h"
 
@@ -51,11 +53,23 @@ private:
     bool ok_ = false;
 };
 
-void WriteStream(FILE* stream, std::string_view text, bool newline)
+// One write per call, unbuffered, so that the two streams interleave in
+// call order. Once a stream is lost its text is dropped.
+void WriteStream(int fd, std::string_view text, bool newline)
 {
-    std::fwrite(text.data(), 1, text.size(), stream);
-    if (newline) std::fputc('\n', stream);
-    std::fflush(stream);
+    if (!newline) {
+        OSStdWrite(fd, text);
+        return;
+    }
+    std::string line;
+    try {
+        line.reserve(text.size() + 1);
+    } catch (const std::bad_alloc&) {
+        if (OSStdWrite(fd, text)) OSStdWrite(fd, "\n");
+        return;
+    }
+    line.append(text).push_back('\n');
+    OSStdWrite(fd, line);
 }
 
 void NoSpaceTrace()
@@ -79,7 +93,7 @@ void AppendLine(std::string_view text)
     g_outputBuffer[used + text.size() + end.size()] = '\0';
 }
 
-void PrintLine(FILE* stream, const char* prefix, const char* format, va_list args)
+void PrintLine(int stream, const char* prefix, const char* format, va_list args)
 {
     Formatted f(prefix, true, format, args);
     if (!f.ok()) return;
@@ -93,7 +107,7 @@ int KorvexPrint(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    PrintLine(stdout, "", format, args);
+    PrintLine(STDOUT_FILENO, "", format, args);
     va_end(args);
     return 1;
 }
@@ -102,7 +116,7 @@ int KorvexError(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    PrintLine(stderr, "ERROR: ", format, args);
+    PrintLine(STDERR_FILENO, "ERROR: ", format, args);
     va_end(args);
     return 1;
 }
@@ -115,7 +129,7 @@ int KorvexPrintNoNewline(const char* format, ...)
     va_end(args);
     if (!f.ok()) return 1;
     if (!g_outputBuffer) {
-        WriteStream(stdout, f.text(), false);
+        WriteStream(STDOUT_FILENO, f.text(), false);
         return 1;
     }
     size_t used = std::strlen(g_outputBuffer);
@@ -126,6 +140,25 @@ int KorvexPrintNoNewline(const char* format, ...)
     } else {
         NoSpaceTrace();
     }
+    return 1;
+}
+
+bool KorvexProgressShown() { return isatty(STDOUT_FILENO) == 1; }
+
+int KorvexPrintProgress(const char* format, ...)
+{
+    if (!KorvexProgressShown()) return 1;
+    va_list args;
+    va_start(args, format);
+    Formatted f("", false, format, args);
+    va_end(args);
+    if (f.ok()) WriteStream(STDOUT_FILENO, f.text(), false);
+    return 1;
+}
+
+int KorvexClearProgressLine()
+{
+    if (KorvexProgressShown()) WriteStream(STDOUT_FILENO, "\r" + std::string(77, ' ') + "\r", false);
     return 1;
 }
 
@@ -140,7 +173,7 @@ int KorvexPrintRule(char c)
 void KorvexFlushOutputBuffer()
 {
     if (!g_outputBuffer || g_outputBuffer[0] == '\0' || g_lineEndMode == KORVEX_OUTPUT_MODE_CRLF) return;
-    WriteStream(stdout, g_outputBuffer, false);
+    WriteStream(STDOUT_FILENO, g_outputBuffer, false);
     std::memset(g_outputBuffer, 0, g_outputSize);
 }
 

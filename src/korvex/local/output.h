@@ -22,6 +22,15 @@ int KorvexPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int KorvexPrintNoNewline(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int KorvexError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// Progress for a person watching a terminal: a text without line end (a
+// "Please wait...", a "[group]", a dot per poll) and the 79-character line
+// that clears it ("\r", 77 blanks, "\r"). In a pipe or a file they would
+// only be noise, so nothing is written unless standard output is a
+// terminal. Every progress or clearing line of the front ends goes here.
+bool KorvexProgressShown();
+int KorvexPrintProgress(const char* format, ...) __attribute__((format(printf, 1, 2)));
+int KorvexClearProgressLine();
+
 // A rule line of 79 times the character, e.g. '=' or '-'.
 int KorvexPrintRule(char c);
 

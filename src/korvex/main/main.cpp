@@ -2,6 +2,7 @@
 #include "korvex_main.h"
 #include "remote.h"
 #include "secretargs.h"
+#include "stdwrite.h"
 #include "strlib.h"
 #include "tracelog.h"
 #include "version.h"
@@ -9,6 +10,12 @@
 int KorvexExitStatus(int status)
 {
     return (status != 0 && (status & 0xFF) == 0) ? 1 : (status & 0xFF);
+}
+
+int KorvexOutputStatus(int status)
+{
+    const int code = KorvexExitStatus(status);
+    return (code == 0 && OSStdOutputLost()) ? 1 : code;
 }
 
 int main(int argc, char** argv)
@@ -19,7 +26,7 @@ int main(int argc, char** argv)
     if (argc == 2 && StrEqual(argv[1], "version")) {
         KorvexShowVersionInfo();
         KorvexOsUninit();
-        return 0;
+        return KorvexOutputStatus(0);
     }
     TraceLogSetLevel(0);
     // Only a command line without -r runs the local path: no status of a
@@ -28,5 +35,5 @@ int main(int argc, char** argv)
     int status = RemoteKorvexMain(argc, argv, &runLocal);
     if (runLocal) status = LocalKorvexMain(argc, argv);
     KorvexOsUninit();
-    return KorvexExitStatus(status);
+    return KorvexOutputStatus(status);
 }

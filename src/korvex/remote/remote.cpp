@@ -11,6 +11,7 @@
 #include "korvexxt.h"
 #include "oslib.h"
 #include "output.h"
+#include "prompt.h"
 #include "strlib.h"
 #include "subcommands/remotesub.h"
 #include "tracelog.h"
@@ -81,9 +82,6 @@ struct RemoteOptions {
     const char* password = nullptr;
     SecretCopy passwordCopy;   // -p's text, which is wiped from the arguments
 };
-
-// The 79-character line that clears a progress text on the terminal.
-void PrintClearingLine() { KorvexPrintNoNewline("\r%77s\r", ""); }
 
 bool PortTextValid(const char* text, uint16_t* port)
 {
@@ -206,7 +204,7 @@ int Connect(XMLHTTP_CONTEXT* ctx, const char* host, uint16_t port, uint32_t flag
         KorvexPrint("Continuing execution. Use -S option for korvex to stop execution on certificate-related errors.");
         sslCertificateConfig(0, 1);
         rc = xmlHttpConnect(ctx, host, port, XMLHTTP_CONNECT_TIMEOUT_MS);
-        PrintClearingLine();
+        KorvexClearProgressLine();
         if (rc == 0) return 0;
     }
     OSSleep(kRetryWaitMs);
@@ -216,16 +214,28 @@ int Connect(XMLHTTP_CONTEXT* ctx, const char* host, uint16_t port, uint32_t flag
 }
 
 // The prompts of -i. The answers go to the caller's buffers; 0 when usable.
+// Ctrl-C or SIGTERM at either prompt, or the end of input at the password,
+// ends the run before anything is sent, as a login that failed.
 int PromptCredentials(char (&user)[REMOTE_PROMPT_BUFFER_SIZE + 1], char (&password)[REMOTE_PROMPT_BUFFER_SIZE + 1])
 {
+    auto abandon = [&password] {
+        explicit_bzero(password, REMOTE_PROMPT_BUFFER_SIZE + 1);
+        KorvexPrint("%s", "");
+        KorvexError("Login failed.");
+        return 1;
+    };
     KorvexPrintNoNewline("UserName: ");
     // One blank-delimited word of at most 255 characters.
-    int ch;
-    while ((ch = std::getchar()) != EOF && std::isspace(ch)) {}
     uint32_t n = 0;
-    while (ch != EOF && !std::isspace(ch) && n < REMOTE_PROMPT_BUFFER_SIZE) {
-        user[n++] = static_cast<char>(ch);
-        if (n < REMOTE_PROMPT_BUFFER_SIZE) ch = std::getchar();
+    {
+        OSPromptInput in(OSPromptInput::Mode::Visible);
+        int ch;
+        while ((ch = in.Get()) >= 0 && std::isspace(ch)) {}
+        while (ch >= 0 && !std::isspace(ch) && n < REMOTE_PROMPT_BUFFER_SIZE) {
+            user[n++] = static_cast<char>(ch);
+            if (n < REMOTE_PROMPT_BUFFER_SIZE) ch = in.Get();
+        }
+        if (ch == OS_PROMPT_INTERRUPTED) return abandon();
     }
     user[n] = '\0';
     if (n > REMOTE_PROMPT_BUFFER_SIZE - 1) {
@@ -236,12 +246,18 @@ int PromptCredentials(char (&user)[REMOTE_PROMPT_BUFFER_SIZE + 1], char (&passwo
     // is the one pending character the password entry must not see.
     KorvexPrintNoNewline("Password: ");
     n = 0;
-    while ((ch = getch()) != EOF && ch != '\0' && ch != '\r' && ch != '\n') {
-        if (ch == '\b' || ch == 0x7f) {
-            if (n > 0) password[--n] = '\0';
-        } else if (n < REMOTE_PROMPT_BUFFER_SIZE) {
-            password[n++] = static_cast<char>(ch);
+    {
+        OSPromptInput in(OSPromptInput::Mode::HiddenKeys);
+        if (!in.Ready()) return abandon();   // never read a password with echo on
+        int ch;
+        while ((ch = in.Get()) >= 0 && ch != '\0' && ch != '\r' && ch != '\n') {
+            if (ch == '\b' || ch == 0x7f) {
+                if (n > 0) password[--n] = '\0';
+            } else if (n < REMOTE_PROMPT_BUFFER_SIZE) {
+                password[n++] = static_cast<char>(ch);
+            }
         }
+        if (ch < 0) return abandon();
     }
     password[n] = '\0';
     KorvexPrint("%s", "");
@@ -348,9 +364,9 @@ int RunConnected(XMLHTTP_CONTEXT*& ctx, RemoteOptions& o, int words, char** word
         case REMOTE_JOIN_TOO_LONG: KorvexError("Command line too long"); return 1;
     }
 
-    if (std::strpbrk(o.user, "\\/@")) KorvexPrintNoNewline("User authentication in progress.  Please wait...");
+    if (std::strpbrk(o.user, "\\/@")) KorvexPrintProgress("User authentication in progress.  Please wait...");
     rc = xmlHttpLogin(ctx, o.user, o.password);
-    PrintClearingLine();
+    KorvexClearProgressLine();
     if (rc != XMLHTTP_OK) {
         PrintLoginFailure(rc);
         return 1;

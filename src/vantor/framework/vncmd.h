@@ -143,6 +143,13 @@ s32 VNCmdOutErrf(VNCmdControl* pCtl, booln toError, u32 level, u32 mask, const a
 s32 VNCmdOutNVLinef(VNCmdControl* pCtl, const astring* pLabel, u32 width, const astring* pFormat, ...)
     __attribute__((format(printf, 4, 5)));
 s32 VNCmdDumpBufOutf(VNCmdControl* pCtl, const void* pData, u32 length);
+// The one write of every printer: the bytes, then a flush. A write that
+// fails (a reader that went away, a full disk) returns -1 and marks the
+// output lost: nothing more is written to that stream, the module is told
+// to exit as on Ctrl-C (a running command stops at its next check), and
+// ModuleMain's status turns into a failure. Otherwise the bytes written.
+s32 VNCmdWriteStream(FILE* stream, const char* pData, size_t length);
+booln VNCmdIsOutputLost(void);
 
 // ---- worker threads and iteration ----
 typedef s32 (*VNCmdThreadFN)(void* pContext, s32 index, s32 count);
@@ -167,6 +174,8 @@ s32 VNCmdFunctionIteratorNum(VNCmdControl* pCtl, VNCmdThreadFN pfn, void* pConte
 booln VNCmdModuleAttach(void);
 void VNCmdModuleDetach(void);
 booln VNCmdIsModuleExiting(void);
+// Marks the module as exiting, as SIGINT does (async-signal-safe).
+void VNCmdModRequestExit(void);
 void VNCmdModExitListenerWait(void);
 void VNCmdModExitListenerPause(s32 msecs);
 void* VNCmdModGetOrigECI(void);

@@ -51,16 +51,7 @@ void ReleaseWaiters() {
         SMSemaphoreRelease(gCD.pExitSem, waiters > INT_MAX ? INT_MAX : static_cast<s32>(waiters), nullptr);
 }
 
-void VNCmdModSignalHandler(int) {
-    const int savedErrno = errno;
-    gCD.handlersRunning.fetch_add(1);
-    void* previous = SMGetExportContext();
-    SMSetExportContext(gCD.pSavedECI);
-    if (gCD.active.exchange(0) != 0) ReleaseWaiters();
-    SMSetExportContext(previous);
-    gCD.handlersRunning.fetch_sub(1);
-    errno = savedErrno;
-}
+void VNCmdModSignalHandler(int) { VNCmdModRequestExit(); }
 
 bool InstallSignalHandlers() {
     struct sigaction sa {};
@@ -69,7 +60,13 @@ bool InstallSignalHandlers() {
     sigaddset(&sa.sa_mask, SIGINT);
     sigaddset(&sa.sa_mask, SIGTERM);
     sa.sa_flags = SA_RESTART;
-    return sigaction(SIGINT, &sa, nullptr) == 0 && sigaction(SIGTERM, &sa, nullptr) == 0;
+    // A closed pipe is a failed write (VNCmdWriteStream), not the end of
+    // the process in the middle of a command.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    return sigaction(SIGINT, &sa, nullptr) == 0 && sigaction(SIGTERM, &sa, nullptr) == 0 &&
+           sigaction(SIGPIPE, &ignore, nullptr) == 0;
 }
 
 // One wait on the exit semaphore while the module is active; false when it
@@ -121,6 +118,17 @@ void VNCmdModuleDetach(void) {
         usleep(kDetachWaitPauseUsec);
     GlobalContextDataDestroy();
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+void VNCmdModRequestExit(void) {
+    const int savedErrno = errno;
+    gCD.handlersRunning.fetch_add(1);
+    void* previous = SMGetExportContext();
+    SMSetExportContext(gCD.pSavedECI);
+    if (gCD.active.exchange(0) != 0) ReleaseWaiters();
+    SMSetExportContext(previous);
+    gCD.handlersRunning.fetch_sub(1);
+    errno = savedErrno;
 }
 
 booln VNCmdIsModuleExiting(void) {

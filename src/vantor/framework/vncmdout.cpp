@@ -3,6 +3,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -89,13 +91,38 @@ s32 WriteText(VNCmdControl* pCtl, bool toError, u32 mask, std::string_view text)
     line.append(text.data(), text.size());
     // One write per print, so that threads sharing the stream do not mix
     // their lines.
-    const size_t written = std::fwrite(line.data(), 1, line.size(), stream);
-    std::fflush(stream);
+    const s32 written = VNCmdWriteStream(stream, line.data(), line.size());
     if (once != nullptr) std::fclose(once);
-    return static_cast<s32>(written);
+    return written;
 }
 
 }  // namespace vncmd
+
+namespace {
+std::atomic<bool> gOutputLost{false};
+std::atomic<bool> gStdLost[2] = {false, false};   // standard output, standard error
+
+std::atomic<bool>* StdLost(FILE* stream) {
+    const int fd = fileno(stream);
+    return fd == STDOUT_FILENO ? &gStdLost[0] : fd == STDERR_FILENO ? &gStdLost[1] : nullptr;
+}
+}  // namespace
+
+s32 VNCmdWriteStream(FILE* stream, const char* pData, size_t length) {
+    if (stream == nullptr || (pData == nullptr && length != 0)) return -1;
+    std::atomic<bool>* lost = StdLost(stream);
+    if (lost != nullptr && lost->load()) return -1;
+    const size_t written = std::fwrite(pData, 1, length, stream);
+    if (std::fflush(stream) == 0 && written == length) return static_cast<s32>(written);
+    if (lost != nullptr) lost->store(true);
+    gOutputLost.store(true);
+    // What was not written stays out: a retry would only fail again.
+    std::clearerr(stream);
+    VNCmdModRequestExit();
+    return -1;
+}
+
+booln VNCmdIsOutputLost(void) { return gOutputLost.load() ? TRUE : FALSE; }
 
 s32 VNCmdOutErrf(VNCmdControl* pCtl, booln toError, u32 level, u32 mask, const astring* pFormat,
                  va_list args) {

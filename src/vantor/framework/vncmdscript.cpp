@@ -231,8 +231,8 @@ s32 ModuleMain(s32 argc, astring** argv) {
             reason = "not readable as a script of at most 1 MiB";
     }
     if (!reason.empty()) {
-        std::fprintf(stderr, "Error! script %s: %s\n", argv[scriptAt + 1], reason.c_str());
-        std::fflush(stderr);
+        const std::string line = std::string("Error! script ") + argv[scriptAt + 1] + ": " + reason + "\n";
+        VNCmdWriteStream(stderr, line.data(), line.size());
         VNCmdModuleDetach();
         return VNCMD_STATUS_FAILURE;
     }
@@ -246,5 +246,7 @@ s32 ModuleMain(s32 argc, astring** argv) {
 
 int VNCmdExitStatus(s32 status) {
     const int low = static_cast<int>(static_cast<u32>(status) & 0xFFu);
+    // A run whose output could not be written all is no success.
+    if (status == 0 && VNCmdIsOutputLost()) return 1;
     return (status != 0 && low == 0) ? 1 : low;
 }

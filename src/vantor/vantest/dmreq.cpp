@@ -155,8 +155,7 @@ std::string SamConEventText(const void* pEvent, u32 totalSize) {
 s32 SamConEventListener(const DataEventHeader* pEvent) {
     if (pEvent == nullptr) return 0;
     const std::string text = SamConEventText(pEvent, pEvent->totalSize);
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+    VNCmdWriteStream(stdout, text.data(), text.size());
     return 0;
 }
 

@@ -43,8 +43,7 @@ s32 FTestOutfv(FTestData* pFTD, const astring* pFormat, va_list args) {
             text += c;
         }
     }
-    std::fwrite(text.data(), 1, text.size(), pFTD->pOutStream);
-    std::fflush(pFTD->pOutStream);
+    VNCmdWriteStream(pFTD->pOutStream, text.data(), text.size());
     return 1;
 }
 
@@ -69,8 +68,7 @@ s32 FTestEndOutf(FTestData* pFTD, s32 status) {
     std::string line(pFTD->column < FTEST_TAG_COLUMN ? FTEST_TAG_COLUMN - pFTD->column : 0, '.');
     line += status == 0 ? "[  OK  ]" : status == 302 ? "[ WARN ]" : "[FAILED]";
     line += '\n';
-    std::fwrite(line.data(), 1, line.size(), pFTD->pOutStream);
-    std::fflush(pFTD->pOutStream);
+    VNCmdWriteStream(pFTD->pOutStream, line.data(), line.size());
     pFTD->column = 0;
     return 1;
 }

@@ -291,7 +291,8 @@ TEST_F(CertsE2E, CsrGeneratedFromTheSubjectAndDownloaded)
     Kivctl({"extcfg", "0x09", "0", "commonName=kiv.example", "orgName=Acme", "countryCode=US", "keySize=1024"});
     r = Korvex({"sslcsrgen", "-g", "-f", csr});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(Has(r.out, "CSR generated and downloaded from KIV successfully\n")) << r.out;
+    // In a pipe: no progress text, no clearing line.
+    EXPECT_EQ(r.out, "CSR generated and downloaded from KIV successfully\n");
     EXPECT_EQ(Hex(testsupport::ReadFile(csr)), Stored("0x16", "3"));
     RunResult subject = testsupport::Run({"/usr/bin/openssl", "req", "-in", csr, "-noout", "-subject"});
     EXPECT_TRUE(Has(subject.out, "CN = kiv.example")) << subject.out;

@@ -304,3 +304,34 @@ TEST_F(FrontE2E, SecondLocalRunIsBusyWhileOneIsLive)
     EXPECT_NE(pid, std::to_string(running));
     EXPECT_EQ(pid.find('\n'), std::string::npos);
 }
+
+// `korvex ... | head -1`: once the reader has gone, the rest of the output
+// (the -d trace, the SIGPIPE handler's own trace line included) is dropped,
+// the command ends at once and the exit status says the output was lost.
+TEST_F(FrontE2E, OutputIntoAReaderThatQuitsEndsAtOnceAndFails)
+{
+    Kivctl({"preset", "populated"});
+    for (const char* mw : {"off", "on"}) {
+        Kivctl({"mw", mw});
+        for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{
+                 {"-d", "getsvctag"}, {"-d", "getsysinfo"}, {"-d", "help"}, {"-d", "help", "getconfig"}}) {
+            std::vector<std::string> argv{std::string(KORVEX_BUILD_DIR) + "/tests/front_nsrun", run.path(),
+                                          vartmp.path(), testsupport::BinPath("korvex")};
+            argv.insert(argv.end(), words.begin(), words.end());
+            testsupport::RunOptions o;
+            o.env["KIVSIM_STATE"] = state.path();
+            o.env["LD_LIBRARY_PATH"] = testsupport::LibDir();
+            o.timeout = std::chrono::seconds(20);
+            const auto r = testsupport::RunIntoClosingReader(argv, o);
+            std::string what = std::string("mw ") + mw + ":";
+            for (const std::string& w : words) what += " " + w;
+            EXPECT_FALSE(r.run.timedOut) << what;
+            EXPECT_LT(r.elapsed, std::chrono::seconds(5)) << what;
+            EXPECT_EQ(r.run.status, 1) << what << "\n" << r.run.err;
+            EXPECT_FALSE(r.run.out.empty()) << what;
+        }
+    }
+    // The same commands into a reader that stays exit 0.
+    RunResult r = Korvex({"-d", "getsvctag"});
+    EXPECT_EQ(r.status, 0) << r.err;
+}

@@ -17,6 +17,7 @@
 
 #include "legacy_fixture.hpp"
 #include "proc.hpp"
+#include "pty.hpp"
 
 using legacytest::Has;
 using legacytest::Hex;
@@ -496,6 +497,64 @@ TEST(LegacyInteractive, PromptsOnTerminal)
     auto piped = Kiv::Korvex({"-r", kiv.addr(), "-i", "getniccfg"}, "root\np w\n");
     EXPECT_EQ(piped.status, 255);
     EXPECT_EQ(piped.out, "username: password: ERROR: Getting password. \n");
+}
+
+TEST(LegacyInteractive, PasswordPromptEndsOnCtrlDCtrlCAndSigterm)
+{
+    Kiv kiv("127.35.1.12");
+    kiv.Ctl({"legacy", "cmd", "getniccfg ", "NIC\n"});
+    struct Case {
+        const char* what;
+        const char* prompt;
+        std::string keys;
+        int signal;
+    };
+    const Case cases[] = {
+        {"ctrl-d", "password: ", "\x04", 0},
+        {"ctrl-d after keys", "password: ", "pw\x04\x04", 0},
+        {"ctrl-c", "password: ", "p\x03", 0},
+        {"sigterm", "password: ", "p", SIGTERM},
+        {"ctrl-c at the user name", "username: ", "ro\x03", 0},
+    };
+    for (const Case& c : cases) {
+        testsupport::PtySession pty({testsupport::BinPath("korvex"), "-r", kiv.addr(), "-i", "getniccfg"});
+        ASSERT_TRUE(pty.Until("username: ")) << pty.Out();
+        if (std::string(c.prompt) == "password: ") {
+            pty.Type("root\n");
+            ASSERT_TRUE(pty.Until("password: ")) << pty.Out();
+        }
+        pty.Type(c.keys);
+        if (c.signal != 0) pty.Signal(c.signal);
+        EXPECT_EQ(pty.Wait(std::chrono::seconds(5)), 255) << c.what << "\n" << pty.Out();
+        EXPECT_TRUE(pty.EchoOn()) << c.what;
+        EXPECT_TRUE(pty.Out().ends_with("\r\nERROR: Getting password. \r\n")) << c.what << "\n" << pty.Out();
+        EXPECT_FALSE(Has(pty.Out(), "NIC")) << c.what;
+    }
+    EXPECT_EQ(kiv.Frames("3"), 0u);
+    EXPECT_EQ(kiv.Frames("5"), 0u);
+}
+
+// `korvex -r OLDER-KIV ... | head -1` ends at once, as on the other paths.
+TEST(LegacyOutput, IntoAReaderThatQuitsEndsAtOnce)
+{
+    Kiv kiv("127.35.1.13");
+    std::string listing;
+    for (int i = 0; i < 300; ++i) listing += "NIC line " + std::to_string(i) + "\\n";
+    kiv.Ctl({"legacy", "cmd", "getniccfg ", listing});
+    testsupport::RunOptions o;
+    o.timeout = std::chrono::seconds(20);
+    for (const char* verbosity : {"3", "7"}) {
+        const auto r = testsupport::RunIntoClosingReader(
+            {testsupport::BinPath("korvex"), "-r", kiv.addr(), "-u", "root", "-p", "pw", "-v", verbosity, "-d",
+             "getniccfg"},
+            o);
+        EXPECT_FALSE(r.run.timedOut) << verbosity;
+        EXPECT_LT(r.elapsed, std::chrono::seconds(5)) << verbosity;
+        EXPECT_EQ(r.run.out, "NIC line 0\n") << verbosity;
+        // The answer goes out in one write that the pipe takes whole; a
+        // write after the reader quit makes it 1.
+        EXPECT_TRUE(r.run.status == 0 || r.run.status == 1) << verbosity << r.run.err;
+    }
 }
 
 }  // namespace

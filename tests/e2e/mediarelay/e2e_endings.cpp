@@ -93,3 +93,39 @@ TEST(MediarelayEndings, SignalAtThePasswordPromptGivesEchoBack) {
         EXPECT_TRUE(t.Echo()) << sig;
     }
 }
+
+TEST(MediarelayEndings, CtrlDAtThePasswordPromptEndsWithEchoBack) {
+    PtyRelay t;
+    ASSERT_TRUE(t.Until("Enter the choice : ")) << t.out;
+    t.Type("1\n127.0.0.1\n\nalice\n");
+    ASSERT_TRUE(t.Until("Password:")) << t.out;
+    for (int i = 0; i < 200 && t.Echo(); ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_FALSE(t.Echo());
+    t.Type("\x04");
+    ASSERT_TRUE(t.Until("End of input. Exiting.")) << t.out;
+    int st = 0;
+    ASSERT_EQ(waitpid(t.pid, &st, 0), t.pid);
+    t.pid = -1;
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1) << st;
+    EXPECT_TRUE(t.Echo());
+}
+
+TEST(MediarelayEndings, OutputIntoAReaderThatQuitsStillEnds) {
+    // `mediarelay ... | head -1`: the Kiv reads the whole image while the
+    // status lines go nowhere, and the stop from the input still ends it.
+    MediaRig r;
+    std::string iso = MakeIso(r.dir, "cd.iso");
+    r.kiv.Script("cd", "cmd 00\nreadall 128 " + iso + "\n");
+    for (bool ssl : {false, true}) {
+        std::vector<std::string> argv{testsupport::BinPath("mediarelay")};
+        for (const std::string& a : r.Args({"-c", iso}, ssl)) argv.push_back(a);
+        testsupport::RunOptions o;
+        o.unsetEnv = {"KIV_ACCEPT_UNVERIFIED_CERT"};
+        o.input = "1\n";
+        o.timeout = 20s;
+        const auto run = testsupport::RunIntoClosingReader(argv, o);
+        EXPECT_FALSE(run.run.timedOut) << ssl;
+        EXPECT_LT(run.elapsed, 5s) << ssl;
+        EXPECT_EQ(run.run.out, "mediarelay Version 2.9\n") << ssl;
+    }
+}

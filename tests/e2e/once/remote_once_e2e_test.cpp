@@ -85,8 +85,7 @@ TEST_F(RemoteOnce, ACsrIsGeneratedBeforeItIsFetched)
     Script("korvex sslcsrgen -f csrfile -t 1", 0, "-----BEGIN CERTIFICATE REQUEST-----\n");
     RunResult r = Run({"sslcsrgen", "-g", "-f", csr, "-t", "1"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, kClear + "Generating CSR. Please wait..." + kClear +
-                         "CSR generated and downloaded from KIV successfully\n");
+    EXPECT_EQ(r.out, "CSR generated and downloaded from KIV successfully\n");
     EXPECT_EQ(Execs(), (std::vector<std::string>{"korvex sslcsrgen -g -t 1", "korvex sslcsrgen -f csrfile -t 1"}));
     EXPECT_EQ(testsupport::ReadFile(csr), "-----BEGIN CERTIFICATE REQUEST-----\n");
 
@@ -94,7 +93,7 @@ TEST_F(RemoteOnce, ACsrIsGeneratedBeforeItIsFetched)
     Script("korvex sslcsrgen -g -t 1", 5, "ERROR: CSR generation failed.");
     r = Run({"sslcsrgen", "-g", "-f", csr, "-t", "1"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, kClear + "Generating CSR. Please wait..." + kClear + "ERROR: CSR generation failed.\n");
+    EXPECT_EQ(r.out, "ERROR: CSR generation failed.\n");
     EXPECT_EQ(Execs(), std::vector<std::string>{"korvex sslcsrgen -g -t 1"});
     EXPECT_EQ(testsupport::ReadFile(csr), "-----BEGIN CERTIFICATE REQUEST-----\n");
 }
@@ -126,7 +125,7 @@ TEST_F(RemoteOnce, ACertificateResetTheKivAnswersIsARefusal)
     Script("korvex sslresetcfg", 3, "ERROR: Not allowed.");
     RunResult r = Run({"sslresetcfg"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, kClear + "ERROR: Not allowed.\n");
+    EXPECT_EQ(r.out, "ERROR: Not allowed.\n");
 }
 
 TEST_F(RemoteOnce, APkcs12PinTravelsAsOneWord)

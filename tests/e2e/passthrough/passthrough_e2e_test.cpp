@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "localkiv.hpp"
+#include "pty.hpp"
 
 using testsupport::Has;
 using testsupport::RunResult;
@@ -248,7 +249,8 @@ TEST_F(PassthroughE2E, CsrAndCertificateDownloadsAreWrittenWhole)
     const std::string out = files.file("out.csr");
     RunResult r = Korvex({"sslcsrgen", "-g", "-f", out});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "Generating CSR. Please wait..." + kClear + "CSR generated and downloaded from KIV successfully\n");
+    // The progress text and its clearing line are for a terminal only.
+    EXPECT_EQ(r.out, "CSR generated and downloaded from KIV successfully\n");
     EXPECT_EQ(testsupport::ReadFile(out), csr);
     EXPECT_EQ(Lines(), (std::vector<std::string>{"korvex sslcsrgen -g", "korvex sslcsrgen -f csrfile"}));
     struct stat st {};
@@ -256,6 +258,15 @@ TEST_F(PassthroughE2E, CsrAndCertificateDownloadsAreWrittenWhole)
     const mode_t mask = umask(0);
     umask(mask);
     EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask);
+    // On a terminal the progress text shows and is cleared.
+    {
+        testsupport::PtySession pty({std::string(KORVEX_BUILD_DIR) + "/tests/front_nsrun", run.path(), vartmp.path(),
+                                     testsupport::BinPath("korvex"), "sslcsrgen", "-g", "-f", out},
+                                    {{"KIVSIM_STATE", statePath}, {"LD_LIBRARY_PATH", testsupport::LibDir()}});
+        EXPECT_EQ(pty.Wait(std::chrono::seconds(60)), 0) << pty.Out();
+        EXPECT_EQ(pty.Out(), "Generating CSR. Please wait..." + kClear +
+                                 "CSR generated and downloaded from KIV successfully\r\n");
+    }
 
     const std::string cert = "-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n";
     Kivctl({"mw", "file", "put", "0", File("cert.src", cert)});

@@ -16,6 +16,7 @@
 
 #include "kivsim_remote_fixture.hpp"
 #include "proc.hpp"
+#include "pty.hpp"
 
 using remotetest::Certificates;
 using remotetest::KivSim;
@@ -148,7 +149,7 @@ TEST_F(RemoteE2E, ForwardedCommandPrintsOutputAndExitsWithItsCode)
     sim_->Ctl({"remote-exec", "set", "korvex getsysinfo", "5", "System <Information> 100%s\nline 2"});
     auto r = Run({"getsysinfo"});
     EXPECT_EQ(r.status, 5);
-    EXPECT_EQ(r.out, kClear + "System <Information> 100%s\nline 2\n");
+    EXPECT_EQ(r.out, "System <Information> 100%s\nline 2\n");
     EXPECT_EQ(r.err, "");
     // One connection, one handshake, four requests.
     EXPECT_EQ(sim_->Count("handshake"), 1);
@@ -162,7 +163,7 @@ TEST_F(RemoteE2E, JoinedCommandQuotesBlanksAndEmptyWords)
     sim_->Ctl({"remote-exec", "set", "korvex config -g cfgX -o \"a b\" \"\" -v x", "0", "done"});
     auto r = Run({"config", "-g", "cfgX", "-o", "a b", "", "-v", "x"});
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(r.out, kClear + "done\n");
+    EXPECT_EQ(r.out, "done\n");
 }
 
 TEST_F(RemoteE2E, CodeWhoseLowByteIsZeroStillFails)
@@ -170,7 +171,7 @@ TEST_F(RemoteE2E, CodeWhoseLowByteIsZeroStillFails)
     sim_->Ctl({"remote-exec", "set", "korvex getkivtime", "256", ""});
     auto r = Run({"getkivtime"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, kClear);
+    EXPECT_EQ(r.out, "");
 }
 
 TEST_F(RemoteE2E, EachArgumentReachesTheKivAsOneWord)
@@ -179,8 +180,7 @@ TEST_F(RemoteE2E, EachArgumentReachesTheKivAsOneWord)
     sim_->Ctl({"remote-exec", "echo", "on"});
     auto r = Run({"config", "-g", "cfgSerial", "-o", "cfgSerialBaudRate", "a b", "t\tab", "", "\xc3\xa9-x"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, kClear +
-                         "words 10\n[korvex]\n[config]\n[-g]\n[cfgSerial]\n[-o]\n[cfgSerialBaudRate]\n[a b]\n[t\tab]\n"
+    EXPECT_EQ(r.out, "words 10\n[korvex]\n[config]\n[-g]\n[cfgSerial]\n[-o]\n[cfgSerialBaudRate]\n[a b]\n[t\tab]\n"
                          "[]\n[\xc3\xa9-x]\n");
     EXPECT_EQ(r.err, "");
 }
@@ -206,7 +206,7 @@ TEST_F(RemoteE2E, KivReturnCodeTwentyNeverStartsTheLocalPath)
         sim_->Ctl({"remote-exec", "set", "korvex getsysinfo", "20", output});
         auto r = Run({"getsysinfo"});
         EXPECT_EQ(r.status, 20) << output;
-        EXPECT_EQ(r.out, kClear + (output.empty() ? "" : output + "\n")) << output;
+        EXPECT_EQ(r.out, (output.empty() ? "" : output + "\n")) << output;
         // Local korvex would have answered (privilege or host library error).
         EXPECT_EQ(r.err, "") << output;
     }
@@ -230,7 +230,7 @@ TEST_F(RemoteE2E, AddressFormsThatConnect)
         args.insert(args.end(), {"-u", "root", "-p", "calvin", "getsysinfo"});
         auto r = Korvex(args);
         EXPECT_EQ(r.status, 0) << f[1] << r.err;
-        EXPECT_EQ(r.out, kClear + "ok\n") << f[1];
+        EXPECT_EQ(r.out, "ok\n") << f[1];
     }
     EXPECT_EQ(sim_->Count("logout"), static_cast<int>(forms.size()));
 }
@@ -294,7 +294,7 @@ TEST_F(RemoteE2E, LoginFailuresByStatus)
         auto r = Korvex({"-r", addr_, "-u", "root", "-p", c.rc.empty() ? "wrong" : "calvin", "getsysinfo"});
         EXPECT_EQ(r.status, 1) << c.rc;
         EXPECT_EQ(r.err, c.err) << c.rc;
-        EXPECT_EQ(r.out, kClear) << c.rc;
+        EXPECT_EQ(r.out, "") << c.rc;
     }
     EXPECT_EQ(sim_->Count("exec"), 0);
     EXPECT_EQ(sim_->Count("logout"), 0);
@@ -306,7 +306,14 @@ TEST_F(RemoteE2E, DirectoryUserNamesShowProgress)
     sim_->Ctl({"remote-exec", "set", "korvex getsysinfo", "0", "ok"});
     auto r = Korvex({"-r", addr_, "-u", "ad\\kivadmin", "-p", "pw", "getsysinfo"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "User authentication in progress.  Please wait..." + kClear + "ok\n");
+    // In a pipe or a file neither the progress text nor the clearing line.
+    EXPECT_EQ(r.out, "ok\n");
+    // On a terminal both.
+    testsupport::PtySession pty({testsupport::BinPath("korvex"), "-r", addr_, "-u", "ad\\kivadmin", "-p", "pw",
+                                 "getsysinfo"},
+                                {{"SSL_CERT_FILE", Certificates::Get().caPem}});
+    EXPECT_EQ(pty.Wait(std::chrono::seconds(30)), 0);
+    EXPECT_EQ(pty.Out(), "User authentication in progress.  Please wait..." + kClear + "ok\r\n");
 }
 
 TEST_F(RemoteE2E, EscapedCredentialsReachTheKiv)
@@ -379,6 +386,69 @@ TEST_F(RemoteE2E, InteractiveTooLongAnswers)
     EXPECT_EQ(sim_->Count("login"), 0);
 }
 
+TEST_F(RemoteE2E, PasswordPromptEndsOnEndOfInputCtrlCAndSigterm)
+{
+    sim_->Ctl({"remote-exec", "set", "korvex getsysinfo", "0", "ok"});
+    // Input that closes at the password prompt: nothing is sent.
+    auto r = Korvex({"-r", addr_, "-i", "getsysinfo"}, {{}, "root\n"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "UserName: Password: \n");
+    EXPECT_EQ(r.err, "ERROR: Login failed.\n");
+
+    // On a terminal: Ctrl-D or Ctrl-C at the password (after some keys),
+    // SIGTERM while it waits, Ctrl-C at the user name.
+    struct Case {
+        const char* what;
+        const char* prompt;
+        std::string keys;
+        int signal;
+    };
+    const Case cases[] = {
+        {"ctrl-d", "Password: ", "cal\x04", 0},
+        {"ctrl-c", "Password: ", "cal\x03", 0},
+        {"sigterm", "Password: ", "cal", SIGTERM},
+        {"ctrl-c at the user name", "UserName: ", "ro\x03", 0},
+    };
+    for (const Case& c : cases) {
+        testsupport::PtySession pty({testsupport::BinPath("korvex"), "-r", addr_, "-i", "getsysinfo"},
+                                    {{"SSL_CERT_FILE", Certificates::Get().caPem}});
+        ASSERT_TRUE(pty.Until("UserName: ")) << pty.Out();
+        if (std::string(c.prompt) == "Password: ") {
+            pty.Type("root\n");
+            ASSERT_TRUE(pty.Until("Password: ")) << pty.Out();
+        }
+        pty.Type(c.keys);
+        if (c.signal != 0) pty.Signal(c.signal);
+        EXPECT_EQ(pty.Wait(std::chrono::seconds(5)), 1) << c.what << "\n" << pty.Out();
+        EXPECT_TRUE(pty.EchoOn()) << c.what;
+        EXPECT_TRUE(pty.Out().ends_with("\r\nERROR: Login failed.\r\n")) << c.what << "\n" << pty.Out();
+        EXPECT_EQ(pty.Out().find("cal"), std::string::npos) << c.what;
+    }
+    EXPECT_EQ(sim_->Count("login"), 0);
+    EXPECT_EQ(sim_->Count("exec"), 0);
+}
+
+TEST_F(RemoteE2E, OutputIntoAReaderThatQuitsEndsAtOnceAndFails)
+{
+    std::string listing;
+    for (int i = 0; i < 3000; ++i) listing += "line " + std::to_string(i) + "\n";
+    sim_->Ctl({"remote-exec", "set", "korvex getsysinfo", "0", listing});
+    for (const std::vector<std::string>& opts : std::vector<std::vector<std::string>>{{}, {"-d"}}) {
+        std::vector<std::string> argv{testsupport::BinPath("korvex")};
+        argv.insert(argv.end(), opts.begin(), opts.end());
+        argv.insert(argv.end(), {"-r", addr_, "-u", "root", "-p", "calvin", "getsysinfo"});
+        testsupport::RunOptions o;
+        o.env["SSL_CERT_FILE"] = Certificates::Get().caPem;
+        o.timeout = std::chrono::seconds(20);
+        const auto r = testsupport::RunIntoClosingReader(argv, o);
+        EXPECT_FALSE(r.run.timedOut) << opts.size();
+        EXPECT_LT(r.elapsed, std::chrono::seconds(5)) << opts.size();
+        EXPECT_EQ(r.run.status, 1) << opts.size() << r.run.err;
+    }
+    // Every run logged out as it ends.
+    EXPECT_EQ(sim_->Count("logout"), 2);
+}
+
 // ---- certificates ---------------------------------------------------------
 
 TEST_F(RemoteE2E, UntrustedCertificateStopsUnlessAccepted)
@@ -406,7 +476,7 @@ TEST_F(RemoteE2E, UntrustedCertificateStopsUnlessAccepted)
     EXPECT_EQ(r.out, alert +
                          "Continuing execution. Use -S option for korvex to stop execution on certificate-related "
                          "errors.\n" +
-                         kClear + kClear + "ok\n");
+                         "ok\n");
     EXPECT_EQ(sim_->Count("logout"), 1);
 }
 
@@ -467,7 +537,7 @@ TEST_F(RemoteE2E, ExecFaultsFailWithAMessageAndStillLogOut)
         sim_->Ctl({"remote-fault", "add", "exec", "1", c.kind, c.arg});
         auto r = Run({"getsysinfo"});
         EXPECT_EQ(r.status, 1) << c.kind << " " << c.arg;
-        EXPECT_EQ(r.out, kClear) << c.kind << " " << c.arg;
+        EXPECT_EQ(r.out, "") << c.kind << " " << c.arg;
         EXPECT_EQ(r.err, c.err) << c.kind << " " << c.arg;
     }
     // Each lost connection was opened again for the logout.
@@ -485,7 +555,7 @@ TEST_F(RemoteE2E, RedirectsStayOnTheSameHostAndAreBounded)
     sim_->Ctl({"remote-fault", "add", "exec", "2", "redirect"});
     auto r = Run({"getsysinfo"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, kClear + "ok\n");
+    EXPECT_EQ(r.out, "ok\n");
     EXPECT_EQ(sim_->Count("handshake"), 3);
 
     const std::string foreign = "https://127.0.0.2:" + std::to_string(sim_->port()) + "/cgi-bin/exec";

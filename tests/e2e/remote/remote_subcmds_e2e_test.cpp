@@ -79,7 +79,7 @@ TEST_F(RemoteSubcmds, UserCertificateUploadedThenInstalled)
     const std::string cert = File("cert.pem", 700);
     auto r = Run({"usercertupload", "-f", cert, "-t", "1", "-i", "2"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, kClear + "User certificate successfully uploaded to the KIV.\n");
+    EXPECT_EQ(r.out, "User certificate successfully uploaded to the KIV.\n");
     EXPECT_EQ(Pieces(), (std::vector<Piece>{{"KIVSSLCERT1", 700, 0}}));
     EXPECT_EQ(Execs(), std::vector<std::string>{"korvex usercertupload -f usercertfile -t 1 -i 2"});
     EXPECT_EQ(Upload("KIVSSLCERT1"), std::string(700, 'c'));
@@ -88,7 +88,7 @@ TEST_F(RemoteSubcmds, UserCertificateUploadedThenInstalled)
     Clear();
     r = Run({"usercertupload", "-f", cert, "-t", "3", "-i", "2"});
     EXPECT_EQ(r.err, "ERROR: Invalid certificate type specified with -t option.\n");
-    EXPECT_EQ(r.out, kClear + "ERROR: Invalid subcommand specified.\r\n\n");
+    EXPECT_EQ(r.out, "ERROR: Invalid subcommand specified.\r\n\n");
     EXPECT_EQ(r.status, 2);
     EXPECT_TRUE(Pieces().empty());
     EXPECT_EQ(Execs(), std::vector<std::string>{"korvex usercertupload -f " + cert + " -t 3 -i 2"});
@@ -119,7 +119,7 @@ TEST_F(RemoteSubcmds, FilesTravelInPiecesOverOneConnection)
         Clear();
         auto r = Run({"bootblock", "-u", File("image.d5", c.size)});
         EXPECT_EQ(r.status, 0) << c.size << r.err;
-        EXPECT_EQ(r.out, kClear + "Bootblock updated.\n") << c.size;
+        EXPECT_EQ(r.out, "Bootblock updated.\n") << c.size;
         EXPECT_EQ(Pieces(), c.pieces) << c.size;
         EXPECT_EQ(Upload("KIVBOOTBLOCK").size(), c.size);
         EXPECT_EQ(Lines("handshake").size(), 1u) << c.size;
@@ -135,7 +135,7 @@ TEST_F(RemoteSubcmds, FilesTravelInPiecesOverOneConnection)
     // Within its limit, a certificate of 65,536 bytes: two pieces.
     r = Run({"sslcertupload", "-f", File("c.pem", 65536), "-t", "2"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, kClear + "Certificate successfully uploaded to the KIV.\n");
+    EXPECT_EQ(r.out, "Certificate successfully uploaded to the KIV.\n");
     EXPECT_EQ(Pieces(), (std::vector<Piece>{{"KIVSSLCERT1", 49152, 1}, {"KIVSSLCERT1", 16384, 3}}));
 }
 
@@ -181,7 +181,7 @@ TEST_F(RemoteSubcmds, CertificateWithKeyAndPkcs12)
     sim_->Ctl({"mw", "config", "peltaInfo", "peltaType", "10"});
     auto r = Run({"sslcertupload", "-f", cert, "-k", key, "-t", "1"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, kClear + "Certificate successfully uploaded to the KIV. The KIV will now reset\n"
+    EXPECT_EQ(r.out, "Certificate successfully uploaded to the KIV. The KIV will now reset\n"
                               "to enable the new certificate and may be offline temporarily.\n");
     EXPECT_EQ(Pieces(), (std::vector<Piece>{{"KIVSSLCERT1", 49152, 1}, {"KIVSSLCERT1", 60000 - 49152, 3},
                                             {"KIVSSLPVTKEY1", 10000, 0}}));
@@ -204,7 +204,7 @@ TEST_F(RemoteSubcmds, CertificateWithKeyAndPkcs12)
     EXPECT_EQ(testsupport::ReadFile(sim_->stateDir() + "/requests.log").find("1234"), std::string::npos);
     sim_->Ctl({"mw", "config", "peltaInfo", "peltaType", "11"});
     r = Run({"sslcertupload", "-f", cert, "-t", "4", "-e", "2", "-p", "1234"});
-    EXPECT_EQ(r.out, kClear + "Certificate successfully uploaded to the KIV.\n");
+    EXPECT_EQ(r.out, "Certificate successfully uploaded to the KIV.\n");
 
     Clear();
     r = Run({"sslcertupload", "-f", cert, "-t", "5"});
@@ -233,7 +233,7 @@ TEST_F(RemoteSubcmds, SshKeyLimitsAndBootblockDirectory)
     Script("korvex sshpkauth -i 2 -k 1 -f " + key, 0, "");
     r = Run({"sshpkauth", "-i", "2", "-k", "1", "-f", key});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, kClear + "PK SSH Authentication Key file successfully uploaded to the KIV.\n");
+    EXPECT_EQ(r.out, "PK SSH Authentication Key file successfully uploaded to the KIV.\n");
     EXPECT_EQ(Pieces(), (std::vector<Piece>{{"KIVPKSSHAUTHKEY1", 300, 0}}));
 
     std::filesystem::create_directory(dir_.file("bb"));
@@ -256,7 +256,7 @@ TEST_F(RemoteSubcmds, DownloadsReplaceTheFileWholeOrLeaveIt)
     const std::string out = File("kiv.pem", 5, 'o');
     auto r = Run({"sslcertdownload", "-f", out, "-t", "1"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, kClear + "Certificate successfully downloaded from the KIV\n");
+    EXPECT_EQ(r.out, "Certificate successfully downloaded from the KIV\n");
     EXPECT_EQ(testsupport::ReadFile(out), pem);
     struct stat st {};
     ASSERT_EQ(stat(out.c_str(), &st), 0);
@@ -264,7 +264,7 @@ TEST_F(RemoteSubcmds, DownloadsReplaceTheFileWholeOrLeaveIt)
     // A device is written in place.
     r = Run({"sslcertdownload", "-f", "/dev/stdout", "-t", "1"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, kClear + pem + "Certificate successfully downloaded from the KIV\n");
+    EXPECT_EQ(r.out, pem + "Certificate successfully downloaded from the KIV\n");
 
     Script("korvex sslcertdownload -f sslcertfile -t 2", 3, "ERROR: no such certificate");
     r = Run({"sslcertdownload", "-f", out, "-t", "2"});
@@ -279,8 +279,7 @@ TEST_F(RemoteSubcmds, DownloadsReplaceTheFileWholeOrLeaveIt)
     Script("korvex sslcsrgen -f csrfile", 0, "-----BEGIN CERTIFICATE REQUEST-----\n");
     r = Run({"sslcsrgen", "-g", "-f", dir_.file("kiv.csr")});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, kClear + "Generating CSR. Please wait..." + kClear +
-                         "CSR generated and downloaded from KIV successfully\n");
+    EXPECT_EQ(r.out, "CSR generated and downloaded from KIV successfully\n");
     EXPECT_EQ(testsupport::ReadFile(dir_.file("kiv.csr")), "-----BEGIN CERTIFICATE REQUEST-----\n");
     r = Run({"sslcsrgen", "-f", dir_.file("kiv.csr")});
     EXPECT_EQ(r.status, 2);
@@ -295,7 +294,8 @@ TEST_F(RemoteSubcmds, SavedConfigurationLoadsBack)
     auto r = Run({"getconfig", "-f", cfg});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(r.out.ends_with("KIV configuration saved to file successfully\n")) << r.out;
-    EXPECT_NE(r.out.find("[cfgSerial]" + kClear), std::string::npos);
+    // The "[group]" progress is for a terminal only.
+    EXPECT_EQ(r.out.find("[cfgSerial]"), std::string::npos) << r.out;
     auto execs = Execs();
     ASSERT_GT(execs.size(), 3u);
     EXPECT_EQ(execs[0], "korvex getconfig -h");
@@ -338,7 +338,7 @@ TEST_F(RemoteSubcmds, GroupsTheKivRefusesAreLeftOut)
     auto r = Run({"getconfig", "-f", cfg});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "ERROR: The configuration of group cfgC could not be read; it is left out of the file.\n");
-    EXPECT_EQ(r.out, kClear + "[cfgA]" + kClear + "[cfgB]" + kClear + "[cfgC]" + kClear);
+    EXPECT_EQ(r.out, "");
     EXPECT_EQ(testsupport::ReadFile(cfg), "[cfgA]\r\na=1\r\n");
 }
 
@@ -349,8 +349,7 @@ TEST_F(RemoteSubcmds, VerifyPassComesFirstAndStopsTheLoad)
                                 "[cfgRemoteHosts]\ncfgRhostsSyslogPort=600\n");
     auto r = Run({"config", "-f", ini, "-c"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, kClear + "Verifying: [cfgSerial]" + kClear + "Verifying: [cfgKivTuning]" + kClear +
-                         "Verifying: [cfgRemoteHosts]" + kClear + "KIV configuration file is valid\n");
+    EXPECT_EQ(r.out, "KIV configuration file is valid\n");
     for (const auto& e : Execs()) EXPECT_FALSE(e.starts_with("korvex config -f -g")) << e;
     EXPECT_EQ(Execs()[1], "korvex config -f -c -g cfgSerial\\ncfgSerialBaudRate=19200");
     EXPECT_EQ(Fw("korvex getconfig -g cfgSerial -o cfgSerialBaudRate"), "57600\r\n");
@@ -360,8 +359,7 @@ TEST_F(RemoteSubcmds, VerifyPassComesFirstAndStopsTheLoad)
     Clear();
     r = Run({"config", "-f", ini});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, kClear + "Verifying: [cfgSerial]" + kClear + "Verifying: [cfgKivTuning]" + kClear +
-                         "ERROR: The specified object value is not valid.\r\n\n");
+    EXPECT_EQ(r.out, "ERROR: The specified object value is not valid.\r\n\n");
     EXPECT_EQ(Execs().size(), 3u);
     EXPECT_EQ(Fw("korvex getconfig -g cfgSerial -o cfgSerialBaudRate"), "57600\r\n");
 
@@ -416,7 +414,7 @@ TEST_F(RemoteSubcmds, LogReadInPagesOfTen)
     sim_->Ctl({"mw", "script", "korvex getsel -c*", "record\\r\\n"});
     auto r = Run({"getsel", "-c", "25", "-s", "3"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, kClear + "record\r\nrecord\r\nrecord\r\n");
+    EXPECT_EQ(r.out, "record\r\nrecord\r\nrecord\r\n");
     EXPECT_EQ(Execs(), (std::vector<std::string>{"korvex getsel -i", "korvex getsel -c 10 -s 3",
                                                  "korvex getsel -c 10 -s 13", "korvex getsel -c 5 -s 23"}));
 
@@ -508,7 +506,7 @@ TEST_F(RemoteSubcmds, FwupdateSslresetcfgAndKmsTest)
     Script("korvex fwupdate -g -u -a 127.0.0.1 -d /images", 0, "Firmware update started");
     r = Run({"fwupdate", "-g", "-u", "-a", "127.0.0.1", "-d", "/images"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, kClear + "Firmware update started\n");
+    EXPECT_EQ(r.out, "Firmware update started\n");
     r = Run({"fwupdate"});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "ERROR: Subcommand requires parameters\n");
@@ -520,24 +518,24 @@ TEST_F(RemoteSubcmds, FwupdateSslresetcfgAndKmsTest)
     Clear();
     r = Run({"sslresetcfg"});
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.out, kClear + done);
+    EXPECT_EQ(r.out, done);
     EXPECT_EQ(Execs(), (std::vector<std::string>{"korvex getconfig -g peltaInfo", ""}));
     Script("korvex sslresetcfg", 0, "");
     r = Run({"sslresetcfg"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, kClear + done);
+    EXPECT_EQ(r.out, done);
     // A failure before the reset went out: no success text.
     sim_->Ctl({"remote-fault", "add", "exec", "1", "drop"});
     Clear();
     r = Run({"sslresetcfg"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, kClear);
+    EXPECT_EQ(r.out, "");
     EXPECT_EQ(Execs().size(), 1u);
 
     Script("korvex testkmsconnectivity -p 1", 0, "KMS reachable");
     r = Run({"testkmsconnectivity", "-p", "1"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, kClear + "Test connectivity is in progress. Please wait..." + kClear + "KMS reachable\n");
+    EXPECT_EQ(r.out, "KMS reachable\n");
     // Over the 255 characters of the command: refused, nothing sent.
     Clear();
     r = Run({"testkmsconnectivity", "-p", std::string(240, '0') + "1"});

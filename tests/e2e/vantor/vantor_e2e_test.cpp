@@ -469,3 +469,35 @@ TEST_F(VantorCli, SigintEndsAScriptAfterTheRunningLine) {
 }
 
 }  // namespace
+
+// `TOOL ... | head -1`: a write into the closed pipe is a failed write, not
+// the end of the process; the framework tells the command to stop as on
+// Ctrl-C (an endless iteration included), finishes and exits 1.
+TEST_F(VantorCli, OutputIntoAReaderThatQuitsEndsTheCommandAndFails) {
+    struct Case {
+        std::string tool;
+        std::vector<std::string> args;
+    };
+    std::string listings;
+    for (int i = 0; i < 200; ++i) listings += "command=?\n";
+    const std::string script = Script("listings.txt", listings);
+    const Case cases[] = {
+        {ProbePath(), {"command=iterate", "numiterate=-1", "pausemsecs=1"}},
+        {ProbePath(), {"command=iterate", "numiterate=-1", "pausemsecs=1", "-ts", "4"}},
+        {testsupport::BinPath("vaninst"), {"-script", script}},
+        {testsupport::BinPath("vanconf"), {"-script", script}},
+        {testsupport::BinPath("vantest"), {"-script", script}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv{c.tool};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        testsupport::RunOptions opts;
+        opts.env = Env();
+        opts.cwd = dir_.path();
+        opts.timeout = 20s;
+        const auto r = testsupport::RunIntoClosingReader(argv, opts);
+        EXPECT_FALSE(r.run.timedOut) << c.tool << " " << c.args[0];
+        EXPECT_LT(r.elapsed, 5s) << c.tool << " " << c.args[0];
+        EXPECT_EQ(r.run.status, 1) << c.tool << " " << c.args[0] << "\n" << r.run.err;
+    }
+}

@@ -79,9 +79,6 @@ inline constexpr const char* kSyntax = "The syntax of the command specified is n
 inline constexpr const char* kNoMemory = "Unable to allocate memory needed to perform operation.";
 inline constexpr const char* kTooLong = "Command line too long";
 inline constexpr const char* kBadCertType = "Invalid certificate type specified with -t option.";
-// Wipes a progress line: CR, 77 blanks, CR (the controls are the format's,
-// so they reach the terminal as they are).
-inline void KcsPtClearLine() { KorvexPrintNoNewline("\r%77s\r", ""); }
 
 // Prints the message and returns the exit code.
 int Refuse(const char* message, int code = KORVEX_SYNTAX_ERROR);

@@ -122,7 +122,7 @@ bool LocallyRefused(KorvexExecutionContext* context, const char* group, const ch
 }
 
 // Ends the progress line of a section.
-void ClearProgress() { KcsPtClearLine(); }
+void ClearProgress() { KorvexClearProgressLine(); }
 
 // The line the reader refused last, for its message.
 uint32_t g_refusedLine = 0;
@@ -239,7 +239,7 @@ int KcsPtConfigSection(KorvexExecutionContext* context, IniSection* section, int
     if (!reply.Allocate()) {
         return Refuse(kNoMemory, KORVEX_FAILURE);
     }
-    KorvexPrintNoNewline(pass == 0 ? "Verifying: [%s]" : "Configuring: [%s]", group);
+    KorvexPrintProgress(pass == 0 ? "Verifying: [%s]" : "Configuring: [%s]", group);
     const uint32_t status = Send(command, reply);
     ClearProgress();
     if (status != 0) {

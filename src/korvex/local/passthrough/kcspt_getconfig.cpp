@@ -80,16 +80,16 @@ int KcsPtGetconfig(KorvexExecutionContext* /*context*/, int argc, char** argv)
             leftOut = true;
             continue;
         }
-        KorvexPrintNoNewline("[%s]", group.c_str());
+        KorvexPrintProgress("[%s]", group.c_str());
         Command command;
         command.Word("getconfig -f config -g").Word(group);
         const uint32_t status = Send(command, reply);
         if (status != 0) {
-            KcsPtClearLine();
+            KorvexClearProgressLine();
             return ReportStatus(status);
         }
         OSSleep(kGroupPauseMs);
-        KcsPtClearLine();
+        KorvexClearProgressLine();
         if (strstr(reply.text(), "ERROR:") != nullptr) {
             KorvexError("The configuration of group %s could not be read; it is left out of the file.",
                         group.c_str());

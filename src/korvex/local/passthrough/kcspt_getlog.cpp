@@ -47,10 +47,10 @@ bool PrintPaged(const char* text, uint32_t& lines)
         if (!line.empty() && line.back() == '\r') line.pop_back();
         KorvexPrint("%s", line.c_str());
         lines += line.size() >= kLongLine ? 2 : 1;
-        if (lines > kScreenLines && isatty(STDOUT_FILENO) == 1) {
+        if (lines > kScreenLines && KorvexProgressShown()) {
             KorvexPrintNoNewline("[more]");
             const int key = getch();
-            KcsPtClearLine();
+            KorvexClearProgressLine();
             if (key == 'q' || key == 'Q') return false;
             lines = 0;
         }

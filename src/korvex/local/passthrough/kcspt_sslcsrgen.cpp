@@ -57,9 +57,9 @@ int KcsPtSslcsrgen(KorvexExecutionContext* /*context*/, int argc, char** argv)
     if (g) {
         Command command;
         CsrCommand(command, "-g", type);
-        KorvexPrintNoNewline("Generating CSR. Please wait...");
+        KorvexPrintProgress("Generating CSR. Please wait...");
         const uint32_t rc = Send(command, reply);
-        KcsPtClearLine();
+        KorvexClearProgressLine();
         if (rc != 0) {
             return ReportStatus(rc);
         }

@@ -26,9 +26,9 @@ int KcsPtTestKmsConnectivity(KorvexExecutionContext* /*context*/, int argc, char
     if (!reply.Allocate()) {
         return Refuse(kNoMemory, KORVEX_FAILURE);
     }
-    KorvexPrintNoNewline("Test connectivity is in progress. Please wait...");
+    KorvexPrintProgress("Test connectivity is in progress. Please wait...");
     const uint32_t status = Send(command, reply);
-    KcsPtClearLine();
+    KorvexClearProgressLine();
     if (status != 0) {
         return ReportStatus(status);
     }

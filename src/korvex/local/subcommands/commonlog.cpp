@@ -59,7 +59,7 @@ bool Pause()
 {
     KorvexPrintNoNewline("[more]");
     const int key = getch();
-    KorvexPrintNoNewline("\r%77s\r", "");
+    KorvexClearProgressLine();
     return key == 'q' || key == 'Q';
 }
 

@@ -138,21 +138,15 @@ bool IsControl(unsigned char c)
     return c < 0x20 || c == 0x7F;
 }
 
-// The progress lines are for a person watching a terminal; in a pipe or a
-// file they would only be noise.
-bool ProgressShown()
-{
-    return isatty(STDOUT_FILENO) == 1;
-}
-
 void ShowProgress(const char* format, const char* group, const char* name)
 {
-    if (!ProgressShown()) {
+    if (!KorvexProgressShown()) {
         return;
     }
     char text[2 * INI_TEXT_SIZE + 32];
     if (StrFormatBounded(text, sizeof text, format, group, name)) {
-        KorvexPrintNoNewline("\r%77s\r%s", "", text);
+        KorvexClearProgressLine();
+        KorvexPrintProgress("%s", text);
     }
 }
 
@@ -286,9 +280,7 @@ struct SlotText {
 
 void KorvexConfigClearLine()
 {
-    if (ProgressShown()) {
-        KorvexPrintNoNewline("\r%77s\r", "");
-    }
+    KorvexClearProgressLine();
 }
 
 void KorvexConfigSaveLine(KorvexExecutionContext* context, const char* group, const char* object,

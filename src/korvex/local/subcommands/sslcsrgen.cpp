@@ -25,7 +25,7 @@ constexpr const char* kGenerateFailed = "Unable to generate CSR.";
 
 void EraseLine()
 {
-    KorvexPrintNoNewline("\r%77s\r", "");
+    KorvexClearProgressLine();
 }
 
 // Generates the CSR and waits for it: 0, or the exit code of a failure
@@ -44,7 +44,7 @@ int Generate(KorvexExecutionContext* context)
                       "generated.",
                       KORVEX_FAILURE);
     }
-    KorvexPrintNoNewline("Generating CSR. Please wait...");
+    KorvexPrintProgress("Generating CSR. Please wait...");
     Result r = Invoke(context, kCsrClass, "Generate", nullptr);
     if (!r.ok()) {
         EraseLine();

@@ -21,7 +21,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-void RemoteKorvexClearLine() { KorvexPrintNoNewline("\r%77s\r", ""); }
+void RemoteKorvexClearLine() { KorvexClearProgressLine(); }
 
 RemoteFileCheck RemoteKorvexOpenFile(const char* path, uint64_t limit, int* fd)
 {

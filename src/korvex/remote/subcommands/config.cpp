@@ -56,7 +56,7 @@ int ConfigSection(XMLHTTP_CONTEXT* context, IniSection* section, bool apply)
     }
     // The values may hold passwords: only the names are traced.
     TraceLogMessage(TRACE_LEVEL_INFO, "INFO: %s [%d]: group %s, keys %s\n", TRACE_FILE, __LINE__, name, keys.c_str());
-    KorvexPrintNoNewline(apply ? "Configuring: [%s]" : "Verifying: [%s]", name);
+    KorvexPrintProgress(apply ? "Configuring: [%s]" : "Verifying: [%s]", name);
     auto out = TryMakeBuffer(REMOTE_OUTPUT_BUFFER_SIZE);
     uint32_t code = 1;
     bool sent = out && RemoteKorvexSend(context, command.c_str(), out.get(), REMOTE_OUTPUT_BUFFER_SIZE, &code);
@@ -234,7 +234,7 @@ int RemoteKorvexGetconfig(XMLHTTP_CONTEXT** context, int argc, char** argv)
             status = 1;
             continue;
         }
-        KorvexPrintNoNewline("[%s]", group.c_str());
+        KorvexPrintProgress("[%s]", group.c_str());
         std::string command = "korvex getconfig -f config -g " + group;
         code = 1;
         if (!RemoteKorvexSend(*context, command.c_str(), out.get(), REMOTE_OUTPUT_BUFFER_SIZE, &code)) {

@@ -45,7 +45,8 @@ bool PrintPaged(const char* page, uint32_t* shown)
 {
     for (std::string_view line : RemoteKorvexPageLines(page)) {
         *shown += RemoteKorvexPageLineWeight(line);
-        if (*shown > kScreenLines) {
+        // The pause is for a person at a terminal, as in local mode.
+        if (*shown > kScreenLines && KorvexProgressShown()) {
             KorvexPrintNoNewline("[more]");
             int key = getch();
             RemoteKorvexClearLine();

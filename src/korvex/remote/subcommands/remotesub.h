@@ -72,7 +72,7 @@ bool RemoteKorvexParseControllerType(const char* output, uint32_t* type);
 double RemoteKorvexParseVersion(const char* output);
 
 // ---- shared services ------------------------------------------------------------
-// The 79-character line that clears a progress text.
+// The 79-character line that clears a progress text (on a terminal only).
 void RemoteKorvexClearLine();
 // Opens a file to upload, once, and counts its size in 512-byte blocks,
 // never past limit plus one block (limit 0: no count). Ok with the

@@ -52,7 +52,7 @@ int RemoteKorvexSslcsrgen(XMLHTTP_CONTEXT** context, int argc, char** argv)
         return code != 0 ? 1 : 0;
     }
     // The request is generated first; only a generated one is fetched.
-    KorvexPrintNoNewline("Generating CSR. Please wait...");
+    KorvexPrintProgress("Generating CSR. Please wait...");
     const bool sent = run("-g", &code);
     RemoteKorvexClearLine();
     if (!sent) return 1;

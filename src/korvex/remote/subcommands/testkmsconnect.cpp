@@ -43,7 +43,7 @@ int RemoteKorvexTestKmsConnectivity(XMLHTTP_CONTEXT** context, int argc, char** 
         TRACE_ASSERT_FAILED();
         return 7;
     }
-    KorvexPrintNoNewline("Test connectivity is in progress. Please wait...");
+    KorvexPrintProgress("Test connectivity is in progress. Please wait...");
     uint32_t code = 1;
     const bool sent = RemoteKorvexSend(*context, command.c_str(), out.get(), kKmsBufferSize, &code);
     RemoteKorvexClearLine();

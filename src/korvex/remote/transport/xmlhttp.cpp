@@ -216,7 +216,7 @@ int PostLogin(XMLHTTP_CONTEXT* ctx, const char* doc, char* reply)
 int PollLoginState(XMLHTTP_CONTEXT* ctx, char* reply)
 {
     for (uint32_t poll = 0; poll < XMLHTTP_MAX_LOGIN_POLLS; ++poll) {
-        KorvexPrintNoNewline(".");
+        KorvexPrintProgress(".");
         xmlHttpPollSleep(poll == 0 ? XMLHTTP_FIRST_POLL_DELAY_MS : XMLHTTP_NEXT_POLL_DELAY_MS);
         uint32_t len = XMLHTTP_RESPONSE_BUFFER_SIZE;
         uint32_t state = 0;
