@@ -164,3 +164,10 @@ std::string StrShowControls(std::string_view text);
 // command parsers have no escape for '"', and control characters other than
 // the tab are not text.
 bool StrWordUnquotable(std::string_view word);
+// Appends the user's word to a Kiv command line as one word of its parser:
+// as it stands, or in double quotes when it is empty or holds a blank or a
+// tab (with each backslash doubled inside them where the parser reads a
+// backslash as an escape). False, with the line unchanged, for a word that
+// StrWordUnquotable refuses. Every writer of a line that carries user words
+// to the Kiv goes through this.
+bool StrAppendWord(std::string& line, std::string_view word, bool backslashEscapes = false);
