@@ -164,6 +164,20 @@ std::string StrShowControls(std::string_view text);
 // command parsers have no escape for '"', and control characters other than
 // the tab are not text.
 bool StrWordUnquotable(std::string_view word);
+// Text of our own in a Kiv command line: only a literal can be one, so that
+// no word of the user's reaches a line builder except as a word.
+class StrLiteral {
+public:
+    template <size_t N>
+    consteval StrLiteral(const char (&text)[N]) : text_(text, N - 1)
+    {
+    }
+    std::string_view text() const { return text_; }
+
+private:
+    std::string_view text_;
+};
+
 // Appends the user's word to a Kiv command line as one word of its parser:
 // as it stands, or in double quotes when it is empty or holds a blank or a
 // tab (with each backslash doubled inside them where the parser reads a

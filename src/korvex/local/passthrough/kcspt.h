@@ -106,19 +106,8 @@ private:
     std::unique_ptr<char[]> data_;
 };
 
-// Text of our own in a command line: only a literal can be one, so that no
-// word of the user's reaches the middleware without Command::Arg.
-class Fixed {
-public:
-    template <size_t N>
-    consteval Fixed(const char (&text)[N]) : text_(text, N - 1)
-    {
-    }
-    std::string_view text() const { return text_; }
-
-private:
-    std::string_view text_;
-};
+// Text of our own in a command line (a literal only).
+using Fixed = StrLiteral;
 
 // A command text as it goes to the middleware: "korvex " and the rest. The
 // one builder of every pass-through line: each word of the user's arrives
