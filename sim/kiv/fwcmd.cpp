@@ -560,6 +560,9 @@ std::string MaskCommandLine(std::string_view line) {
         if (i > 0 && w[i - 1] == "-p") word = Masked();
         else if (secretObject && !option && !afterOption && i > 1) word = Masked();
         if (!out.empty()) out += " ";
+        // The log shows the words as they were parsed: one that holds a
+        // blank or a tab, or is empty, in the quotes that made it one.
+        if (word.empty() || word.find_first_of(" \t") != std::string::npos) word = '"' + word + '"';
         out += word;
     }
     // Lines of a configuration section: mask the values of password objects.

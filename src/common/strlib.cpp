@@ -1034,3 +1034,19 @@ bool StrWordUnquotable(std::string_view word)
     }
     return false;
 }
+
+bool StrAppendWord(std::string& line, std::string_view word, bool backslashEscapes)
+{
+    if (StrWordUnquotable(word)) return false;
+    if (!word.empty() && word.find_first_of(" \t") == std::string_view::npos) {
+        line += word;
+        return true;
+    }
+    line += '"';
+    for (char c : word) {
+        line += c;
+        if (c == '\\' && backslashEscapes) line += '\\';
+    }
+    line += '"';
+    return true;
+}

@@ -175,3 +175,24 @@ bool StrVFormatShown(std::string& out, size_t limit, bool endsLine, const char* 
 // command parsers have no escape for '"', and control characters other than
 // the tab are not text.
 bool StrWordUnquotable(std::string_view word);
+// Text of our own in a Kiv command line: only a literal can be one, so that
+// no word of the user's reaches a line builder except as a word.
+class StrLiteral {
+public:
+    template <size_t N>
+    consteval StrLiteral(const char (&text)[N]) : text_(text, N - 1)
+    {
+    }
+    std::string_view text() const { return text_; }
+
+private:
+    std::string_view text_;
+};
+
+// Appends the user's word to a Kiv command line as one word of its parser:
+// as it stands, or in double quotes when it is empty or holds a blank or a
+// tab (with each backslash doubled inside them where the parser reads a
+// backslash as an escape). False, with the line unchanged, for a word that
+// StrWordUnquotable refuses. Every writer of a line that carries user words
+// to the Kiv goes through this.
+bool StrAppendWord(std::string& line, std::string_view word, bool backslashEscapes = false);

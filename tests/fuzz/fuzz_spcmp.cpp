@@ -70,7 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<char> escaped;
     if (SpcmpEscapeValue(text.data(), escaped)) {
         for (size_t i = 0; i < escaped.size(); ++i) {
-            Require(escaped[i] != '\r' && escaped[i] != '\n');
+            const unsigned char c = static_cast<unsigned char>(escaped[i]);
+            Require((c >= 0x20 || c == '\t') && c != 0x7F);
             if (escaped[i] == '\\') {
                 Require(i + 1 < escaped.size());
                 ++i;

@@ -55,7 +55,8 @@ int SpcmpCheckAnswer(const uint8_t* answer, size_t received, uint8_t type, uint8
                      const uint8_t** data, size_t* dataLength, int* status);
 
 // The value text of a pipe setoid command, with '\', '"' and ''' escaped by
-// a backslash; false for CR or LF (the firmware's line would end there).
+// a backslash; false for a control character other than the tab (a CR or
+// LF would end the firmware's line there, the others garble the value).
 bool SpcmpEscapeValue(const char* value, std::vector<char>& out);
 
 // The access library's OS layer: a SIGPIPE handler, so that a connection

@@ -44,7 +44,8 @@ bool SpcmpEscapeValue(const char* value, std::vector<char>& out)
 {
     out.clear();
     for (const char* p = value; *p; ++p) {
-        if (*p == '\r' || *p == '\n') return false;
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if ((c < 0x20 && c != '\t') || c == 0x7F) return false;
         if (*p == '\\' || *p == '"' || *p == '\'') out.push_back('\\');
         out.push_back(*p);
     }

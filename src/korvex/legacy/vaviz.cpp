@@ -482,7 +482,7 @@ bool vavizCheckFirmwarePublicCommand(const char* name)
     if (!name || !name[0]) return false;
     std::string answer(VAVIZ_ANSWER_SIZE, '\0');
     int status = 0;
-    if (send_rec_cmd("t3debug gethelp", answer.data(), &status) != 0 || status != 0) return false;
+    if (vavizSendLine(VavizLine("t3debug gethelp"), answer.data(), &status) != 0 || status != 0) return false;
     return vavizListsCommand(answer.c_str(), name);
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "libkiv.h"
+#include "strlib.h"
 #include "tambinfo.h"
 
 // ---- program-wide state (set up anew by each vaviz_main run) -------------
@@ -114,6 +115,51 @@ int cmdTableKnownCommand(const char* name);
 // answer; false when the name does not occur.
 bool cmdtableFirmwareUsageText(const char* listing, const char* name, void (*print)(const char* text));
 
+// ---- firmware command lines ------------------------------------------------------
+// A command line for the firmware's command processor, and the one way such
+// a line is written: our own text only as literals, each word of the user's
+// (or a name the Kiv gave) as one word of the Kiv's parser, numbers in
+// decimal or hex. A word the parser cannot take ('"' or a control
+// character other than the tab) marks the line refused, and a line over its
+// limit is too long: neither is ever sent.
+class VavizLine {
+public:
+    explicit VavizLine(size_t limit = VAVIZ_CMDLINE_MAX) : limit_(limit) {}
+    VavizLine(StrLiteral text, size_t limit = VAVIZ_CMDLINE_MAX) : limit_(limit) { Text(text); }
+    // Our own text, as it stands.
+    VavizLine& Text(StrLiteral text);
+    // One word: as it is, or, when it holds a blank or a tab or is empty, in
+    // double quotes (each backslash doubled inside them unless the caller
+    // did that already).
+    VavizLine& Word(std::string_view word, bool doubleBackslashes = true);
+    // Each word followed by one blank.
+    VavizLine& Words(int argc, char** argv);
+    // A number in decimal, or as 0x and lower-case hex.
+    VavizLine& Number(long long value);
+    VavizLine& Hex(unsigned long value);
+    // A group or object name: letters, digits and '_' only.
+    VavizLine& Name(std::string_view name);
+    // A setoid value in double quotes, with a backslash before each '\',
+    // '"' and apostrophe (configEscapeValue); refused when it holds a
+    // control character other than the tab.
+    VavizLine& Value(std::string_view value);
+    bool Refused() const { return refused_; }
+    bool TooLong() const { return text_.size() > limit_; }
+    const std::string& text() const { return text_; }
+    // 0 when the line may go; else its message and the exit: 2 for a
+    // refused word, 1 for a line too long.
+    int Check() const;
+
+private:
+    std::string text_;
+    size_t limit_;
+    bool refused_ = false;
+};
+
+// The line to the firmware (send_rec_cmd); a line that does not pass
+// Check is never sent (LIBKIV_BAD_PARAMETER).
+int vavizSendLine(const VavizLine& line, char* answer, int* status);
+
 // ---- firmware command handlers ----------------------------------------------------
 int vaviz_sendcommand(int argc, char** argv);
 // Joins the words, each followed by one blank, into out (256 bytes): 0; 1
@@ -121,11 +167,6 @@ int vaviz_sendcommand(int argc, char** argv);
 // control character other than the tab (out is then empty). A word holding
 // a blank or a tab, or an empty one, goes in double quotes.
 int vaviz_cmdcat(int argc, char** argv, char* out);
-// One word as the Kiv's command parser reads one word: as it is, or, when
-// it holds a blank or a tab or is empty, in double quotes (with each
-// backslash doubled unless the caller did that already). The caller has
-// refused words for which StrWordUnquotable holds.
-std::string vavizQuoteWord(std::string_view word, bool doubleBackslashes = true);
 // "%s ERROR: The syntax of the command specified is not correct.\n", 2.
 int vavizSyntaxError();
 

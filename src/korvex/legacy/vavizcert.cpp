@@ -28,7 +28,7 @@ constexpr unsigned kNoNumber = 0xFFFFFFFFu;
 
 struct CertOptions {
     std::string file;
-    std::string typeOption;   // " -t T", or empty
+    std::string type;   // -t as typed (1 or 2), or empty
     bool g = false, s = false, u = false, f = false;
 };
 
@@ -68,7 +68,7 @@ int ParseOptions(int argc, char** argv, const char* optstring, CertOptions& o)
                     vaviz_msgf(VAVIZ_MSG_ERR, "%s ERROR: invalid certificate type\n", g_hdr);
                     return 255;
                 }
-                o.typeOption = std::string(" -t ") + arg;
+                o.type = arg;
                 break;
             }
             case 'g': o.g = true; break;
@@ -86,11 +86,18 @@ struct Reply {
     std::string text;
 };
 
-Reply Send(const std::string& command)
+// The command and, when -t was given, " -t" and the type.
+VavizLine WithType(VavizLine command, const CertOptions& o)
+{
+    if (!o.type.empty()) command.Text(" -t ").Word(o.type);
+    return command;
+}
+
+Reply Send(const VavizLine& command)
 {
     Reply r;
     std::string answer(VAVIZ_ANSWER_SIZE + 1, '\0');
-    r.rc = send_rec_cmd(command.c_str(), answer.data(), &r.status);
+    r.rc = vavizSendLine(command, answer.data(), &r.status);
     answer[VAVIZ_ANSWER_SIZE] = '\0';
     r.text = answer.c_str();
     return r;
@@ -134,6 +141,9 @@ int vaviz_cmd_sslcertupload(int argc, char** argv)
     CertOptions o;
     o.file = "sslcert";
     if (int rc = ParseOptions(argc, argv, "t:f:", o); rc != 0) return rc;
+    // The install line is checked before anything of the file goes.
+    const VavizLine command = WithType(VavizLine("sslcertdownload "), o);
+    if (int rc = command.Check(); rc != 0) return rc;
     // Opened once; the transfer reads that open file through its descriptor's name.
     OSUserFile in(o.file.c_str());
     if (!in.Opened()) {
@@ -142,7 +152,6 @@ int vaviz_cmd_sslcertupload(int argc, char** argv)
     }
     if (int rc = WithRetries(kMoreTries, true, [&] { return vaviz_putfile(in.Name(), "sslcert"); }); rc != 0) return rc;
 
-    std::string command = "sslcertdownload " + o.typeOption;
     // The install acts on the Kiv: once it went out, a refusal is reported
     // and never sent again. A transport failure is reported at once.
     Reply r = Send(command);
@@ -164,7 +173,9 @@ int vaviz_cmd_sslcertdownload(int argc, char** argv)
     CertOptions o;
     o.file = "sslcert";
     if (int rc = ParseOptions(argc, argv, "t:f:", o); rc != 0) return rc;
-    Reply r = Send("sslcertget " + o.typeOption);
+    const VavizLine command = WithType(VavizLine("sslcertget "), o);
+    if (int rc = command.Check(); rc != 0) return rc;
+    Reply r = Send(command);
     if (r.rc != 0) return vaviz_tp_err_msg(r.rc);
     if (r.status == 1) {
         vaviz_msg(VAVIZ_MSG_OUT, "ERROR: SSL certificate download is not supported on the target KIV\n");
@@ -183,7 +194,7 @@ int vaviz_cmd_sslcsrgen(int argc, char** argv)
     o.file = "sslcsr";
     if (int rc = ParseOptions(argc, argv, "gsuf:", o); rc != 0) return rc;
     if (o.s) {
-        Reply r = Send("sslcsrgen -s");
+        Reply r = Send(VavizLine("sslcsrgen -s"));
         if (r.rc != 0) return vaviz_tp_err_msg(r.rc);
         return r.status != 0 ? StatusExit(r) : vaviz_cmd_exit_msg(0, r.text.c_str());
     }
@@ -195,7 +206,7 @@ int vaviz_cmd_sslcsrgen(int argc, char** argv)
     }
     if (generate) {
         vaviz_msg(VAVIZ_MSG_OUT, "Generating CSR, please wait...");
-        Reply r = Send("sslcsrgen -g");
+        Reply r = Send(VavizLine("sslcsrgen -g"));
         if (r.rc != 0 || r.status != 0) {
             ClearLine(40);
             char text[kErrorTextMax + 1] = {};
@@ -207,7 +218,7 @@ int vaviz_cmd_sslcsrgen(int argc, char** argv)
         int pollRc = 0;
         bool done = false;
         for (int poll = 1; poll <= kCsrPolls && !done; ++poll) {
-            Reply p = Send("sslcsrgen -s");
+            Reply p = Send(VavizLine("sslcsrgen -s"));
             pollRc = p.rc;
             if (p.rc == 0 && p.status == 0) {
                 number = CsrNumber(p.text);
@@ -224,7 +235,7 @@ int vaviz_cmd_sslcsrgen(int argc, char** argv)
     }
     if (fetch) {
         if (!generate) {
-            Reply r = Send("sslcsrgen -s");
+            Reply r = Send(VavizLine("sslcsrgen -s"));
             if (r.rc != 0) return vaviz_tp_err_msg(r.rc);
             if (r.status != 0) return StatusExit(r);
             unsigned number = CsrNumber(r.text);

@@ -109,5 +109,9 @@ int configRemovePasswordsFromFile(const char* path, const std::vector<int>& line
 int md5_encrypt(const char* text, uint8_t digest[16]);
 void bin2hex(const uint8_t* bytes, size_t count, char* out);
 // The setoid form of a value: '\', '"' and ''' get a backslash; false (the
-// value cannot be sent) when it holds a CR or LF.
+// value cannot be sent) when it holds a control character other than the
+// tab (configValueHasControl).
 bool configEscapeValue(const char* value, std::string* out);
+// A value that no older Kiv is sent: a control character other than the tab
+// would end or garble its line, its object reads and a saved file.
+bool configValueHasControl(const char* value);

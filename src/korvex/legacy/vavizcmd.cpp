@@ -337,7 +337,7 @@ int displayCommandExtensions()
 {
     std::string answer(VAVIZ_ANSWER_SIZE, '\0');
     int status = 0;
-    int rc = send_rec_cmd("t3debug gethelp -v", answer.data(), &status);
+    int rc = vavizSendLine(VavizLine("t3debug gethelp -v"), answer.data(), &status);
     if (rc != 0) return rc;
     if (status != 0) return status;
     char command[64], description[128];
@@ -380,7 +380,7 @@ int cmdtableDisplayFirmwareCommandUsage(const char* name)
 {
     std::string answer(VAVIZ_ANSWER_SIZE, '\0');
     int status = 0;
-    int rc = send_rec_cmd("t3debug gethelp -v -y", answer.data(), &status);
+    int rc = vavizSendLine(VavizLine("t3debug gethelp -v -y"), answer.data(), &status);
     if (rc != 0) return rc;
     if (status != 0) return 0;
     cmdtableFirmwareUsageText(answer.c_str(), name, PrintAnswerText);

@@ -28,6 +28,10 @@ namespace {
 constexpr size_t kMaxPassword = 20;
 constexpr size_t kMaxValue = 256;
 constexpr size_t kMaxSecretLines = 256;
+// A setoid line: the words around a value of 256 characters, each of them
+// escaped at most once.
+constexpr size_t kSetoidLimit = 2 * kMaxValue + 600;
+constexpr const char* kNotValid = "The specified object value is not valid.";
 
 // The run state of one config call: the group list is read once.
 SpcmpGroupList g_groups;
@@ -139,9 +143,19 @@ void CheckLine(int status, const IniKey* key)
     }
 }
 
-// The validation pass over the whole file; 0 or the first failure.
+// The validation pass over the whole file; 0 or the first failure. A value
+// no older Kiv can be sent fails it before any object is asked about.
 int ValidateTree(IniFile* tree, const char* progress)
 {
+    for (uint32_t s = 0; IniSection* section = inifileGetSection(tree, s); ++s) {
+        for (uint32_t k = 0; IniKey* key = inifileGetKey(section, k); ++k) {
+            if (!configValueHasControl(inifileGetKeyValue(key))) continue;
+            vavizCfgClearLine();
+            vavizCfgMsg("%s", kNotValid);
+            CheckLine(1004, key);
+            return 1004;
+        }
+    }
     for (uint32_t s = 0; IniSection* section = inifileGetSection(tree, s); ++s) {
         for (uint32_t k = 0; IniKey* key = inifileGetKey(section, k); ++k) {
             vavizCfgClearLine();
@@ -184,11 +198,20 @@ void bin2hex(const uint8_t* bytes, size_t count, char* out)
     out[2 * count] = '\0';
 }
 
+bool configValueHasControl(const char* value)
+{
+    for (const char* p = value; *p; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if ((c < 0x20 && c != '\t') || c == 0x7F) return true;
+    }
+    return false;
+}
+
 bool configEscapeValue(const char* value, std::string* out)
 {
     out->clear();
+    if (configValueHasControl(value)) return false;
     for (const char* p = value; *p; ++p) {
-        if (*p == '\r' || *p == '\n') return false;
         if (*p == '\\' || *p == '"' || *p == '\'') out->push_back('\\');
         out->push_back(*p);
     }
@@ -249,6 +272,10 @@ int verifyDataSize(uint8_t typeCode, const char* value, char* message, size_t me
 int configCheckValue(const SPCMP_GROUP_ENTRY& group, const SPCMP_OBJECT_ENTRY& object, const char* value,
                      char* message, size_t messageSize)
 {
+    if (configValueHasControl(value)) {
+        if (message && messageSize) StrFormatBounded(message, messageSize, "%s\n", kNotValid);
+        return 1;
+    }
     // An empty trap or demand-dial address clears it, unchecked.
     if ((group.id == 9 || group.id == 10) && object.id == 3 && value[0] == '\0') return 0;
     return verifyDataSize(object.type, value, message, messageSize);
@@ -264,12 +291,11 @@ int configSetObjectValue(const char* group, const char* object, int index, const
         vavizCfgMsg("ERROR: object value string is too long");
         return 39;
     }
-    // A CR or LF would end the value in the firmware's line and in its
-    // object reads: such a value is never sent.
-    std::string escaped;
-    if (!configEscapeValue(value, &escaped)) {
-        vavizCfgMsg("ERROR: object value may not hold a carriage return or line feed");
-        return 39;
+    // A control character would end or garble the value in the firmware's
+    // line and in its object reads: such a value is never sent.
+    if (configValueHasControl(value)) {
+        vavizCfgMsg("ERROR: %s", kNotValid);
+        return 33;
     }
     int status = 0, rc = 0;
     if (!vavizCfgNewer()) {
@@ -295,24 +321,19 @@ int configSetObjectValue(const char* group, const char* object, int index, const
     } else {
         // The names go into the command line as they stand: only a plain name
         // can be one (the older generations' table lookup refuses the rest).
-        auto plain = [](const char* name) {
-            return name[0] != '\0' && std::all_of(name, name + std::strlen(name), [](unsigned char c) {
-                       return std::isalnum(c) != 0 || c == '_';
-                   });
-        };
-        if (!plain(group)) {
+        VavizLine line(kSetoidLimit);
+        if (line.Text("setoid -g ").Name(group).Refused()) {
             vavizCfgMsg("ERROR: group \"%s\" is not found", group);
             return 11;
         }
-        if (!plain(object)) {
+        if (index > 0) line.Text(" -i ").Number(index);
+        if (line.Text(" -o ").Name(object).Refused()) {
             vavizCfgMsg("ERROR: objectname \"%s\" is not found", object);
             return 21;
         }
-        std::string command =
-            index > 0 ? StrFormatString("setoid -g %s -i %d -o %s \"%s\"", group, index, object, escaped.c_str())
-                      : StrFormatString("setoid -g %s -o %s \"%s\"", group, object, escaped.c_str());
+        line.Text(" ").Value(value);
         std::string answer(VAVIZ_ANSWER_SIZE, '\0');
-        rc = send_rec_cmd(command.c_str(), answer.data(), &status);
+        rc = vavizSendLine(line, answer.data(), &status);
     }
     if (rc != 0) {
         vavizCfgClearLine();
@@ -357,15 +378,16 @@ int configVerifyObject(const char* group, const char* object, const char* value,
     if (int rc = ValueToSet(*o, &value, digest, 1004); rc != 0) return rc;
     if (configCheckValue(*g, *o, value, g_cfgMsg, sizeof g_cfgMsg) != 0) return 1004;
     if (vavizCfgNewer()) {
-        std::string escaped;
-        if (!configEscapeValue(value, &escaped)) {
-            vavizCfgMsg("ERROR: object value may not hold a carriage return or line feed");
-            return 39;
+        VavizLine line(kSetoidLimit);
+        line.Text("setoid -c -g ").Name(group).Text(" -o ").Name(object).Text(" ").Value(value);
+        if (line.Refused()) {
+            vavizCfgClearLine();
+            vavizCfgMsg("ERROR - Invalid object name specified \"%s\"", object);
+            return 1004;
         }
-        std::string command = StrFormatString("setoid -c -g %s -o %s \"%s\"", group, object, escaped.c_str());
         std::string answer(VAVIZ_ANSWER_SIZE, '\0');
         int status = 0;
-        int rc = send_rec_cmd(command.c_str(), answer.data(), &status);
+        int rc = vavizSendLine(line, answer.data(), &status);
         if (rc != 0) {
             vavizCfgClearLine();
             vaviz_tp_err_msg(rc);
@@ -712,6 +734,11 @@ int vaviz_cmd_config(int argc, char** argv)
     if (status != 0) {
         vaviz_msgf(VAVIZ_MSG_OUT, "%s\n", g_cfgMsg);
         return status;
+    }
+    // A value no older Kiv can be sent is refused before anything is asked.
+    if (!file && group && object && argc - korvexopt::optind == 1 && configValueHasControl(argv[korvexopt::optind])) {
+        vaviz_msgf(VAVIZ_MSG_OUT, "%s ERROR: %s\n\n", g_hdr, kNotValid);
+        return 33;
     }
     int count = SPCMP_LIST_CAPACITY;
     if ((status = getconfigGetGroupList(&g_groups, &count)) != 0) {

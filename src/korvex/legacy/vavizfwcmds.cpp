@@ -19,22 +19,15 @@
 namespace {
 
 constexpr const char* kProgram = "korvex";
-constexpr const char* kRevisionCommand = "t3debug propget FIRMWARE_REVISION";
+constexpr const char kRevisionCommand[] = "t3debug propget FIRMWARE_REVISION";
 constexpr size_t kOwnerMax = 19;
 constexpr size_t kErrorTextMax = 320;
 
-int TooLong()
-{
-    vaviz_msgf(VAVIZ_MSG_ERR, "%s ERROR: Command line too long\n", g_hdr);
-    return 1;
-}
-
 // The prefix and argv[1] onwards as one command.
-int SendFurther(const char* prefix, int argc, char** argv)
+int SendFurther(StrLiteral prefix, int argc, char** argv)
 {
-    char command[VAVIZ_CMDLINE_MAX + 1];
-    if (int rc = vavizJoinCommand(prefix, argc - 1, argv + 1, command); rc != 0) return rc;
-    return vavizSendReport(command);
+    VavizLine line(prefix);
+    return vavizSendReport(line.Words(argc - 1, argv + 1));
 }
 
 // The value after the first '=' of the revision answer. 0 with the value;
@@ -43,7 +36,8 @@ int FirmwareRevision(const char* notFound, std::string* value)
 {
     std::string answer(VAVIZ_ANSWER_SIZE + 1, '\0');
     int status = 0;
-    if (int rc = send_rec_cmd(kRevisionCommand, answer.data(), &status); rc != 0) return vaviz_tp_err_msg(rc);
+    if (int rc = vavizSendLine(VavizLine(kRevisionCommand), answer.data(), &status); rc != 0)
+        return vaviz_tp_err_msg(rc);
     answer.resize(std::strlen(answer.c_str()));
     // A refusal is the firmware's, with its own text when it gave one.
     if (status != 0) return vaviz_cmd_exit_msg(status, answer.empty() ? notFound : answer.c_str());
@@ -58,19 +52,12 @@ int FirmwareRevision(const char* notFound, std::string* value)
 
 }  // namespace
 
-int vavizJoinCommand(const char* prefix, int words, char** word, char* out)
+int vavizSendReport(const VavizLine& command)
 {
-    char further[VAVIZ_CMDLINE_MAX + 1];
-    if (int rc = vaviz_cmdcat(words, word, further); rc != 0) return rc == 2 ? vavizSyntaxError() : TooLong();
-    if (!StrFormatBounded(out, VAVIZ_CMDLINE_MAX + 1, "%s%s", prefix, further)) return TooLong();
-    return 0;
-}
-
-int vavizSendReport(const char* command)
-{
+    if (int rc = command.Check(); rc != 0) return rc;
     std::string answer(VAVIZ_ANSWER_SIZE + 1, '\0');
     int status = 0;
-    if (int rc = send_rec_cmd(command, answer.data(), &status); rc != 0) return vaviz_tp_err_msg(rc);
+    if (int rc = vavizSendLine(command, answer.data(), &status); rc != 0) return vaviz_tp_err_msg(rc);
     answer[VAVIZ_ANSWER_SIZE] = '\0';
     return vaviz_cmd_exit_msg(status, answer.c_str());
 }
@@ -100,7 +87,7 @@ int vaviz_cmd_testalphapage(int argc, char** argv) { return SendFurther("testale
 int vaviz_cmd_testnumpage(int argc, char** argv) { return SendFurther("testalert -n ", argc, argv); }
 int vaviz_cmd_getsensors(int argc, char** argv) { return SendFurther("gett3sensors ", argc, argv); }
 int vaviz_cmd_getkivtime(int argc, char** argv) { return SendFurther("getgmt ", argc, argv); }
-int vaviz_cmd_vrelresetcfg(int, char**) { return vavizSendReport("vrelresetcfg "); }
+int vaviz_cmd_vrelresetcfg(int, char**) { return vavizSendReport(VavizLine("vrelresetcfg ")); }
 
 int vaviz_cmd_testtrap(int argc, char** argv)
 {
@@ -145,7 +132,7 @@ int vaviz_cmd_en_dis_rem(int, char**)
 
 int vaviz_cmd_vrelreset(int argc, char** argv)
 {
-    std::string command = "tam3reset ";
+    VavizLine command("tam3reset ");
     if (argc > 1) {
         const char* type = argv[1];
         if (std::strcmp(type, "hard") == 0) {
@@ -162,22 +149,18 @@ int vaviz_cmd_vrelreset(int argc, char** argv)
                 vaviz_msg(VAVIZ_MSG_OUT, "\nHard Reset aborted.\n");
                 return 0;
             }
-            command += "0 ";
+            command.Text("0 ");
         } else if (std::strcmp(type, "soft") == 0) {
-            command += "1 ";
+            command.Text("1 ");
         } else if (std::strcmp(type, "graceful") == 0) {
-            command += "2 ";
+            command.Text("2 ");
         } else {
             vaviz_msgf(VAVIZ_MSG_ERR, "%s ERROR: invalid reset type, \"%s\".\n", g_hdr, type);
             return 255;
         }
-        if (argc > 2) {
-            if (StrWordUnquotable(argv[2])) return vavizSyntaxError();
-            command += vavizQuoteWord(argv[2]);
-        }
+        if (argc > 2) command.Word(argv[2]);
     }
-    if (command.size() > VAVIZ_CMDLINE_MAX) return TooLong();
-    return vavizSendReport(command.c_str());
+    return vavizSendReport(command);
 }
 
 int vaviz_cmd_localauthenable(int argc, char** argv)
@@ -233,8 +216,7 @@ int vaviz_cmd_clearasrscreen(int argc, char** argv)
         std::string extended = std::string(owner) + "_" + korvexopt::optarg;
         StrCopyBounded(owner, std::string_view(extended).substr(0, kOwnerMax));
     }
-    std::string command = std::string("clearasr  -i ") + vavizQuoteWord(owner);
-    return vavizSendReport(command.c_str());
+    return vavizSendReport(VavizLine("clearasr  -i ").Word(owner));
 }
 
 int vaviz_cmd_serveraction(int argc, char** argv)
@@ -267,7 +249,7 @@ int vaviz_cmd_setkivtime(int argc, char** argv)
         vaviz_msgf(VAVIZ_MSG_ERR, "%s ERROR: only one option allowed to set -s | -u | -d\n", g_hdr);
         return 255;
     }
-    char command[VAVIZ_CMDLINE_MAX + 1];
+    VavizLine command("setgmt ");
     if (host) {
         unsigned time = 0;
         int offset = 0;
@@ -276,12 +258,11 @@ int vaviz_cmd_setkivtime(int argc, char** argv)
             vaviz_msgf(VAVIZ_MSG_ERR, "%s ERROR: getting time from OS RC=%d\n", g_hdr, rc);
             return 255;
         }
-        StrFormatBounded(command, sizeof command, type == 4 ? "setgmt -u %d -o %d" : "setgmt -R -u %d -o %d",
-                         static_cast<int>(time), offset);
+        if (type != 4) command.Text("-R ");
+        command.Text("-u ").Number(static_cast<int>(time)).Text(" -o ").Number(offset);
     } else {
-        if (int rc = vavizJoinCommand("setgmt ", argc - 1, argv + 1, command); rc != 0) return rc;
-        if (type != 4 && !StrFormatBounded(command, sizeof command, "%s -R", std::string(command).c_str()))
-            return TooLong();
+        command.Words(argc - 1, argv + 1);
+        if (type != 4) command.Text(" -R");
     }
     return vavizSendReport(command);
 }
@@ -470,15 +451,15 @@ int vaviz_cmd_vreldump(int argc, char** argv)
         return false;
     };
     if (!header("\n*   kivdump command\n*")) return 255;
-    const char* commands[] = {"getsysinfo", "coredump", "memmap", "netstat", "getssninfo", "gett3sensors"};
+    const StrLiteral commands[] = {"getsysinfo", "coredump", "memmap", "netstat", "getssninfo", "gett3sensors"};
     int result = 0;
     std::string answer(VAVIZ_ANSWER_SIZE + 1, '\0');
-    for (const char* command : commands) {
-        if (std::strcmp(command, "gett3sensors") == 0 && card_type != CARD_TAMB3) continue;
-        if (!header(command)) return 255;
+    for (const StrLiteral command : commands) {
+        if (command.text() == "gett3sensors" && card_type != CARD_TAMB3) continue;
+        if (!header(std::string(command.text()).c_str())) return 255;
         std::memset(answer.data(), 0, answer.size());
         int status = 0;
-        int rc = send_rec_cmd(command, answer.data(), &status);
+        int rc = vavizSendLine(VavizLine(command), answer.data(), &status);
         answer[VAVIZ_ANSWER_SIZE] = '\0';
         const char* text = answer.c_str();
         if (rc != 0) {

@@ -20,7 +20,7 @@
 namespace {
 
 constexpr const char* kDefaultImage = "firmimg.bin";
-constexpr const char* kStatusCommand = "d_fwupdate -s";
+constexpr const char kStatusCommand[] = "d_fwupdate -s";
 constexpr size_t kPathMax = 235;
 constexpr size_t kOwnerMax = 19;
 constexpr size_t kCommandMax = 511;
@@ -67,21 +67,21 @@ int PlatformType(std::string* value)
 }
 
 // The answer text of one command into answer (VAVIZ_ANSWER_SIZE + 1 bytes).
-int Send(const char* command, std::string& answer, int* status)
+int Send(const VavizLine& command, std::string& answer, int* status)
 {
     answer.assign(VAVIZ_ANSWER_SIZE + 1, '\0');
-    int rc = send_rec_cmd(command, answer.data(), status);
+    int rc = vavizSendLine(command, answer.data(), status);
     answer[VAVIZ_ANSWER_SIZE] = '\0';
     answer.resize(std::strlen(answer.c_str()));
     return rc;
 }
 
 // The start command: 0 when accepted, else its code or status after the message.
-int Start(const std::string& command, bool clear)
+int Start(const VavizLine& command, bool clear)
 {
     std::string answer;
     int status = 0;
-    int rc = Send(command.c_str(), answer, &status);
+    int rc = Send(command, answer, &status);
     if (rc != 0) {
         if (clear) ClearLine();
         return vaviz_tp_err_msg(rc);
@@ -121,7 +121,7 @@ int Poll(bool tftp, bool update)
         g_pause(VAVIZ_FWUPD_POLL_SECONDS);
         std::string answer;
         int status = 0;
-        if (Send(kStatusCommand, answer, &status) != 0) continue;   // a transport failure only counts
+        if (Send(VavizLine(kStatusCommand), answer, &status) != 0) continue;   // a transport failure only counts
         if (status != 0) {
             if (IsResetStatus(status) && lastState == kStateUpdating)
                 return Final("Firmware was updated successfully\n", 0);
@@ -175,7 +175,7 @@ int Poll(bool tftp, bool update)
 
 struct Options {
     bool u = false, g = false, p = false, a = false, f = false, d = false;
-    std::string text = "d_fwupdate ";
+    VavizLine text{"d_fwupdate ", kCommandMax};
     std::string owner;
     std::string file, dir;
 };
@@ -308,23 +308,21 @@ int vaviz_cmd_fwupdate(int argc, char** argv)
     for (int c; (c = t3getopt(argc, argv, "usSgpcMDwa:f:i:t:d:")) != -1;) {
         const char* arg = korvexopt::optarg;
         switch (c) {
-            case 'u': o.u = true; o.text += " -u "; break;
-            case 'g': o.g = true; o.text += " -g "; break;
-            case 'c': o.text += " -c "; break;
-            case 'D': o.text += " -D "; break;
-            case 'w': o.text += " -w "; break;
+            case 'u': o.u = true; o.text.Text(" -u "); break;
+            case 'g': o.g = true; o.text.Text(" -g "); break;
+            case 'c': o.text.Text(" -c "); break;
+            case 'D': o.text.Text(" -D "); break;
+            case 'w': o.text.Text(" -w "); break;
             case 'a':
-                if (StrWordUnquotable(arg)) return vavizSyntaxError();
                 o.a = true;
-                o.text += " -a ";
-                o.text += vavizQuoteWord(arg);
+                if (o.text.Text(" -a ").Word(arg).Refused()) return vavizSyntaxError();
                 break;
             case 'M': return Refuse("ERROR: -M option not supported for this OS.\n");
             case 'S': return fwupdStatusPoll();
             case 's': {
                 std::string answer;
                 int status = 0;
-                if (int rc = Send(kStatusCommand, answer, &status); rc != 0) return vaviz_tp_err_msg(rc);
+                if (int rc = Send(VavizLine(kStatusCommand), answer, &status); rc != 0) return vaviz_tp_err_msg(rc);
                 return vaviz_cmd_exit_msg(status, answer.c_str());
             }
             case 't':
@@ -365,22 +363,20 @@ int vaviz_cmd_fwupdate(int argc, char** argv)
     if (o.g && o.p) return Refuse("ERROR: only one of the three is allowed, -g | -M | -p\n");
     if (o.f && o.d) return Refuse("ERROR: only one of the two is allowed, -f | -d\n");
     if (o.a && o.p) return Refuse("ERROR: cannot specify \"-a <IP>\" along with the -p option.\n");
-    if (o.u) o.text += " -i " + vavizQuoteWord(Owner(extra));
+    if (o.u) o.text.Text(" -i ").Word(Owner(extra));
     if (o.g) {
         if (o.f) return Refuse("ERROR: please replace the \"-f <filename>\" with the \"-d /path/from/tftp/root/\" option.\n");
         // The directory goes with its backslashes doubled, as one word.
-        o.text += o.d ? " -d " + vavizQuoteWord(DoubledBackslashes(o.dir), false) : std::string(" -d \"\"");
+        if (o.d) o.text.Text(" -d ").Word(DoubledBackslashes(o.dir), false);
+        else o.text.Text(" -d \"\"");
     }
-    if (o.text.size() > kCommandMax) {
-        vaviz_msgf(VAVIZ_MSG_ERR, "%s ERROR: Command line too long\n", g_hdr);
-        return 1;
-    }
+    if (int rc = o.text.Check(); rc != 0) return rc;
     if (o.p) {
         if (int rc = Upload(o); rc != 0) return rc;
     }
     if (!o.g) {
         if (!o.u) {
-            if (o.text == "d_fwupdate ") return 0;
+            if (o.text.text() == "d_fwupdate ") return 0;
             return Start(o.text, false);
         }
         ClearLine();

@@ -266,7 +266,7 @@ int getconfigGetGroupList(SpcmpGroupList* list, int* count)
     }
     char* answer = Answer();
     int status = 0;
-    int rc = send_rec_cmd("getoid -t", answer, &status);
+    int rc = vavizSendLine(VavizLine("getoid -t"), answer, &status);
     if (rc != 0) return vaviz_tp_err_msg(rc);
     if (status != 0) return vaviz_tp_err_msg(status);
     getconfigParseGroupList(answer, VAVIZ_ANSWER_SIZE, list, capacity);
@@ -336,8 +336,15 @@ int getconfigGetGroupObjects(const char* name, int index, SpcmpObjectList* list,
         *count = static_cast<int>(list->size());
         return 0;
     }
-    std::string command = index ? StrFormatString("getoid -g %s -i %d", name, index) : "getoid -g " + std::string(name);
-    int rc = send_rec_cmd(command.c_str(), answer, &status);
+    // The name is one word of the line as it stands: only a plain one can be.
+    VavizLine line("getoid -g ");
+    line.Name(name);
+    if (index) line.Text(" -i ").Number(index);
+    if (line.Refused() || line.TooLong()) {
+        vavizCfgMsg("ERROR: group \"%s\" is not found", name);
+        return 11;
+    }
+    int rc = vavizSendLine(line, answer, &status);
     if (rc != 0) {
         vavizCfgClearLine();
         return vaviz_tp_err_msg(rc);

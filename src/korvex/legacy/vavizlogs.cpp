@@ -31,10 +31,10 @@ struct Answer {
     int status = 0;
     char* data() { return text.data(); }
     // 0 or the transport code.
-    int Send(const char* command)
+    int Send(const VavizLine& command)
     {
         std::memset(text.data(), 0, text.size());
-        int rc = send_rec_cmd(command, text.data(), &status);
+        int rc = vavizSendLine(command, text.data(), &status);
         text[VAVIZ_ANSWER_SIZE] = '\0';
         return rc;
     }
@@ -44,12 +44,6 @@ int NotAdvancing()
 {
     vaviz_msgf(VAVIZ_MSG_ERR, "%s ERROR: log read did not advance\n", g_hdr);
     return 255;
-}
-
-int TooLong()
-{
-    vaviz_msgf(VAVIZ_MSG_ERR, "%s ERROR: Command line too long\n", g_hdr);
-    return 1;
 }
 
 int InvalidArgument()
@@ -68,13 +62,6 @@ bool Count(const char* text, long* out)
     if (end == text || *end != '\0' || errno == ERANGE || v < 0 || v > INT_MAX) return false;
     *out = v;
     return true;
-}
-
-// Appends to a command text of at most 255 characters.
-bool Append(std::string& command, const char* text)
-{
-    command += text;
-    return command.size() <= VAVIZ_CMDLINE_MAX;
 }
 
 }  // namespace
@@ -200,9 +187,8 @@ int vaviz_cmd_gettracelog(int argc, char** argv)
     std::set<unsigned long> asked{0};
     for (size_t slices = 0;; ++slices) {
         if (slices == kMaxSlices) return NotAdvancing();
-        char command[64];
-        StrFormatBounded(command, sizeof command, type == 4 ? "readsyslog 0x%lx 4000" : "readsyslog -R 0x%lx 4000",
-                         offset);
+        VavizLine command(type == 4 ? VavizLine("readsyslog ") : VavizLine("readsyslog -R "));
+        command.Hex(offset).Text(" 4000");
         if (int rc = answer.Send(command); rc != 0) return vaviz_tp_err_msg(rc);
         if (answer.status != 0) return vaviz_cmd_exit_msg(answer.status, answer.data());
         VavizTraceSlice s = vavizTraceSlice(answer.data(), offset, page ? kPageLines : 0);
@@ -225,7 +211,7 @@ int vaviz_cmd_getkivlog(int argc, char** argv)
 {
     unsigned long type = 0;
     if (GetKivPFType(&type) != 0) return 255;
-    std::string base = type == 4 ? "gettamblog " : "gettamblog  -R ";
+    VavizLine base(type == 4 ? VavizLine("gettamblog ") : VavizLine("gettamblog  -R "));
     bool noHeaders = false, verbose = false, extra = false, info = false, page = false;
     long count = 0, start = 0;
     korvexopt::optind = 1;
@@ -233,7 +219,7 @@ int vaviz_cmd_getkivlog(int argc, char** argv)
         switch (c) {
             case 'A':
                 noHeaders = true;
-                if (!Append(base, " -A ")) return TooLong();
+                base.Text(" -A ");
                 break;
             case 'c':
                 if (!Count(korvexopt::optarg, &count)) {
@@ -251,15 +237,13 @@ int vaviz_cmd_getkivlog(int argc, char** argv)
             case 'Z':
                 // One word for the Kiv's parser; the text ends with a blank, as
                 // every option of the command does.
-                if (StrWordUnquotable(korvexopt::optarg)) return vavizSyntaxError();
-                if (!Append(base, " -Z ") || !Append(base, vavizQuoteWord(korvexopt::optarg).c_str()) || !Append(base, " "))
-                    return TooLong();
+                if (int rc = base.Text(" -Z ").Word(korvexopt::optarg).Text(" ").Check(); rc != 0) return rc;
                 break;
             case 'v': verbose = true; break;
             case 'V': extra = true; break;
             case 'i':
                 info = true;
-                if (!Append(base, " -i ")) return TooLong();
+                base.Text(" -i ");
                 break;
             case 'm': page = true; break;
             default: return 255;
@@ -267,8 +251,9 @@ int vaviz_cmd_getkivlog(int argc, char** argv)
     }
     if (info) {
         if (argc != 2) return InvalidArgument();
-        return vavizSendReport(base.c_str());
+        return vavizSendReport(base);
     }
+    if (int rc = base.Check(); rc != 0) return rc;
     if (extra)
         vaviz_msgf(VAVIZ_MSG_OUT, "nRecs=%d, startrec=%ld, noHeaders=%d, bufSz=%d \r\n", 0, start, noHeaders ? 1 : 0,
                    static_cast<int>(VAVIZ_ANSWER_SIZE));
@@ -280,11 +265,10 @@ int vaviz_cmd_getkivlog(int argc, char** argv)
     for (;;) {
         if (!asked.insert(next).second || asked.size() > kMaxSlices) return NotAdvancing();
         long size = page ? ((count >= 1 && count <= kPageLines) ? count : kPageLines) : count;
-        char tail[64];
-        StrFormatBounded(tail, sizeof tail, "-s 0x%lx -c %ld -v", next, size);
-        std::string command = base;
-        if (!Append(command, tail)) return TooLong();
-        if (int rc = answer.Send(command.c_str()); rc != 0) return vaviz_tp_err_msg(rc);
+        VavizLine command = base;
+        command.Text("-s ").Hex(next).Text(" -c ").Number(size).Text(" -v");
+        if (int rc = command.Check(); rc != 0) return rc;
+        if (int rc = answer.Send(command); rc != 0) return vaviz_tp_err_msg(rc);
         if (answer.status != 0) return vaviz_cmd_exit_msg(answer.status, answer.data());
         long records = 0;
         if (!vavizKivlogTrailer(answer.data(), &next, &records)) return NotAdvancing();
@@ -309,7 +293,7 @@ int vaviz_cmd_getkivlog(int argc, char** argv)
 
 int vaviz_cmd_getsel(int argc, char** argv)
 {
-    std::string base = "getsel ";
+    VavizLine base("getsel ");
     bool noHeaders = false, verbose = false, extra = false, info = false, page = false, extended = false;
     long count = 0, skip = 0;
     korvexopt::optind = 1;
@@ -317,13 +301,13 @@ int vaviz_cmd_getsel(int argc, char** argv)
         switch (c) {
             case 'A':
                 noHeaders = true;
-                base += " -A ";
+                base.Text(" -A ");
                 break;
             case 'E':
                 extended = true;
-                base += " -E ";
+                base.Text(" -E ");
                 break;
-            case 'R': base += " -R "; break;
+            case 'R': base.Text(" -R "); break;
             case 'c':
                 if (!Count(korvexopt::optarg, &count) || count == 0) {
                     vaviz_msgf(VAVIZ_MSG_ERR, "%s ERROR: Invalid record count [-c], must be >= 1\n", g_hdr);
@@ -341,7 +325,7 @@ int vaviz_cmd_getsel(int argc, char** argv)
             case 'V': extra = true; break;
             case 'i':
                 info = true;
-                base += " -i ";
+                base.Text(" -i ");
                 break;
             case 'm': page = true; break;
             default: return 255;
@@ -350,14 +334,14 @@ int vaviz_cmd_getsel(int argc, char** argv)
     // The options above add at most 5 * 4 characters to "getsel ".
     if (info) {
         if (argc != 2) return InvalidArgument();
-        return vavizSendReport(base.c_str());
+        return vavizSendReport(base);
     }
     if (extra)
         vaviz_msgf(VAVIZ_MSG_OUT, "nRecs=%ld, nSkip=%ld, noHeaders=%d, bufSz=%d \r\n", count, skip,
                    noHeaders ? 1 : 0, static_cast<int>(VAVIZ_ANSWER_SIZE - 1));
 
     Answer answer;
-    if (int rc = answer.Send("getsel -i"); rc != 0) return vaviz_tp_err_msg(rc);
+    if (int rc = answer.Send(VavizLine("getsel -i")); rc != 0) return vaviz_tp_err_msg(rc);
     if (answer.status != 0) return vaviz_cmd_exit_msg(answer.status, answer.data());
     long entries = 0;
     if (vaviz_util_find_num(answer.data(), &entries) != 0) {
@@ -378,10 +362,9 @@ int vaviz_cmd_getsel(int argc, char** argv)
     const long pageSize = extended ? kSelPageExtended : kPageLines;
     while (remaining > 0) {
         long size = page && remaining > pageSize ? pageSize : remaining;
-        char tail[64];
-        StrFormatBounded(tail, sizeof tail, "-s %ld -c %ld -v", skip, size);
-        std::string command = base + tail;
-        if (int rc = answer.Send(command.c_str()); rc != 0) return vaviz_tp_err_msg(rc);
+        VavizLine command = base;
+        command.Text("-s ").Number(skip).Text(" -c ").Number(size).Text(" -v");
+        if (int rc = answer.Send(command); rc != 0) return vaviz_tp_err_msg(rc);
         if (answer.status != 0) return vaviz_cmd_exit_msg(answer.status, answer.data());
         long returned = 0;
         if (vaviz_util_find_num(answer.data(), &returned) != 0) {
@@ -407,11 +390,8 @@ int vaviz_cmd_clrkivlog(int argc, char** argv)
 {
     unsigned long type = 0;
     if (GetKivPFType(&type) != 0) return 255;
-    char command[VAVIZ_CMDLINE_MAX + 1];
-    if (int rc = vavizJoinCommand(type == 4 ? "cleartamblog " : "cleartamblog  -R ", argc - 1, argv + 1, command);
-        rc != 0)
-        return rc;
-    return vavizSendReport(command);
+    VavizLine command(type == 4 ? VavizLine("cleartamblog ") : VavizLine("cleartamblog  -R "));
+    return vavizSendReport(command.Words(argc - 1, argv + 1));
 }
 
 int vaviz_cmd_coredump(int, char**)
@@ -420,8 +400,8 @@ int vaviz_cmd_coredump(int, char**)
     unsigned long at = 0;
     std::set<unsigned long> asked{0};
     for (;;) {
-        char command[64];
-        StrFormatBounded(command, sizeof command, "coredump  0x%lx ", at);
+        VavizLine command("coredump  ");
+        command.Hex(at).Text(" ");
         if (int rc = answer.Send(command); rc != 0) return vaviz_tp_err_msg(rc);
         if (answer.status != 0) return vaviz_cmd_exit_msg(answer.status, answer.data());
         unsigned long next = 0;

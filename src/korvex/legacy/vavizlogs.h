@@ -42,9 +42,6 @@ bool vavizKivlogTrailer(char* answer, unsigned long* next, long* records);
 // else the text is cut at the marker and next holds its number.
 bool vavizNextRecord(char* answer, unsigned long* next);
 
-// The prefix and the further words joined as vaviz_cmdcat joins them into
-// out (VAVIZ_CMDLINE_MAX + 1 bytes): 0, else the exit status after its
-// message (a line that would be longer, a word that cannot go as one word).
-int vavizJoinCommand(const char* prefix, int words, char** word, char* out);
-// Sends one command text and reports the answer or the failure.
-int vavizSendReport(const char* command);
+// Sends one command line and reports the answer or the failure; a line
+// that does not pass its Check gives that exit and is not sent.
+int vavizSendReport(const VavizLine& command);

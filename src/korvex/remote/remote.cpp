@@ -417,11 +417,9 @@ RemoteJoinResult RemoteKorvexJoinWords(int argc, char* const* argv, char* out, u
     for (int i = 0; i < argc; ++i) {
         std::string_view w(argv[i] ? argv[i] : "");
         if (len + w.size() + 4 > size) return REMOTE_JOIN_TOO_LONG;
-        bool quote = w.empty() || w.find_first_of(" \t") != std::string_view::npos;
         std::string piece;
         if (i) piece += ' ';
-        if (quote) piece.append(1, '"').append(w).append(1, '"');
-        else piece.append(w);
+        StrAppendWord(piece, w);   // refused words were turned away above
         if (!StrAppendBounded(out, size, piece)) return REMOTE_JOIN_TOO_LONG;
         len = std::strlen(out);
     }

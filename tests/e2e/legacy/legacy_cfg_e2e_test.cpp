@@ -393,7 +393,8 @@ TEST(LegacyConfigTamb4, GetoidSetoidAndEscapes)
     // A line feed could end the field: refused, nothing sent.
     size_t frames = kiv.sim().Log("tcp").size();
     auto lf = kiv.K({"config", "-g", "cfgKivSecurity", "-o", obj, "a\nb"});
-    EXPECT_EQ(lf.status, 39) << lf.out;
+    EXPECT_EQ(lf.status, 33) << lf.out;
+    EXPECT_EQ(lf.out, "korvex config: ERROR: The specified object value is not valid.\n\n");
     size_t setoids = 0;
     auto lines = kiv.sim().Log("tcp");
     for (size_t i = frames; i < lines.size(); ++i) setoids += Has(lines[i], Hex("setoid")) ? 1 : 0;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "legacy_cfg_fixture.hpp"
 #include "legacy_fixture.hpp"
 #include "proc.hpp"
 
@@ -85,6 +86,54 @@ TEST(LegacyWords, PortsWithLeadingZeros)
         r = kiv.K(kiv.addr() + ":" + port, {"getkivlog"});
         EXPECT_EQ(r.status, 255) << port;
         EXPECT_EQ(r.out, "korvex:ERROR: -r port number invalid\n") << port;
+    }
+}
+
+// A value with a control character other than the tab is refused at config,
+// from the command line and from a file, before any object is asked about
+// or written: on an older controller (object writes) and on a TAMB 4
+// (setoid lines). A tab stays a plain character.
+TEST(LegacyWords, ConfigValuesWithControlBytesAreRefusedBeforeAnythingIsSent)
+{
+    const std::string obj = "cfgSerialConsoleCommand";
+    for (const char* type : {"3", "5"}) {
+        legacytest::Kiv kiv(std::string("127.59.1.") + type);
+        kiv.Type(type);
+        const std::string before = kiv.Get("cfgSerial", obj);
+        testsupport::TempDir dir;
+        const std::string file = dir.file("serial.cfg");
+        legacytest::WriteFile(file, "[cfgSerial]\ncfgSerialBaudRate=57600\n" + obj + "=x\x1by\n");
+        for (const std::string value : {"x\x1by", "a\x01" "b", "\x7f", "a\rb"}) {
+            const size_t frames = kiv.sim().Log("tcp").size();
+            RunResult r = kiv.K({"config", "-g", "cfgSerial", "-o", obj, value});
+            EXPECT_EQ(r.status, 33) << type << " " << r.out;
+            EXPECT_EQ(r.out, "korvex config: ERROR: The specified object value is not valid.\n\n") << type;
+            // Nothing after the login and the card type: no group list, no
+            // object read or write, no setoid.
+            auto lines = kiv.sim().Log("tcp");
+            for (size_t i = frames; i < lines.size(); ++i) {
+                EXPECT_FALSE(legacytest::Has(lines[i], legacytest::Hex("getoid"))) << type << ": " << lines[i];
+                EXPECT_FALSE(legacytest::Has(lines[i], legacytest::Hex("setoid"))) << type << ": " << lines[i];
+                if (legacytest::Has(lines[i], "\"type\":\"3\"")) {
+                    EXPECT_TRUE(legacytest::Has(lines[i], "\"obj\":\"1.2.0\"")) << type << ": " << lines[i];
+                }
+            }
+        }
+        const size_t frames = kiv.sim().Log("tcp").size();
+        RunResult f = kiv.K({"config", "-f", file});
+        EXPECT_EQ(f.status, 1004 % 256) << type << " " << f.out;
+        EXPECT_NE(f.out.find("Problem exists on line 3 of config file\n"), std::string::npos) << f.out;
+        EXPECT_NE(f.out.find("The specified object value is not valid."), std::string::npos) << f.out;
+        auto lines = kiv.sim().Log("tcp");
+        for (size_t i = frames; i < lines.size(); ++i)
+            EXPECT_FALSE(legacytest::Has(lines[i], legacytest::Hex("setoid"))) << type << ": " << lines[i];
+        EXPECT_EQ(kiv.Get("cfgSerial", obj), before);
+        EXPECT_EQ(kiv.Get("cfgSerial", "cfgSerialBaudRate"), "115200") << type;
+
+        // A tab is text.
+        RunResult tab = kiv.K({"config", "-g", "cfgSerial", "-o", obj, "a\tb"});
+        EXPECT_EQ(tab.status, 0) << type << " " << tab.out;
+        EXPECT_EQ(kiv.Get("cfgSerial", obj), "a\tb") << type;
     }
 }
 

@@ -85,13 +85,13 @@ TEST_F(PassthroughE2E, ControlBytesOfTheAnswerShowAsHex)
 TEST_F(PassthroughE2E, GenericRowsSendTheLineAsTypedAndPrintTheReply)
 {
     Kivctl({"mw", "script", "korvex getversion", "Kiv firmware 2.10 (100%s)\\r\\n"});
-    Kivctl({"mw", "script", "korvex setled -m front panel", "LED state set\\r\\n"});
+    Kivctl({"mw", "script", "korvex setled -m \"front panel\"", "LED state set\\r\\n"});
     RunResult r = Korvex({"getversion"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "Kiv firmware 2.10 (100%s)\r\n\n");
     r = Korvex({"setled", "-m", "front panel"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(Lines(), (std::vector<std::string>{"korvex getversion", "korvex setled -m front panel"}));
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"korvex getversion", "korvex setled -m \\\"front panel\\\""}));
 
     // Firmware that does not know the subcommand.
     r = Korvex({"getzelversion"});
@@ -120,6 +120,34 @@ TEST_F(PassthroughE2E, GenericRowsSendTheLineAsTypedAndPrintTheReply)
         EXPECT_TRUE(r.err.starts_with(c.err)) << r.err;
         Kivctl({"fault", "clear"});
     }
+}
+
+// Each word of the user's reaches the firmware as one word of its parser;
+// a word it cannot carry is refused with nothing sent (the request log
+// shows each word as the Kiv parsed it, in quotes when it holds a blank).
+TEST_F(PassthroughE2E, EveryWordArrivesAsOneWordOrNothingIsSent)
+{
+    Type("0x01");
+    Kivctl({"mw", "on"});
+    Kivctl({"mw", "script", "korvex getled*", "LED is on\\r\\n"});
+    RunResult r = Korvex({"getled", "-m", "x -y z"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "LED is on\r\n\n");
+    r = Korvex({"getled", "-m", "a\tb", "caf\xc3\xa9", ""});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"korvex getled -m \\\"x -y z\\\"",
+                                                 "korvex getled -m \\\"a\\tb\\\" caf\\u00c3\\u00a9 \\\"\\\""}));
+    ClearLog();
+    for (const std::vector<std::string>& words :
+         {std::vector<std::string>{"getled", "-m", "a\"b"}, {"getled", "-m", "a\x01" "b"}, {"setled", "-m", "x\x1b[2J"},
+          {"sslresetcfg", "a\nb"}, {"getversion", "\x7f"}, {"sslcertview", "-t", "1", "\""}}) {
+        r = Korvex(words);
+        EXPECT_EQ(r.status, 2) << words.back();
+        EXPECT_EQ(r.err, kSyntax) << words.back();
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_TRUE(Lines().empty());
+    EXPECT_EQ(testsupport::Count(Log(), "\"op\":\"00\""), 0u);   // no text went to the middleware
 }
 
 TEST_F(PassthroughE2E, HelpOfAFirmwareRowIsTheFirmwaresOwn)

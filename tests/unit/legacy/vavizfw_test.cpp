@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "proc.hpp"
+#include "strlib.h"
 #include "vaviz.h"
 #include "vavizlogs.h"
 
@@ -341,3 +343,108 @@ TEST_F(Handlers, DumpIntoAFile)
 }
 
 }  // namespace
+
+namespace {
+
+// The older Kivs' parser: blanks separate, "..." is one word with backslash
+// escapes inside.
+std::vector<std::string> LegacyWords(const std::string& line)
+{
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && line[i] == ' ') ++i;
+        if (i >= line.size()) break;
+        std::string w;
+        if (line[i] == '"') {
+            for (++i; i < line.size() && line[i] != '"'; ++i) {
+                if (line[i] == '\\' && i + 1 < line.size()) ++i;
+                w.push_back(line[i]);
+            }
+            ++i;
+        } else {
+            while (i < line.size() && line[i] != ' ') w.push_back(line[i++]);
+        }
+        words.push_back(w);
+    }
+    return words;
+}
+
+bool HasControl(const std::string& text)
+{
+    for (unsigned char c : text)
+        if ((c < 0x20 && c != '\t') || c == 0x7F) return true;
+    return false;
+}
+
+}  // namespace
+
+// Every row of the command table, with a word of the user's as its
+// argument and after each of its options that takes one: the word reaches
+// the Kiv as one word of its parser, or nothing that holds it is sent and
+// no line carries a quote of the user's or a control character. ("-f"
+// names a local file, never a word of a line.)
+TEST_F(Handlers, EveryRowSendsAUserWordWholeOrNothing)
+{
+    struct Shape {
+        const char* row;
+        VavizHandler handler;
+        std::vector<std::string> words;
+    };
+    const std::string W = "\x01W\x01";
+    std::vector<Shape> shapes;
+    size_t rows = 0;
+    for (const VAVIZ_CMD_ENTRY* e = vaviz_cmdtable; e->name; ++e, ++rows) {
+        shapes.push_back({e->name, e->handler, {e->name, W}});
+        for (const VAVIZ_CMD_OPTION* o = e->options; o->option; ++o) {
+            std::string option = o->option;
+            option = option.substr(option.rfind(' ') + 1);
+            if (option.empty() || option == "-f" || !o->argument || !o->argument[0]) continue;
+            shapes.push_back({e->name, e->handler, {e->name, option, W}});
+        }
+    }
+    EXPECT_EQ(rows, 47u);
+    shapes.push_back({"kivreset", vaviz_cmd_vrelreset, {"kivreset", "soft", W}});
+    shapes.push_back({"config", vaviz_cmd_config, {"config", "-g", "cfgSerial", "-o", "cfgSerialConsoleCommand", W}});
+    shapes.push_back({"clearasrscreen", vaviz_cmd_clearasrscreen, {"clearasrscreen", "-i", W}});
+
+    const std::vector<std::string> words = {"x -y z", "a\tb", " 1", "", "caf\xc3\xa9", "a\"b", "a\x01" "b",
+                                            "x\x1b[2J", "a\nb", "\x0b" "1", "\x7f"};
+    // Files move without a byte (the certificate rows' transfers).
+    g_table.tambGetFile = [](int, const char*, const char*) { return 0; };
+    g_table.tambPutFile = [](int, const char*, const char*) { return 0; };
+    for (uint32_t card : {CARD_TAMB3, CARD_TAMB4}) {
+        card_type = card;
+        for (const std::string& word : words) {
+            for (const Shape& s : shapes) {
+                g_fake = Fake{};
+                g_fake.objects["1.2.0"] = "3";
+                // A firmware revision of 9.99 to the version checks, a CSR
+                // status of 0 (generated: no polls) to sslcsrgen.
+                g_fake.replies["*"] = {0, 0, "0=9.99\r\n"};
+                std::vector<std::string> argv = s.words;
+                for (std::string& w : argv)
+                    if (w == W) w = word;
+                Run(s.handler, argv);
+                const std::string what =
+                    std::string(s.row) + " " + argv[argv.size() - 2] + " [" + StrShowControls(word) + "]";
+                const bool refusable = word.find('"') != std::string::npos || HasControl(word);
+                for (const std::string& line : g_fake.sent) {
+                    EXPECT_FALSE(HasControl(line)) << what << ": " << StrShowControls(line);
+                    if (refusable) {
+                        EXPECT_EQ(line.find(word), std::string::npos) << what << ": " << StrShowControls(line);
+                        continue;
+                    }
+                    bool typed = false;
+                    for (size_t at = line.find(word); !word.empty() && at != std::string::npos;
+                         at = line.find(word, at + 1))
+                        typed = typed || (at > 0 && (line[at - 1] == ' ' || line[at - 1] == '"'));
+                    if (!typed) continue;
+                    std::vector<std::string> parsed = LegacyWords(line);
+                    EXPECT_NE(std::find(parsed.begin(), parsed.end(), word), parsed.end()) << what << ": " << line;
+                }
+                for (const std::string& write : g_fake.writes) EXPECT_FALSE(HasControl(write)) << what;
+            }
+        }
+    }
+}

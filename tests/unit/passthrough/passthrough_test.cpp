@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "kivext.h"
 #include "kivipmi.h"
 #include "proc.hpp"
+#include "strlib.h"
 #include "subcommands.h"
 #include "syscore.h"
 
@@ -523,3 +525,123 @@ TEST_F(Passthrough, DownloadsAreWrittenUpToTheirNulAndNeverTooLong)
 }
 
 }  // namespace
+
+namespace {
+
+// The firmware parser's words: blanks and tabs separate, "..." is one word.
+std::vector<std::string> ParsedWords(std::string_view line)
+{
+    std::vector<std::string> words;
+    line = line.substr(0, line.find('\n'));
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        if (i >= line.size()) break;
+        std::string w;
+        if (line[i] == '"') {
+            size_t end = line.find('"', i + 1);
+            if (end == std::string_view::npos) end = line.size();
+            w = std::string(line.substr(i + 1, end - i - 1));
+            i = end + 1;
+        } else {
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t') w.push_back(line[i++]);
+        }
+        words.push_back(w);
+    }
+    return words;
+}
+
+bool Unquotable(const std::string& word)
+{
+    for (unsigned char c : word)
+        if (c == '"' || (c != '\t' && (c < 0x20 || c == 0x7F))) return true;
+    return false;
+}
+
+}  // namespace
+
+// Every row of the pass-through table that hands its line to the firmware,
+// and every pass-through handler no row reaches, with a word of the user's
+// where the handler takes one: the word arrives as one word of the
+// firmware's parser, or the line is refused (exit 2) and nothing is sent.
+TEST_F(Passthrough, EveryRowAndHandlerSendsAUserWordWholeOrNothing)
+{
+    const std::string cert = dir.file("c.pem");
+    testsupport::WriteFile(cert, "PEM");
+    const std::string W = "\x01W\x01";   // stands for the word under test
+    struct Shape {
+        std::string name;
+        KorvexHandler handler;
+        std::vector<std::string> words;
+    };
+    std::vector<Shape> shapes = {
+        {"getled", nullptr, {"getled", "-m", W}},
+        {"setled", nullptr, {"setled", "-m", W, "-l", "1"}},
+        {"getversion", nullptr, {"getversion", W}},
+        {"getzelversion", nullptr, {"getzelversion", "-m", W}},
+        {"sslcertview", nullptr, {"sslcertview", "-t", "1", W}},
+        {"sslencryptionstrength", nullptr, {"sslencryptionstrength", W}},
+        {"sslresetcfg", nullptr, {"sslresetcfg", W}},
+        {"sslcertdownload", nullptr, {"sslcertdownload", "-f", dir.file("d.pem"), "-t", W}},
+        {"sslcertupload", nullptr, {"sslcertupload", "-f", cert, "-t", "3", "-e", "2", "-p", W}},
+        {"sslcsrgen", nullptr, {"sslcsrgen", "-s", "-t", W}},
+        {"sslkeyupload", nullptr, {"sslkeyupload", "-f", cert, "-t", W}},
+        {"testkmsconnectivity", KcsPtTestKmsConnectivity, {"testkmsconnectivity", "-p", W}},
+        {"sshpkauth", KcsPtPKSSHAuthKeyFileUpload, {"sshpkauth", "-i", "2", "-k", "1", "-t", W}},
+        {"sshpkauth", KcsPtPKSSHAuthKeyFileUpload, {"sshpkauth", "-i", W, "-k", "1", "-v"}},
+        {"krbkeytabupload", KcsPtKrbkeytabupload, {"krbkeytabupload", "-f", cert, W}},
+        {"usercertupload", KcsPtUsercertupload, {"usercertupload", "-f", cert, "-t", "1", "-i", W}},
+        {"config", KcsPtConfig, {"config", "-g", "cfgSerial", "-o", "cfgSerialConsoleCommand", W}},
+        {"config", KcsPtConfig, {"config", "-g", W, "-o", "cfgSerialBaudRate", "1"}},
+        {"config", KcsPtConfig, {"config", "-c", "-g", "cfgSerial", "-i", W, "-o", "cfgSerialBaudRate", "1"}},
+    };
+    // The table's own rows: each one whose handler is not the local row's
+    // must have its shape above.
+    for (const KorvexCommandEntry* row = Kcs_Pt_CommandTable; row->name != nullptr; ++row) {
+        bool local = false;
+        for (const KorvexCommandEntry* l = korvexCommandTable; l->name != nullptr; ++l)
+            local = local || (std::strcmp(l->name, row->name) == 0 && l->handler == row->handler);
+        if (local) continue;
+        bool shaped = false;
+        for (Shape& s : shapes) {
+            if (s.name != row->name || s.handler != nullptr) continue;
+            s.handler = row->handler;
+            shaped = true;
+        }
+        EXPECT_TRUE(shaped) << "pass-through row without a shape: " << row->name;
+    }
+
+    g_mw.rules = {{"*", "done\r\n"}};
+    for (const std::string word : {"x -y z", " 1", "a\tb", "", "caf\xc3\xa9", "a\"b", "\"", "a\x01" "b", "x\x1b[2J", "a\nb",
+                                   "\x7f"}) {
+        for (const Shape& s : shapes) {
+            ASSERT_NE(s.handler, nullptr) << s.name;
+            std::vector<std::string> words = s.words;
+            for (std::string& w : words)
+                if (w == W) w = word;
+            g_mw.commands.clear();
+            Output o = Run(s.handler, words);
+            const std::string what = s.name + " with word [" + StrShowControls(word) + "]";
+            if (Unquotable(word)) {
+                EXPECT_EQ(o.status, 2) << what;
+                EXPECT_TRUE(g_mw.commands.empty()) << what << ": " << StrShowControls(g_mw.commands.front());
+                continue;
+            }
+            for (const std::string& line : g_mw.commands) {
+                // Only where the word stands as typed (a number option
+                // sends " 1" as the number 1).
+                bool typed = false;
+                for (size_t at = line.find(word); !word.empty() && at != std::string::npos; at = line.find(word, at + 1))
+                    typed = typed || (at > 0 && (line[at - 1] == ' ' || line[at - 1] == '"'));
+                if (!typed) continue;
+                std::vector<std::string> parsed = ParsedWords(line);
+                EXPECT_NE(std::find(parsed.begin(), parsed.end(), word), parsed.end()) << what << ": " << line;
+            }
+        }
+    }
+    // The words that must travel did: once quoted, once as they stand.
+    g_mw.commands.clear();
+    Run(KcsPtGenericHandler, {"getled", "-m", "x -y z", "caf\xc3\xa9"});
+    Run(KcsPtTestKmsConnectivity, {"testkmsconnectivity", "-p", "1"});
+    EXPECT_EQ(g_mw.commands, (Lines{"korvex getled -m \"x -y z\" caf\xc3\xa9", "korvex testkmsconnectivity -p 1"}));
+}

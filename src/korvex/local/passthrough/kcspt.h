@@ -104,36 +104,55 @@ private:
     std::unique_ptr<char[]> data_;
 };
 
-// A command text as it goes to the middleware: "korvex " and the rest.
-// A text that would not fit the command buffer with its NUL is never sent.
+// Text of our own in a command line (a literal only).
+using Fixed = StrLiteral;
+
+// A command text as it goes to the middleware: "korvex " and the rest. The
+// one builder of every pass-through line: each word of the user's arrives
+// as one word of the firmware's parser (in double quotes when it holds a
+// blank or a tab, or is empty), and a word that cannot (a '"' or another
+// control character) marks the line refused: it is never sent. A text that
+// would not fit the command buffer with its NUL is never sent either.
 class Command {
 public:
     Command() : text_("korvex") {}
     ~Command();
     Command(const Command&) = delete;
     Command& operator=(const Command&) = delete;
-    // Appends a blank and the word.
-    Command& Word(std::string_view word);
-    // Appends a blank and the word, in double quotes when it holds a blank
-    // or is empty.
-    Command& Quoted(std::string_view word);
-    // Appends the text as it stands.
-    Command& Raw(std::string_view text);
+    // A blank and our own text.
+    Command& Word(Fixed text);
+    // A blank and a word of the user's (or one the Kiv named).
+    Command& Arg(std::string_view word);
+    // A blank and the number in decimal.
+    Command& Number(long long value);
+    // A blank and a group, index or object name: one word without quotes.
+    Command& Name(std::string_view name);
+    // A blank and a configuration value in double quotes, after the value
+    // rule (PlainWord).
+    Command& Value(std::string_view value);
+    // A line end, then "name=value" of a configuration section.
+    Command& Entry(std::string_view name, std::string_view value);
+    // The line end after a section's last entry (or its heading).
+    Command& LineEnd();
+    // A word was refused: the line goes nowhere.
+    bool Refused() const { return refused_; }
     bool Fits() const { return text_.size() < kCommandSize; }
     const std::string& text() const { return text_; }
 
 private:
+    Command& Refuse();
     std::string text_;
+    bool refused_ = false;
 };
 
 // The firmware's pass-through status messages; every one through KorvexError.
 // The exit code: 0 for status 0, else the failure's (KorvexExitCodeOf).
 int ReportStatus(uint32_t status);
-// Sends the command (which must fit) and leaves the answer in reply; the
-// middleware status.
+// Sends the command (which must fit and not be refused) and leaves the
+// answer in reply; the middleware status.
 uint32_t Send(const Command& command, Reply& reply);
 
-// argv[0] to argv[argc - 1] joined with single blanks, unquoted, after
+// argv[0] to argv[argc - 1], each as one word (Command::Arg), after
 // "korvex".
 void Join(Command& command, int argc, char** argv);
 

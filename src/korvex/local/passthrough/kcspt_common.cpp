@@ -66,27 +66,62 @@ bool Reply::Empty() const
 
 Command::~Command() { Wipe(text_); }
 
-Command& Command::Word(std::string_view word)
+Command& Command::Refuse()
 {
-    text_ += ' ';
-    text_ += word;
+    refused_ = true;
     return *this;
 }
 
-Command& Command::Quoted(std::string_view word)
+Command& Command::Word(Fixed text)
 {
-    if (word.empty() || word.find(' ') != std::string_view::npos) {
-        text_ += " \"";
-        text_ += word;
-        text_ += '"';
-        return *this;
-    }
-    return Word(word);
+    text_ += ' ';
+    text_ += text.text();
+    return *this;
 }
 
-Command& Command::Raw(std::string_view text)
+Command& Command::Arg(std::string_view word)
 {
-    text_ += text;
+    text_ += ' ';
+    return StrAppendWord(text_, word) ? *this : Refuse();
+}
+
+Command& Command::Number(long long value)
+{
+    text_ += ' ';
+    text_ += std::to_string(value);
+    return *this;
+}
+
+Command& Command::Name(std::string_view name)
+{
+    if (!PlainName(name)) return Refuse();
+    text_ += ' ';
+    text_ += name;
+    return *this;
+}
+
+Command& Command::Value(std::string_view value)
+{
+    if (!PlainWord(value)) return Refuse();
+    text_ += " \"";
+    text_ += value;
+    text_ += '"';
+    return *this;
+}
+
+Command& Command::Entry(std::string_view name, std::string_view value)
+{
+    if (!PlainName(name) || !PlainWord(value)) return Refuse();
+    text_ += '\n';
+    text_ += name;
+    text_ += '=';
+    text_ += value;
+    return *this;
+}
+
+Command& Command::LineEnd()
+{
+    text_ += '\n';
     return *this;
 }
 
@@ -115,7 +150,7 @@ int ReportStatus(uint32_t status)
 
 uint32_t Send(const Command& command, Reply& reply)
 {
-    if (!command.Fits() || reply.data() == nullptr) {
+    if (command.Refused() || !command.Fits() || reply.data() == nullptr) {
         TRACE_ASSERT_FAILED();
         return KIVIPMI_INVALID_PARAMETER;
     }
@@ -128,7 +163,7 @@ uint32_t Send(const Command& command, Reply& reply)
 void Join(Command& command, int argc, char** argv)
 {
     for (int i = 0; i < argc; ++i) {
-        command.Word(argv[i] != nullptr ? argv[i] : "");
+        command.Arg(argv[i] != nullptr ? argv[i] : "");
     }
 }
 

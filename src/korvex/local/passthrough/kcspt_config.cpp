@@ -216,11 +216,16 @@ int KcsPtConfigSection(KorvexExecutionContext* context, IniSection* section, int
         return KORVEX_SYNTAX_ERROR;
     }
     Command command;
-    command.Word(pass == 0 ? "config -f -c -g" : "config -f -g").Word(group).Raw("\n");
+    if (pass == 0) {
+        command.Word("config -f -c -g");
+    } else {
+        command.Word("config -f -g");
+    }
+    command.Name(group);
     for (IniKey* key = section->firstKey; key != nullptr; key = key->next) {
         const char* name = inifileGetKeyName(key);
         const char* value = inifileGetKeyValue(key);
-        if (name == nullptr || value == nullptr || !PlainName(name) || !PlainWord(value)) {
+        if (name == nullptr || value == nullptr || command.Entry(name, value).Refused()) {
             KorvexError("The value of object %s in group [%s] cannot be sent to the KIV.", name != nullptr ? name : "",
                         group);
             return KORVEX_SYNTAX_ERROR;
@@ -230,8 +235,8 @@ int KcsPtConfigSection(KorvexExecutionContext* context, IniSection* section, int
                         KorvexConfigNameIsSecret(name) ? "********" : value, inifileGetKeyLineNumber(key));
             return KORVEX_INVALID_OBJECT;
         }
-        command.Raw(name).Raw("=").Raw(value).Raw("\n");
     }
+    command.LineEnd();
     if (command.text().size() >= kSectionSize) {
         return TooLong();
     }
@@ -354,10 +359,10 @@ int KcsPtConfig(KorvexExecutionContext* context, int argc, char** argv)
     command.Word("config");
     // A check only verifies: the firmware must be told so.
     if (check->count > 0) command.Word("-c");
-    for (const auto& [option, given] : {std::pair{"-g", group}, std::pair{"-i", index}, std::pair{"-o", object}}) {
+    for (const auto& [option, given] : {std::pair{Fixed("-g"), group}, std::pair{Fixed("-i"), index},
+                                        std::pair{Fixed("-o"), object}}) {
         if (given->count == 0) continue;
-        if (!PlainName(given->sval[0])) return Refuse(kSyntax);
-        command.Word(option).Word(given->sval[0]);
+        if (command.Word(option).Name(given->sval[0]).Refused()) return Refuse(kSyntax);
     }
     if (value->count > 0) {
         if (!PlainWord(text)) return Refuse(kSyntax);
@@ -365,7 +370,7 @@ int KcsPtConfig(KorvexExecutionContext* context, int argc, char** argv)
             KorvexError("The specified object value is not valid.");
             return check->count > 0 ? KORVEX_INVALID_OBJECT : KORVEX_SYNTAX_ERROR;
         }
-        command.Raw(" \"").Raw(text).Raw("\"");
+        command.Value(text);
     }
     if (!command.Fits()) {
         return TooLong();

@@ -32,6 +32,9 @@ int Answer(uint32_t status, const Reply& reply, VersionTest test)
 
 int Run(const Command& command, VersionTest test)
 {
+    if (command.Refused()) {
+        return Refuse(kSyntax);
+    }
     if (!command.Fits()) {
         return TooLong();
     }
@@ -45,7 +48,7 @@ int Run(const Command& command, VersionTest test)
 int Help(const char* word, VersionTest test)
 {
     Command command;
-    command.Word("help").Word(word != nullptr ? word : "");
+    command.Word("help").Arg(word != nullptr ? word : "");
     return Run(command, test);
 }
 
@@ -70,6 +73,9 @@ int KcsPtGenHandler(KorvexExecutionContext* /*context*/, int argc, char** argv)
     }
     Command command;
     Join(command, argc, argv);
+    if (command.Refused()) {
+        return Refuse(kSyntax);
+    }
     if (!command.Fits()) {
         return TooLong();
     }

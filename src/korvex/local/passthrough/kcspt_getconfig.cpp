@@ -82,7 +82,7 @@ int KcsPtGetconfig(KorvexExecutionContext* /*context*/, int argc, char** argv)
         }
         KorvexPrintProgress("[%s]", group.c_str());
         Command command;
-        command.Word("getconfig -f config -g").Word(group);
+        command.Word("getconfig -f config -g").Name(group);
         const uint32_t status = Send(command, reply);
         if (status != 0) {
             KorvexClearProgressLine();

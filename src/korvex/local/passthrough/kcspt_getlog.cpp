@@ -108,7 +108,7 @@ int KcsPtGetlog(KorvexExecutionContext* context, int argc, char** argv, const ch
     }
 
     Command ask;
-    ask.Word(word).Word("-i");
+    ask.Arg(word).Word("-i");
     if (uint32_t status = Send(ask, reply); status != 0) {
         return ReportStatus(status);
     }
@@ -138,13 +138,9 @@ int KcsPtGetlog(KorvexExecutionContext* context, int argc, char** argv, const ch
     for (int64_t page = first; page <= last; page += kPageSize) {
         const int64_t size = std::min(kPageSize, last - page + 1);
         Command command;
-        command.Word(word)
-            .Word("-c")
-            .Word(std::to_string(size))
-            .Word("-s")
-            .Word(std::to_string(page));
+        command.Arg(word).Word("-c").Number(size).Word("-s").Number(page);
         if (o.bare->count > 0) command.Word("-A");
-        if (o.delay->count > 0) command.Word("-d").Word(std::to_string(o.delay->ival[0]));
+        if (o.delay->count > 0) command.Word("-d").Number(o.delay->ival[0]);
         if (o.extended->count > 0) command.Word("-E");
         if (o.raw->count > 0) command.Word("-R");
         if (o.oneLine->count > 0) command.Word("-o");

@@ -1,7 +1,6 @@
 // sshpkauth through the middleware (no table row reaches it: the
 // pass-through table runs the local handler). The key file travels first;
-// then the user's own command line goes, each word that holds a blank in
-// double quotes.
+// then the user's own command line goes, each word as one word.
 #include <string_view>
 
 #include "argtable_scope.h"
@@ -10,19 +9,6 @@
 #include "tracelog.h"
 
 using namespace kcspt;
-
-namespace {
-
-// No character that a quoted word of the firmware's parser cannot carry.
-bool Carried(std::string_view word)
-{
-    for (unsigned char c : word) {
-        if (c == '"' || c == '\\' || c < 0x20 || c == 0x7F) return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 int KcsPtPKSSHAuthKeyFileUpload(KorvexExecutionContext* /*context*/, int argc, char** argv)
 {
@@ -43,12 +29,9 @@ int KcsPtPKSSHAuthKeyFileUpload(KorvexExecutionContext* /*context*/, int argc, c
         if (value->count > 0 && !PlainWord(value->sval[0])) return Refuse(kSyntax);
     }
     Command command;
-    for (int i = 0; i < argc; ++i) {
-        const std::string_view word = argv[i] != nullptr ? argv[i] : "";
-        if (!Carried(word)) {
-            return Refuse(kSyntax);
-        }
-        command.Quoted(word);
+    Join(command, argc, argv);
+    if (command.Refused()) {
+        return Refuse(kSyntax);
     }
     if (!command.Fits()) {
         return TooLong();

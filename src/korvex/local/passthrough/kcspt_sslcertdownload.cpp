@@ -29,7 +29,7 @@ int KcsPtSslcertdownload(KorvexExecutionContext* /*context*/, int argc, char** a
         return Refuse(kSyntax);
     }
     Command command;
-    command.Word("sslcertdownload -f sslcertfile -t").Word(std::to_string(type->ival[0]));
+    command.Word("sslcertdownload -f sslcertfile -t").Number(type->ival[0]);
     Reply reply;
     if (!reply.Allocate()) {
         return Refuse(kNoMemory, KORVEX_FAILURE);

@@ -90,9 +90,9 @@ int KcsPtSslcertupload(KorvexExecutionContext* /*context*/, int argc, char** arg
     command.Word("sslcertupload -f sslcertfile");
     if (type <= 2) {
         if (o.key->count > 0) command.Word("-k pvtkeyfile");
-        command.Word("-t").Word(std::to_string(type));
+        command.Word("-t").Number(type);
     } else {
-        command.Word("-e").Word(std::to_string(encrypt)).Word("-t").Word(std::to_string(type));
+        command.Word("-e").Number(encrypt).Word("-t").Number(type);
         if (encrypt == 2) {
             if (o.pin->count == 0) {
                 return Refuse("Pin not specified for PKCS12 certificate");
@@ -100,7 +100,9 @@ int KcsPtSslcertupload(KorvexExecutionContext* /*context*/, int argc, char** arg
             if (!PlainWord(pin)) {
                 return Refuse(kSyntax);
             }
-            command.Word("-p").Quoted(pin);
+            if (command.Word("-p").Arg(pin).Refused()) {
+                return Refuse(kSyntax);
+            }
         }
     }
     if (!command.Fits()) {
@@ -155,7 +157,7 @@ int KcsPtSslkeyupload(KorvexExecutionContext* /*context*/, int argc, char** argv
         return Refuse(kSyntax);
     }
     Command command;
-    command.Word("sslkeyupload -f sslcertfile -t").Word(std::to_string(type));
+    command.Word("sslkeyupload -f sslcertfile -t").Number(type);
     Reply reply;
     if (!reply.Allocate()) {
         return Refuse(kNoMemory, KORVEX_FAILURE);

@@ -13,10 +13,10 @@ using namespace kcspt;
 namespace {
 
 // "korvex sslcsrgen" with the option, and -t when it was given.
-void CsrCommand(Command& command, const char* option, const arg_int* type)
+void CsrCommand(Command& command, Fixed option, const arg_int* type)
 {
     command.Word("sslcsrgen").Word(option);
-    if (type->count > 0) command.Word("-t").Word(std::to_string(type->ival[0]));
+    if (type->count > 0) command.Word("-t").Number(type->ival[0]);
 }
 
 }  // namespace

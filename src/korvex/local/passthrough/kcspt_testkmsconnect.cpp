@@ -19,6 +19,9 @@ int KcsPtTestKmsConnectivity(KorvexExecutionContext* /*context*/, int argc, char
     }
     Command command;
     Join(command, argc, argv);
+    if (command.Refused()) {
+        return Refuse(kSyntax);
+    }
     if (!command.Fits()) {
         return TooLong();
     }

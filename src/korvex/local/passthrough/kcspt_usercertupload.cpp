@@ -36,9 +36,9 @@ int KcsPtUsercertupload(KorvexExecutionContext* /*context*/, int argc, char** ar
     }
     Command command;
     command.Word("usercertupload -f usercertfile -t")
-        .Word(std::to_string(type->ival[0]))
+        .Number(type->ival[0])
         .Word("-i")
-        .Word(std::to_string(index->ival[0]));
+        .Number(index->ival[0]);
     Reply reply;
     if (!reply.Allocate()) {
         return Refuse(kNoMemory, KORVEX_FAILURE);
