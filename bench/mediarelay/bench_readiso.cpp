@@ -9,11 +9,16 @@
 //   the encrypted figure;
 // - a streaming copy of the file over loopback, which a protocol that asks
 //   for one piece at a time cannot reach.
-// Each figure is the median of RUNS runs (at least 5) of an image of MIB MiB
-// (at least 1024), shown with its minimum and maximum, so that the ratios
-// can be judged on a shared machine. Aims: encrypted at least 0.5 of plain;
-// plain at least 0.9 of its lockstep limit; encrypted at least 0.9 of the
-// TLS lockstep limit.
+// Each run of RUNS (at least 5) of an image of MIB MiB (at least 1024)
+// measures, one after the other: mediarelay plain, the plain lockstep limit,
+// mediarelay encrypted, the TLS lockstep limit and the streaming copy. Each
+// ratio pairs the two figures of the same run (plain with the plain limit,
+// encrypted with the TLS limit) and is shown as the median of those per-run
+// ratios with its spread, so that it can be judged on a shared machine.
+// Aims: encrypted at least 0.5 of plain; plain at least 0.9 of its lockstep
+// limit; encrypted at least 0.9 of the TLS lockstep limit. An aim is "met"
+// or "NOT met" only when three runs in four agree; otherwise the bench says
+// it cannot decide.
 //   bench_mediarelay_readiso [MIB [RUNS]]
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -34,6 +39,7 @@
 #include <vector>
 
 #include "harness.hpp"
+#include "paired.hpp"
 
 using namespace mrtest;
 
@@ -356,13 +362,14 @@ int main(int argc, char** argv) {
     close(isoFd);
 
     std::string relayCipher, limitCipher;
-    std::vector<double> plainMs = RelayMs(iso, runs, false, nullptr);
-    std::vector<double> encMs = RelayMs(iso, runs, true, &relayCipher);
-    std::vector<double> limitMs, tlsLimitMs, copyMs;
+    std::vector<double> plainMs, encMs, limitMs, tlsLimitMs, copyMs;
     Tls tls;
-    // Interleaved, so that a busy moment of the machine spreads over all three.
+    // Side by side, run by run: a busy moment of the machine spoils the
+    // pairs of one run, not one side of every ratio.
     for (int i = 0; i < runs; ++i) {
+        plainMs.push_back(RelayMs(iso, 1, false, nullptr).at(0));
         limitMs.push_back(LockstepMs(iso, nullptr, nullptr));
+        encMs.push_back(RelayMs(iso, 1, true, &relayCipher).at(0));
         tlsLimitMs.push_back(LockstepMs(iso, &tls, &limitCipher));
         copyMs.push_back(StreamingCopyMs(iso));
     }
@@ -380,13 +387,19 @@ int main(int argc, char** argv) {
     row("lockstep limit, TLS:", tlsLimit, "  the same over TLS");
     row("streaming copy:", copy, "  no protocol");
     std::printf("cipher: %s (mediarelay -e), %s (TLS lockstep limit)\n", relayCipher.c_str(), limitCipher.c_str());
-    auto ratio = [](const char* name, double r, double aim) {
-        if (aim > 0) std::printf("%-36s %.2f (aim: at least %.1f: %s)\n", name, r, aim, r >= aim ? "met" : "NOT met");
-        else std::printf("%-36s %.2f\n", name, r);
+    // A rate ratio of one run: the time of the reference over the time of the
+    // figure.
+    auto perRun = [](const std::vector<double>& figureMs, const std::vector<double>& referenceMs) {
+        std::vector<double> r;
+        for (size_t i = 0; i < figureMs.size() && i < referenceMs.size(); ++i) {
+            r.push_back(referenceMs[i] / std::max(figureMs[i], 0.001));
+        }
+        return r;
     };
-    ratio("encrypted / plain:", enc.median / plain.median, 0.5);
-    ratio("plain / lockstep limit:", plain.median / limit.median, 0.9);
-    ratio("encrypted / TLS lockstep limit:", enc.median / tlsLimit.median, 0.9);
-    ratio("plain / streaming copy:", plain.median / copy.median, 0);
+    std::printf("ratios of rates, run by run: median (min..max)\n");
+    bench::PrintRatio("encrypted / plain:", perRun(encMs, plainMs), 0.5);
+    bench::PrintRatio("plain / lockstep limit:", perRun(plainMs, limitMs), 0.9);
+    bench::PrintRatio("encrypted / TLS lockstep limit:", perRun(encMs, tlsLimitMs), 0.9);
+    bench::PrintRatio("plain / streaming copy:", perRun(plainMs, copyMs));
     return 0;
 }
