@@ -11,14 +11,15 @@
 //   for one piece at a time cannot reach.
 // Each run of RUNS (at least 5) of an image of MIB MiB (at least 1024)
 // measures, one after the other: mediarelay plain, the plain lockstep limit,
-// mediarelay encrypted, the TLS lockstep limit and the streaming copy. Each
+// mediarelay encrypted, the TLS lockstep limit and the streaming copy (each
+// mediarelay session reads the image once before the read that counts). Each
 // ratio pairs the two figures of the same run (plain with the plain limit,
 // encrypted with the TLS limit) and is shown as the median of those per-run
 // ratios with its spread, so that it can be judged on a shared machine.
 // Aims: encrypted at least 0.5 of plain; plain at least 0.9 of its lockstep
 // limit; encrypted at least 0.9 of the TLS lockstep limit. An aim is "met"
-// or "NOT met" only when three runs in four agree; otherwise the bench says
-// it cannot decide.
+// or "NOT met" only when a sign test over the runs says so (all 5 of 5);
+// otherwise the bench says it cannot decide.
 //   bench_mediarelay_readiso [MIB [RUNS]]
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -277,18 +278,21 @@ double StreamingCopyMs(const std::string& path) {
 }
 
 // mediarelay serving the image to kivsimd's peer: the times of its runs
-// whole reads (the peer's own measure); the cipher of the channel with -e.
-std::vector<double> RelayMs(const std::string& iso, int runs, bool encrypted, std::string* cipher) {
+// whole reads (the peer's own measure) after `warmups` whole reads that are
+// not counted (a session's first read is slower: its buffers and the
+// connection's windows grow); the cipher of the channel with -e.
+std::vector<double> RelayMs(const std::string& iso, int runs, bool encrypted, std::string* cipher, int warmups = 0) {
     Kivsim kiv;
     kiv.AddUser("bench", "bench");
     std::string script = "cmd 00\ncmd 00\n";
-    for (int i = 0; i < runs; ++i) script += "readall 128 " + iso + "\n";
+    for (int i = 0; i < warmups + runs; ++i) script += "readall 128 " + iso + "\n";
     kiv.Script("cd", script);
     std::vector<std::string> args = {"-r", "127.0.0.1:" + std::to_string(kiv.Port("media-https")), "-u", "bench",
                                      "-p", "bench", "-S", Certs::Get().ca, "-c", iso};
     if (encrypted) args.push_back("-e");
     auto p = Relay(args);
-    if (!kiv.WaitLog({"\"op\":\"readall\""}, std::chrono::seconds(120 * runs), size_t(runs))) {
+    const size_t reads = size_t(warmups + runs);
+    if (!kiv.WaitLog({"\"op\":\"readall\""}, std::chrono::seconds(120 * reads), reads)) {
         std::fprintf(stderr, "the peer did not finish reading:\n%s\n", p->Out().c_str());
         std::exit(1);
     }
@@ -300,6 +304,7 @@ std::vector<double> RelayMs(const std::string& iso, int runs, bool encrypted, st
         }
         ms.push_back(std::stod(Field(line, "ms")));
     }
+    ms.erase(ms.begin(), ms.begin() + std::min<ptrdiff_t>(warmups, ptrdiff_t(ms.size())));
     if (cipher) {
         auto auth = kiv.LogLines({"\"op\":\"auth\""});
         if (!auth.empty()) *cipher = Field(auth[0], "cipher");
@@ -366,10 +371,13 @@ int main(int argc, char** argv) {
     Tls tls;
     // Side by side, run by run: a busy moment of the machine spoils the
     // pairs of one run, not one side of every ratio.
+    // Each side warmed up once, as mediarelay is in its session.
+    LockstepMs(iso, nullptr, nullptr);
+    LockstepMs(iso, &tls, nullptr);
     for (int i = 0; i < runs; ++i) {
-        plainMs.push_back(RelayMs(iso, 1, false, nullptr).at(0));
+        plainMs.push_back(RelayMs(iso, 1, false, nullptr, 1).at(0));
         limitMs.push_back(LockstepMs(iso, nullptr, nullptr));
-        encMs.push_back(RelayMs(iso, 1, true, &relayCipher).at(0));
+        encMs.push_back(RelayMs(iso, 1, true, &relayCipher, 1).at(0));
         tlsLimitMs.push_back(LockstepMs(iso, &tls, &limitCipher));
         copyMs.push_back(StreamingCopyMs(iso));
     }

@@ -2,8 +2,10 @@
 // alternation (A, B, A, B, ...), each pair gives its own ratio, and the
 // ratio shown is the median of those with its spread. A busy moment of a
 // shared machine then spoils one pair, not one side of every pair. The
-// verdict against an aim holds only when at least three pairs in four fall
-// on the same side of it; otherwise the bench says it cannot decide.
+// verdict against an aim is a sign test: "met" or "NOT met" only when so
+// many pairs fall on that side that chance would do it less than once in
+// twenty (all 5 of 5, 9 of 10, 15 of 20); otherwise the bench says it
+// cannot decide.
 #pragma once
 
 #include <algorithm>
@@ -40,6 +42,18 @@ inline PairedRatio Paired(const std::vector<double>& ratios)
 
 enum class Aim { AtLeast, AtMost };
 
+// The chance that at least k of n fair coins fall the same way.
+inline double SignTail(size_t k, size_t n)
+{
+    double tail = 0, term = 1;   // term: C(n, i) / 2^n, from i = 0
+    for (size_t i = 0; i < n; ++i) term /= 2;
+    for (size_t i = 0; i <= n; ++i) {
+        if (i >= k) tail += term;
+        term = term * static_cast<double>(n - i) / static_cast<double>(i + 1);
+    }
+    return tail;
+}
+
 // "met", "NOT met" or "cannot decide", with how many pairs met the aim.
 inline std::string Verdict(const std::vector<double>& ratios, double aim, Aim kind)
 {
@@ -47,8 +61,8 @@ inline std::string Verdict(const std::vector<double>& ratios, double aim, Aim ki
     for (double r : ratios) meet += kind == Aim::AtLeast ? r >= aim : r <= aim;
     const size_t n = ratios.size();
     const std::string count = std::to_string(meet) + " of " + std::to_string(n) + " pairs meet it";
-    if (n > 0 && meet * 4 >= 3 * n) return "met, " + count;
-    if (n > 0 && (n - meet) * 4 >= 3 * n) return "NOT met, " + count;
+    if (n > 0 && SignTail(meet, n) < 0.05) return "met, " + count;
+    if (n > 0 && SignTail(n - meet, n) < 0.05) return "NOT met, " + count;
     return "cannot decide, " + count;
 }
 
