@@ -138,7 +138,14 @@ if [ "$1" = --build ] && [ -n "${FAKE_CMAKE_FAIL:-}" ]; then
 fi
 echo "[1/1] Linking"
 FAKE
-chmod +x "$C/fakebin/cmake"
+# Every package present, whatever this machine has: the test installs nothing.
+cat >"$C/fakebin/dpkg-query" <<'FAKE'
+#!/bin/sh
+echo "dpkg-query" >>"$CMAKE_CALLS"
+shift 3
+for p in "$@"; do echo "$p installed"; done
+FAKE
+chmod +x "$C/fakebin/cmake" "$C/fakebin/dpkg-query"
 export CMAKE_CALLS="$T/cmake.calls"
 unset KORVEX_WERROR KORVEX_BUILD
 runit() { PATH="$C/fakebin:$PATH" KIVSIM_STATE="$T/state" sh "$C/run" "$@"; }
@@ -152,7 +159,7 @@ grep -q -- "--build" "$CMAKE_CALLS" || fail "the first ./run did not check the b
 # Up to date: no cmake at all.
 : >"$CMAKE_CALLS"
 expect_eq "second ./run" "$(runit fakeprog c 2>"$T/err")" "fakeprog: c"
-[ -s "$CMAKE_CALLS" ] && fail "./run on an up-to-date build called cmake: $(cat "$CMAKE_CALLS")"
+[ -s "$CMAKE_CALLS" ] && fail "./run on an up-to-date build called cmake or checked the packages: $(cat "$CMAKE_CALLS")"
 # A changed source file: built again.
 sleep 0.05
 touch "$C/src/main.cpp"
@@ -160,9 +167,11 @@ touch "$C/src/main.cpp"
 runit fakeprog >/dev/null 2>&1
 grep -q -- "--build" "$CMAKE_CALLS" || fail "./run did not build after a source changed"
 # A changed package list: the packages are checked again (the stamp names it).
-sed -i 's/^cmake$/cmake\nmake/' "$C/scripts/install-deps"
+sed -i 's/^cmake$/cmake\nmtools/' "$C/scripts/install-deps"
 stamp_before=$(cat "$C/build/.packages-stamp")
+: >"$CMAKE_CALLS"
 runit fakeprog >/dev/null 2>&1
+grep -qx dpkg-query "$CMAKE_CALLS" || fail "a changed package list was not checked again"
 [ "$(cat "$C/build/.packages-stamp")" != "$stamp_before" ] || fail "the package stamp did not follow the package list"
 
 # An unknown program: the programs of the build, and no "yet".
