@@ -9,11 +9,17 @@
 //   the encrypted figure;
 // - a streaming copy of the file over loopback, which a protocol that asks
 //   for one piece at a time cannot reach.
-// Each figure is the median of RUNS runs (at least 5) of an image of MIB MiB
-// (at least 1024), shown with its minimum and maximum, so that the ratios
-// can be judged on a shared machine. Aims: encrypted at least 0.5 of plain;
-// plain at least 0.9 of its lockstep limit; encrypted at least 0.9 of the
-// TLS lockstep limit.
+// Each run of RUNS (at least 5) of an image of MIB MiB (at least 1024)
+// measures, one after the other: mediarelay plain, the plain lockstep limit,
+// mediarelay encrypted, the TLS lockstep limit and the streaming copy (each
+// mediarelay session reads the image once before the read that counts). Each
+// ratio pairs the two figures of the same run (plain with the plain limit,
+// encrypted with the TLS limit) and is shown as the median of those per-run
+// ratios with its spread, so that it can be judged on a shared machine.
+// Aims: encrypted at least 0.5 of plain; plain at least 0.9 of its lockstep
+// limit; encrypted at least 0.9 of the TLS lockstep limit. An aim is "met"
+// or "NOT met" only when a sign test over the runs says so (all 5 of 5);
+// otherwise the bench says it cannot decide.
 //   bench_mediarelay_readiso [MIB [RUNS]]
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -34,6 +40,7 @@
 #include <vector>
 
 #include "harness.hpp"
+#include "paired.hpp"
 
 using namespace mrtest;
 
@@ -271,18 +278,21 @@ double StreamingCopyMs(const std::string& path) {
 }
 
 // mediarelay serving the image to kivsimd's peer: the times of its runs
-// whole reads (the peer's own measure); the cipher of the channel with -e.
-std::vector<double> RelayMs(const std::string& iso, int runs, bool encrypted, std::string* cipher) {
+// whole reads (the peer's own measure) after `warmups` whole reads that are
+// not counted (a session's first read is slower: its buffers and the
+// connection's windows grow); the cipher of the channel with -e.
+std::vector<double> RelayMs(const std::string& iso, int runs, bool encrypted, std::string* cipher, int warmups = 0) {
     Kivsim kiv;
     kiv.AddUser("bench", "bench");
     std::string script = "cmd 00\ncmd 00\n";
-    for (int i = 0; i < runs; ++i) script += "readall 128 " + iso + "\n";
+    for (int i = 0; i < warmups + runs; ++i) script += "readall 128 " + iso + "\n";
     kiv.Script("cd", script);
     std::vector<std::string> args = {"-r", "127.0.0.1:" + std::to_string(kiv.Port("media-https")), "-u", "bench",
                                      "-p", "bench", "-S", Certs::Get().ca, "-c", iso};
     if (encrypted) args.push_back("-e");
     auto p = Relay(args);
-    if (!kiv.WaitLog({"\"op\":\"readall\""}, std::chrono::seconds(120 * runs), size_t(runs))) {
+    const size_t reads = size_t(warmups + runs);
+    if (!kiv.WaitLog({"\"op\":\"readall\""}, std::chrono::seconds(120 * reads), reads)) {
         std::fprintf(stderr, "the peer did not finish reading:\n%s\n", p->Out().c_str());
         std::exit(1);
     }
@@ -294,6 +304,7 @@ std::vector<double> RelayMs(const std::string& iso, int runs, bool encrypted, st
         }
         ms.push_back(std::stod(Field(line, "ms")));
     }
+    ms.erase(ms.begin(), ms.begin() + std::min<ptrdiff_t>(warmups, ptrdiff_t(ms.size())));
     if (cipher) {
         auto auth = kiv.LogLines({"\"op\":\"auth\""});
         if (!auth.empty()) *cipher = Field(auth[0], "cipher");
@@ -356,13 +367,17 @@ int main(int argc, char** argv) {
     close(isoFd);
 
     std::string relayCipher, limitCipher;
-    std::vector<double> plainMs = RelayMs(iso, runs, false, nullptr);
-    std::vector<double> encMs = RelayMs(iso, runs, true, &relayCipher);
-    std::vector<double> limitMs, tlsLimitMs, copyMs;
+    std::vector<double> plainMs, encMs, limitMs, tlsLimitMs, copyMs;
     Tls tls;
-    // Interleaved, so that a busy moment of the machine spreads over all three.
+    // Side by side, run by run: a busy moment of the machine spoils the
+    // pairs of one run, not one side of every ratio.
+    // Each side warmed up once, as mediarelay is in its session.
+    LockstepMs(iso, nullptr, nullptr);
+    LockstepMs(iso, &tls, nullptr);
     for (int i = 0; i < runs; ++i) {
+        plainMs.push_back(RelayMs(iso, 1, false, nullptr, 1).at(0));
         limitMs.push_back(LockstepMs(iso, nullptr, nullptr));
+        encMs.push_back(RelayMs(iso, 1, true, &relayCipher, 1).at(0));
         tlsLimitMs.push_back(LockstepMs(iso, &tls, &limitCipher));
         copyMs.push_back(StreamingCopyMs(iso));
     }
@@ -380,13 +395,19 @@ int main(int argc, char** argv) {
     row("lockstep limit, TLS:", tlsLimit, "  the same over TLS");
     row("streaming copy:", copy, "  no protocol");
     std::printf("cipher: %s (mediarelay -e), %s (TLS lockstep limit)\n", relayCipher.c_str(), limitCipher.c_str());
-    auto ratio = [](const char* name, double r, double aim) {
-        if (aim > 0) std::printf("%-36s %.2f (aim: at least %.1f: %s)\n", name, r, aim, r >= aim ? "met" : "NOT met");
-        else std::printf("%-36s %.2f\n", name, r);
+    // A rate ratio of one run: the time of the reference over the time of the
+    // figure.
+    auto perRun = [](const std::vector<double>& figureMs, const std::vector<double>& referenceMs) {
+        std::vector<double> r;
+        for (size_t i = 0; i < figureMs.size() && i < referenceMs.size(); ++i) {
+            r.push_back(referenceMs[i] / std::max(figureMs[i], 0.001));
+        }
+        return r;
     };
-    ratio("encrypted / plain:", enc.median / plain.median, 0.5);
-    ratio("plain / lockstep limit:", plain.median / limit.median, 0.9);
-    ratio("encrypted / TLS lockstep limit:", enc.median / tlsLimit.median, 0.9);
-    ratio("plain / streaming copy:", plain.median / copy.median, 0);
+    std::printf("ratios of rates, run by run: median (min..max)\n");
+    bench::PrintRatio("encrypted / plain:", perRun(encMs, plainMs), 0.5);
+    bench::PrintRatio("plain / lockstep limit:", perRun(plainMs, limitMs), 0.9);
+    bench::PrintRatio("encrypted / TLS lockstep limit:", perRun(encMs, tlsLimitMs), 0.9);
+    bench::PrintRatio("plain / streaming copy:", perRun(plainMs, copyMs));
     return 0;
 }

@@ -6,9 +6,10 @@
 //
 // When curl is installed, the same four requests are also sent by curl over
 // one connection to the same kivsimd, alternating with korvex in the same
-// run, and the ratio of the median times is printed against its aim (at
-// most 1.3 x curl). The ratio is shown, not enforced: timing on a shared
-// machine is no pass or fail.
+// run; each korvex call is paired with the curl call after it, and the
+// median of the per-pair ratios (with its spread) is printed against its
+// aim (at most 1.3 x curl). The ratio is shown, not enforced: timing on a
+// shared machine is no pass or fail.
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "kivsim_remote_fixture.hpp"
+#include "paired.hpp"
 
 namespace {
 
@@ -161,8 +163,8 @@ int main(int argc, char** argv)
     PrintCounts("curl  ", cc, runs);
     PrintTimes("curl  ", cms);
     if (!OnePerCommand(cc, runs)) std::printf("remote_bench: curl did not send the four requests on one connection\n");
-    double ratio = Median(kms) / Median(cms);
-    std::printf("  korvex / curl (medians): %.2f x (aim: at most %.1f x)%s\n", ratio, kAimRatio,
-                ratio <= kAimRatio ? "" : "  ABOVE THE AIM");
+    std::vector<double> ratios;
+    for (size_t i = 0; i < kms.size() && i < cms.size(); ++i) ratios.push_back(kms[i] / std::max(cms[i], 0.001));
+    bench::PrintRatio("  korvex / curl, pair by pair:", ratios, kAimRatio, bench::Aim::AtMost);
     return ok ? 0 : 1;
 }

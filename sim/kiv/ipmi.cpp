@@ -82,9 +82,15 @@ std::string RecordKey(unsigned seq) {
     return buf;
 }
 
+// The next record number: one past the last "rec." key, found by one
+// lookup (seeding thousands of records one after another stays linear).
 void AddRecord(Area& a, const Bytes& rec) {
-    auto keys = a.Keys("rec.");
-    unsigned next = keys.empty() ? 1 : ParseNumber(keys.back().substr(4)).value_or(0) + 1;
+    const auto& all = a.All();
+    auto last = all.lower_bound(std::string_view("rec/"));   // '/' follows '.'
+    unsigned next = 1;
+    if (last != all.begin() && (--last)->first.rfind("rec.", 0) == 0) {
+        next = ParseNumber(std::string_view(last->first).substr(4)).value_or(0) + 1;
+    }
     a.Set(RecordKey(next), rec);
 }
 

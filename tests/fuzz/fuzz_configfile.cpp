@@ -2,9 +2,12 @@
 // input is the file as it stands; a file that is read is a tree whose counts
 // match its lists, and a refused one gives a status and no tree. First byte
 // 3 modulo 4: the rest, a pattern of lines, is repeated into a file of
-// about 1 MiB, read the same way. Every read ends within a time in
-// proportion to the file (a reader that walks its lists for each line
-// does not). Even first byte:
+// about 4 KiB, read the same way; one such input in 1024 (chosen by a hash
+// of the input, so that a finding replays) makes it about 1 MiB, where a
+// reader's cost per line shows (a read of 1 MiB costs as much as a thousand
+// small inputs in the instrumented build), while most inputs stay small and
+// explore the reader. Every read ends within a time in proportion to the file (a
+// reader that walks its lists for each line does not). Even first byte:
 // the input is turned into a file of the shape `getconfig -f` writes (a
 // "[group]" line, "object=value" and "# object=value" lines, a blank line
 // after each section) with the values the writer can hold, and the reader
@@ -204,27 +207,34 @@ void WriterShape(Bytes in)
     }
 }
 
+// One input in 1024 by its FNV-1a hash: a mutation changes the hash, so the
+// share stays the same however the corpus grows.
+bool LargeOne(const uint8_t* data, size_t size)
+{
+    uint32_t hash = 2166136261u;
+    for (size_t i = 0; i < size; ++i) {
+        hash = (hash ^ data[i]) * 16777619u;
+    }
+    return hash % 1024 == 0;
+}
+
 }  // namespace
 
-// Inputs up to 1 MiB and 10 seconds an input unless the command line asks
-// otherwise: large files are where a reader's cost per line shows, and a
-// reader far slower than the bound above is stopped as a time-out rather
-// than waited for.
+// 10 seconds an input unless the command line asks otherwise: a reader far
+// slower than the bound above is stopped as a time-out rather than waited
+// for. The inputs themselves keep libFuzzer's default size; the large
+// files are made from them (above).
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     static std::vector<char*> args;
-    static char maxLen[] = "-max_len=1048576";
     static char timeout[] = "-timeout=10";
     args.assign(*argv, *argv + *argc);
-    for (char* option : {maxLen, timeout}) {
-        const size_t name = std::strchr(option, '=') - option + 1;
-        bool given = false;
-        for (int i = 1; i < *argc; ++i) {
-            given = given || std::strncmp((*argv)[i], option, name) == 0;
-        }
-        if (!given) {
-            args.insert(args.begin() + 1, option);
-        }
+    bool given = false;
+    for (int i = 1; i < *argc; ++i) {
+        given = given || std::strncmp((*argv)[i], "-timeout=", 9) == 0;
+    }
+    if (!given) {
+        args.insert(args.begin() + 1, timeout);
     }
     *argc = static_cast<int>(args.size());
     args.push_back(nullptr);
@@ -248,10 +258,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const size_t cut = input.find('\n');
         const std::string head = cut == std::string::npos ? "" : input.substr(0, cut + 1);
         const std::string pattern = cut == std::string::npos ? input : input.substr(cut + 1);
+        const size_t target = LargeOne(data, size) ? (1u << 20) : (4u << 10);
         std::string text = head;
         if (!pattern.empty()) {
-            text.reserve((1u << 20) + pattern.size());
-            while (text.size() < (1u << 20)) {
+            text.reserve(target + pattern.size());
+            while (text.size() < target) {
                 text += pattern;
             }
         }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -74,6 +75,40 @@ TEST_F(HostBridge, SelCacheCountsReadsAndClears) {
     EXPECT_EQ(HB(HBRIDGEGetNumSELEntries)(), 0u);
     HB(HBRIDGESELCacheDetach)();
     EXPECT_EQ(Outstanding(), 0u);
+}
+
+// Seeding a large event log from a file, then more records after it: the
+// records keep their order and numbering whatever else the area holds (the
+// clock's value sorts after the records).
+TEST_F(HostBridge, SelSeededFromFileKeepsOrderAcrossSeedings) {
+    Kivctl({"sel", "clear"});
+    Kivctl({"sel", "time", "1000"});
+    const std::string file = dir_->path() + "/sel.txt";
+    {
+        std::string text = "# a fixture comment\n";
+        char line[40];
+        for (unsigned i = 1; i <= 10000; ++i) {
+            std::snprintf(line, sizeof line, "%02x%02x021d2c4b4b330004013001090000\n", i & 0xFF, i >> 8);
+            text += line;
+        }
+        FILE* f = std::fopen(file.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(std::fwrite(text.data(), 1, text.size(), f), text.size());
+        std::fclose(f);
+    }
+    Kivctl({"sel", "add", "--file", file});
+    Kivctl({"sel", "add", "ffff021d2c4b4b330004013001090000"});
+    ASSERT_EQ(HB(HBRIDGESELCacheAttach)(), 0u);
+    EXPECT_EQ(HB(HBRIDGEGetNumSELEntries)(), 10001u);
+    for (unsigned index : {0u, 4999u, 9999u, 10000u}) {
+        uint8_t* rec = HB(HBRIDGEGetSELEntryByIndex)(index);
+        ASSERT_NE(rec, nullptr) << index;
+        const unsigned id = rec[0] | rec[1] << 8;
+        EXPECT_EQ(id, index < 10000 ? index + 1 : 0xFFFFu) << index;
+        Free(rec);
+    }
+    HB(HBRIDGESELCacheDetach)();
+    Kivctl({"sel", "clear"});
 }
 
 TEST_F(HostBridge, SdrWalkByHandleListAndIndex) {
