@@ -80,6 +80,10 @@ bool OSStdPrintf(int fd, const char* format, ...)
     return ok;
 }
 
+bool OSStdProgressShown() { return isatty(STDOUT_FILENO) == 1; }
+
+bool OSStdWriteProgress(std::string_view text) { return OSStdProgressShown() && OSStdWrite(STDOUT_FILENO, text); }
+
 bool OSStdStreamLost(int fd)
 {
     std::atomic<bool>* lost = Flag(fd);

@@ -18,6 +18,12 @@ inline bool OSStdWrite(int fd, std::string_view text) { return OSStdWrite(fd, te
 // printf-style text to fd 1 or 2 through OSStdWrite (not for signal handlers).
 bool OSStdPrintf(int fd, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+// Progress for a person watching a terminal (a "Please wait...", a dot per
+// poll, the line that wipes them): written to standard output only when it
+// is a terminal, never into a pipe or a file. False when nothing was written.
+bool OSStdProgressShown();
+bool OSStdWriteProgress(std::string_view text);
+
 bool OSStdStreamLost(int fd);   // fd 1 or 2 has failed a write
 bool OSStdOutputLost();         // either of them has
 // Forgets earlier failures (tests).

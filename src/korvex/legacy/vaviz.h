@@ -59,6 +59,11 @@ int vaviz_tp_err_msg(int code);
 // vaviz_msgf's own format (a literal) carries controls such as a "\r" wipe.
 int vaviz_msg(uint32_t level, const char* text);
 int vaviz_msgf(uint32_t level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Transient progress (a "please wait..." text, a "[group]", the line that
+// wipes them) in vaviz_msgf's form: shown only when standard output is a
+// terminal, and never written to the log file. Every progress or wipe of
+// the command set goes through here.
+int vaviz_progress(uint32_t level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 int vaviz_getfile(const char* localPath, const char* remoteName);
 int vaviz_putfile(const char* localPath, const char* remoteName);
 int vaviz_start_log();

@@ -32,7 +32,7 @@ struct CertOptions {
     bool g = false, s = false, u = false, f = false;
 };
 
-void ClearLine(int width) { vaviz_msgf(VAVIZ_MSG_OUT, "\r%*s\r", width, ""); }
+void ClearLine(int width) { vaviz_progress(VAVIZ_MSG_OUT, "\r%*s\r", width, ""); }
 
 // Steps 1 and 2 of every certificate command: a controller that takes them.
 int CheckTarget()
@@ -205,7 +205,7 @@ int vaviz_cmd_sslcsrgen(int argc, char** argv)
         return 255;
     }
     if (generate) {
-        vaviz_msg(VAVIZ_MSG_OUT, "Generating CSR, please wait...");
+        vaviz_progress(VAVIZ_MSG_OUT, "Generating CSR, please wait...");
         Reply r = Send(VavizLine("sslcsrgen -g"));
         if (r.rc != 0 || r.status != 0) {
             ClearLine(40);
@@ -248,7 +248,7 @@ int vaviz_cmd_sslcsrgen(int argc, char** argv)
                 return 255;
             }
         }
-        vaviz_msg(VAVIZ_MSG_OUT, "Downloading CSR from KIV, please wait...");
+        vaviz_progress(VAVIZ_MSG_OUT, "Downloading CSR from KIV, please wait...");
         int rc = vaviz_getfile(o.file.c_str(), "sslcsr");
         ClearLine(49);
         if (rc != 0) return vaviz_tp_err_msg(rc);

@@ -159,7 +159,7 @@ int ValidateTree(IniFile* tree, const char* progress)
     for (uint32_t s = 0; IniSection* section = inifileGetSection(tree, s); ++s) {
         for (uint32_t k = 0; IniKey* key = inifileGetKey(section, k); ++k) {
             vavizCfgClearLine();
-            vaviz_msgf(VAVIZ_MSG_OUT, progress, inifileGetSectionName(section), inifileGetKeyName(key));
+            vaviz_progress(VAVIZ_MSG_OUT, progress, inifileGetSectionName(section), inifileGetKeyName(key));
             int rc = configVerifyObject(inifileGetSectionName(section), inifileGetKeyName(key),
                                         inifileGetKeyValue(key), nullptr);
             if (rc != 0) {
@@ -613,7 +613,7 @@ int configIniFile(const char* path)
             if (!key) break;
             const char* name = inifileGetKeyName(key);
             vavizCfgClearLine();
-            vaviz_msgf(VAVIZ_MSG_OUT, "Configuring: [%s] %s", group, name);
+            vaviz_progress(VAVIZ_MSG_OUT, "Configuring: [%s] %s", group, name);
             bool skip = false;
             if (index > 0 && !isNew)
                 for (const char* keyName : kKeyNames) skip = skip || std::strcmp(name, keyName) == 0;

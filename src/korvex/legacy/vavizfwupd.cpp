@@ -44,7 +44,7 @@ const char* ImageName(long platform)
     return nullptr;
 }
 
-void ClearLine() { vaviz_msgf(VAVIZ_MSG_OUT, "\r%75s\r", ""); }
+void ClearLine() { vaviz_progress(VAVIZ_MSG_OUT, "\r%75s\r", ""); }
 
 int Refuse(const char* text)
 {
@@ -160,7 +160,7 @@ int Poll(bool tftp, bool update)
             }
             if (state != kStateLoaded && state != kStateUpdating) return Unknown(answer);
             ClearLine();
-            vaviz_msg(VAVIZ_MSG_OUT, "Updating firmware, please wait...");
+            vaviz_progress(VAVIZ_MSG_OUT, "Updating firmware, please wait...");
             updating = true;
             continue;
         }
@@ -236,12 +236,13 @@ int Upload(const Options& o)
         vaviz_msgf(VAVIZ_MSG_ERR, "%s ERROR: cannot open FW update image file \"%s\"\n", g_hdr, path.c_str());
         return 255;
     }
-    vaviz_msgf(VAVIZ_MSG_OUT, "Transferring file \"%s\" to the KIV, please wait...", path.c_str());
+    vaviz_progress(VAVIZ_MSG_OUT, "Transferring file \"%s\" to the KIV, please wait...", path.c_str());
     int rc = vaviz_putfile(image.Name(), kDefaultImage);
     ClearLine();
     if (rc != 0) return vaviz_tp_err_msg(rc);
-    vaviz_msg(VAVIZ_MSG_OUT, o.u ? "Firmware image file transferred successfully" :
-                                   "Firmware image file transferred successfully\n");
+    // Before an update this line is wiped by the update's own progress.
+    if (o.u) vaviz_progress(VAVIZ_MSG_OUT, "Firmware image file transferred successfully");
+    else vaviz_msg(VAVIZ_MSG_OUT, "Firmware image file transferred successfully\n");
     return 0;
 }
 
@@ -380,11 +381,11 @@ int vaviz_cmd_fwupdate(int argc, char** argv)
             return Start(o.text, false);
         }
         ClearLine();
-        vaviz_msg(VAVIZ_MSG_OUT, "Updating firmware, please wait...");
+        vaviz_progress(VAVIZ_MSG_OUT, "Updating firmware, please wait...");
         if (int rc = Start(o.text, true); rc != 0) return rc;
         return Poll(false, true);
     }
-    vaviz_msg(VAVIZ_MSG_OUT, "Loading file from TFTP server. Please wait...");
+    vaviz_progress(VAVIZ_MSG_OUT, "Loading file from TFTP server. Please wait...");
     if (int rc = Start(o.text, true); rc != 0) return rc;
     return Poll(true, o.u);
 }

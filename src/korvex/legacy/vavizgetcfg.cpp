@@ -103,7 +103,7 @@ bool vavizCfgParseIndex(const char* text, int* out)
     return true;
 }
 
-void vavizCfgClearLine() { vaviz_msgf(VAVIZ_MSG_OUT, "\r%79s\r", ""); }
+void vavizCfgClearLine() { vaviz_progress(VAVIZ_MSG_OUT, "\r%79s\r", ""); }
 
 void vavizCfgMsg(const char* format, ...)
 {
@@ -546,7 +546,7 @@ int getconfigGenerateIniFile(const char* path)
                 break;
             }
             vavizCfgClearLine();
-            vaviz_msgf(VAVIZ_MSG_OUT, "\r[%s]", g.name);
+            vaviz_progress(VAVIZ_MSG_OUT, "\r[%s]", g.name);
             for (const SPCMP_OBJECT_ENTRY& o : objects) {
                 if (o.name[0] == '\0') break;
                 if (!(o.type & SPCMP_TYPE_CONFIG) || std::strcmp(o.name, "UNKNOWN") == 0) continue;

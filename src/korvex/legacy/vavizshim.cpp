@@ -97,6 +97,18 @@ int vaviz_msgf(uint32_t level, const char* format, ...)
     return 0;
 }
 
+int vaviz_progress(uint32_t level, const char* format, ...)
+{
+    if (!(level & g_verbo) || !OSStdProgressShown()) return 0;
+    va_list ap;
+    va_start(ap, format);
+    std::string text;
+    const bool ok = StrVFormatShown(text, VAVIZ_MSG_LIMIT, false, format, ap);
+    va_end(ap);
+    if (ok) OSStdWriteProgress(text);
+    return 0;
+}
+
 int vaviz_getfile(const char* localPath, const char* remoteName)
 {
     if (!pLibkiv) return 255;

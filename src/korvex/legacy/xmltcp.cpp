@@ -52,7 +52,7 @@ unsigned SessionPort() { return g_session.port == -1 ? XMLTCP_DEFAULT_PORT : sta
 void EraseProgressLine()
 {
     if (!libkivOutputEnable) return;
-    OSStdPrintf(STDOUT_FILENO, "\r%*s\r", kEraseWidth, "");
+    OSStdWriteProgress("\r" + std::string(kEraseWidth, ' ') + "\r");
 }
 
 // The number after the first "Content-Length:" of a header block; false
@@ -430,7 +430,7 @@ int xmlTcpLogin(int kind, const char* user, const char* password, char* sidOut, 
         if (!ExtractCode(a.text.get(), "<STATE>", "</STATE>", &state) || state == 0) return;
         // The Kiv marks the session valid after a while: poll, bounded.
         for (int poll = 0; poll < XMLTCP_MAX_LOGIN_POLLS; ++poll) {
-            OSStdWrite(STDOUT_FILENO, ".");
+            OSStdWriteProgress(".");
             Sleep(poll == 0 ? kFirstPollWaitMs : kPollWaitMs);
             Sleep(kPollWaitMs);
             a.size = static_cast<int>(XMLTCP_ANSWER_SIZE);
@@ -485,7 +485,7 @@ int xmlTcpInit()
     }
     if (!bSidValid) explicit_bzero(szLocalSid, sizeof szLocalSid);
     if (libkivOutputEnable) {
-        OSStdWrite(STDOUT_FILENO, "User authentication in progress. Please wait...");
+        OSStdWriteProgress("User authentication in progress. Please wait...");
     }
     int result = [&] {
         if (LoadSSLLibrary() != 1) {

@@ -2,7 +2,8 @@
 // standard output or error of korvex goes through OSStdWrite (stdwrite.cpp),
 // every terminal echo switch through OSPromptInput (prompt.cpp), every
 // clearing line (and every progress line of the remote front end) through
-// the progress printers of output.cpp, which write on a terminal only, and
+// the progress printers of output.cpp, which write on a terminal only (on
+// the older Kivs' path through vaviz_progress and OSStdWriteProgress), and
 // the Vantor tools write the standard streams only through VNCmdWriteStream
 // (vncmdout.cpp). A new place that bypasses its helper fails here with its
 // file and line.
@@ -122,9 +123,29 @@ TEST(SourceRules, ProgressAndClearingLinesGoThroughTheProgressPrinters)
         {},
         std::regex(R"(KorvexPrintNoNewline\((?!"UserName: "|"Password: "|"\[more\]"|"%s", reply\.get\(\)\)))"),
         true};
+    // The older Kivs' path: its progress and wipes go through vaviz_progress
+    // (the command set) or OSStdWriteProgress (the access library). A "\r"
+    // in a line that is no line end (the pager's own "[more]" wipes aside),
+    // a text ending in "...", and any other write to standard output outside
+    // the printers, the prompts and the trace.
+    const Rule legacyWipe{
+        "older Kivs' progress",
+        {"korvex/legacy"},
+        {},
+        std::regex(R"(vaviz_msgf?\(\s*VAVIZ_MSG_\w+\s*,\s*"(?!\\r {7}"\)|\\r"\))(?:[^"\\]|\\.)*?\\r(?!\\n))"
+                   R"(|vaviz_msgf?\(\s*VAVIZ_MSG_\w+\s*,.*\.\.\.")"),
+        true};
+    const Rule legacyRaw{
+        "older Kivs' standard output",
+        {"korvex/legacy"},
+        {"korvex/legacy/vavizshim.cpp", "korvex/legacy/oscommon.cpp"},
+        std::regex(R"(\bOSStd(Write|Printf)\s*\(\s*STDOUT_FILENO\s*,(?!\s*"username: "\)|\s*"\\n"\)))"),
+        true};
     auto found = Violations(clear);
-    for (auto& v : Violations(noNewline)) found.push_back(v);
-    EXPECT_TRUE(found.empty()) << "use KorvexPrintProgress or KorvexClearProgressLine:\n"
+    for (const Rule* rule : {&noNewline, &legacyWipe, &legacyRaw})
+        for (auto& v : Violations(*rule)) found.push_back(v);
+    EXPECT_TRUE(found.empty()) << "use KorvexPrintProgress or KorvexClearProgressLine (vaviz_progress or "
+                                  "OSStdWriteProgress on the older Kivs' path):\n"
                                << testing::PrintToString(found);
 }
 
