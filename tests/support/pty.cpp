@@ -142,4 +142,38 @@ bool PtySession::EchoOn() const
     return slave_ >= 0 && tcgetattr(slave_, &t) == 0 && (t.c_lflag & ECHO) != 0;
 }
 
+PtyStdoutCapture::PtyStdoutCapture()
+{
+    int slave = -1;
+    if (openpty(&master_, &slave, nullptr, nullptr, nullptr) != 0) return;
+    termios raw{};
+    if (tcgetattr(slave, &raw) == 0) {
+        cfmakeraw(&raw);
+        tcsetattr(slave, TCSANOW, &raw);
+    }
+    saved_ = dup(STDOUT_FILENO);
+    dup2(slave, STDOUT_FILENO);
+    close(slave);
+    // Read as it comes, so that a long output never fills the terminal.
+    reader_ = std::thread([this] {
+        char buffer[4096];
+        for (ssize_t n; (n = read(master_, buffer, sizeof buffer)) > 0;) out_.append(buffer, static_cast<size_t>(n));
+    });
+}
+
+std::string PtyStdoutCapture::Take()
+{
+    if (saved_ >= 0) {
+        dup2(saved_, STDOUT_FILENO);   // the last slave descriptor goes: the reader sees EIO
+        close(saved_);
+        saved_ = -1;
+    }
+    if (reader_.joinable()) reader_.join();
+    if (master_ >= 0) close(master_);
+    master_ = -1;
+    return out_;
+}
+
+PtyStdoutCapture::~PtyStdoutCapture() { Take(); }
+
 }  // namespace testsupport

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace testsupport {
@@ -50,6 +51,26 @@ private:
     bool reaped_ = false;
     int status_ = -1;
     std::string out_;
+};
+
+// Standard output of this process on a pseudo-terminal (raw: no line-end
+// translation) from construction to Take(), so that code which shows its
+// progress on a terminal only can be checked in-process, as
+// testing::internal::CaptureStdout does for a file.
+class PtyStdoutCapture {
+public:
+    PtyStdoutCapture();
+    ~PtyStdoutCapture();
+    PtyStdoutCapture(const PtyStdoutCapture&) = delete;
+    PtyStdoutCapture& operator=(const PtyStdoutCapture&) = delete;
+    // Puts standard output back and returns what the terminal received.
+    std::string Take();
+
+private:
+    int master_ = -1;
+    int saved_ = -1;
+    std::string out_;
+    std::thread reader_;
 };
 
 }  // namespace testsupport

@@ -12,6 +12,7 @@
 
 #include "legacy_cfg_fixture.hpp"
 #include "proc.hpp"
+#include "pty.hpp"
 
 using legacytest::Has;
 using legacytest::Hex;
@@ -123,6 +124,8 @@ TEST(LegacyGetconfigFile, SavedLoadedAndSavedAgain)
     EXPECT_EQ(save.status, 0) << save.out;
     EXPECT_TRUE(Has(save.out, "Generating configuration file, please wait...\n")) << save.out;
     EXPECT_TRUE(Has(save.out, "Configuration file created successfully\n")) << save.out;
+    // In a pipe neither the "[group]" progress nor its wipes.
+    EXPECT_FALSE(Has(save.out, "\r")) << save.out;
     std::string text = testsupport::ReadFile(f);
     EXPECT_EQ(Count(text, "[cfgUserAdmin]\n"), 2u) << text;   // root (1) and admin (3)
     EXPECT_EQ(Count(text, "#cfgUserAdminPassword=\n"), 2u);
@@ -143,6 +146,7 @@ TEST(LegacyGetconfigFile, SavedLoadedAndSavedAgain)
     auto load = kiv.K({"config", "-f", f});
     EXPECT_EQ(load.status, 0) << load.out;
     EXPECT_TRUE(Has(load.out, "Configuration completed\n"));
+    EXPECT_FALSE(Has(load.out, "\r") || Has(load.out, "Validating") || Has(load.out, "Configuring: ")) << load.out;
     EXPECT_EQ(kiv.Get("cfgSerial", "cfgSerialConsoleCommand"), "console cmd");
     EXPECT_EQ(kiv.Get("cfgUserAdmin", "cfgUserAdminPassword", 3), "0123456789ABCDEF0123456789ABCDEF");
     EXPECT_EQ(kiv.ObjectFrames("8.3.3"), 1u);   // the key read of the save, never a write
@@ -152,6 +156,15 @@ TEST(LegacyGetconfigFile, SavedLoadedAndSavedAgain)
     EXPECT_EQ(again.status, 0) << again.out;
     EXPECT_EQ(testsupport::ReadFile(g), text);
     EXPECT_EQ(Entries(dir.path()).size(), 2u);
+
+    // On a terminal each group shows in place, wiped by the next.
+    testsupport::PtySession pty(
+        {testsupport::BinPath("korvex"), "-r", kiv.addr(), "-u", "root", "-p", "pw", "getconfig", "-f", g});
+    EXPECT_EQ(pty.Wait(std::chrono::seconds(120)), 0);
+    const std::string wipe = "\r" + std::string(79, ' ') + "\r";
+    EXPECT_TRUE(Has(pty.Out(), wipe + "\r[cfgSerial]" + wipe)) << pty.Out();
+    EXPECT_TRUE(Has(pty.Out(), "Configuration file created successfully\r\n")) << pty.Out();
+    EXPECT_EQ(testsupport::ReadFile(g), text);
 }
 
 TEST(LegacyGetconfigFile, FailedSaveKeepsTheEarlierFile)

@@ -52,6 +52,7 @@ public:
         o.timeout = std::chrono::milliseconds(120000);
         return testsupport::Run(argv, o);
     }
+    const std::string& addr() const { return addr_; }
     // The request-log lines of type-3 frames on object G.O.I.
     size_t ObjectFrames(const std::string& obj) const
     {

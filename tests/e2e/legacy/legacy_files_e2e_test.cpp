@@ -13,6 +13,7 @@
 #include "legacy_fixture.hpp"
 #include "netns_fixture.hpp"
 #include "proc.hpp"
+#include "pty.hpp"
 
 using legacytest::Has;
 using legacytest::Hex;
@@ -103,9 +104,8 @@ TEST_F(LegacyFiles, FwupdateSendsTheImageByFtpAndFollowsTheUpdate)
     Status("4 Firmware update in progress");
     auto r = K({"fwupdate", "-p", "-u", "-d", dir.path()});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_EQ(r.out, "Transferring file \"" + dir.file("firmimg.dm1") + "\" to the KIV, please wait..." + kClear +
-                         "Firmware image file transferred successfully" + kClear +
-                         "Updating firmware, please wait..." + kClear + kResetNotice);
+    // In a pipe only the closing message: no progress text, no wipe.
+    EXPECT_EQ(r.out, kResetNotice);
     EXPECT_EQ(Stored("firmimg.bin"), image);
     EXPECT_EQ(FtpCommands(), (Lines{"GREETING", "USER", "PASS", "PORT", "STOR", "DATA", "QUIT"}));
     auto data = sim->Log("ftp")[5];
@@ -126,10 +126,18 @@ TEST_F(LegacyFiles, FwupdateWaitsWhileTheKivLoadsTheImage)
     Status("0 Update done");
     auto r = K({"fwupdate", "-p", "-u", "-d", dir.path()});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_EQ(r.out, "Transferring file \"" + dir.file("firmimg.dm1") + "\" to the KIV, please wait..." + kClear +
-                         "Firmware image file transferred successfully" + kClear +
-                         "Updating firmware, please wait..." + kClear + "Firmware was updated successfully\n");
+    EXPECT_EQ(r.out, "Firmware was updated successfully\n");
     EXPECT_EQ(Commands(), (Lines{"d_fwupdate  -u  -i korvex_LINUX", "d_fwupdate -s", "d_fwupdate -s"}));
+
+    // On a terminal each step shows and is wiped by the next.
+    Status("2 Loading image");
+    Status("0 Update done");
+    testsupport::PtySession pty({testsupport::BinPath("korvex"), "-r", "127.0.0.2", "-u", "root", "-p", "pw",
+                                 "fwupdate", "-p", "-u", "-d", dir.path()});
+    EXPECT_EQ(pty.Wait(std::chrono::seconds(60)), 0);
+    EXPECT_EQ(pty.Out(), "Transferring file \"" + dir.file("firmimg.dm1") + "\" to the KIV, please wait..." + kClear +
+                             "Firmware image file transferred successfully" + kClear +
+                             "Updating firmware, please wait..." + kClear + "Firmware was updated successfully\r\n");
 }
 
 TEST_F(LegacyFiles, FtpFailuresAreTheExit)
@@ -172,7 +180,7 @@ TEST_F(LegacyFiles, TftpRoadCommandAndAnUnknownState)
     Status("busy flashing", "5");
     auto r = K({"fwupdate", "-g", "-u", "-a", "127.0.0.1", "-d", "a\\b"});
     EXPECT_EQ(r.status, 5);
-    EXPECT_EQ(r.out, "Loading file from TFTP server. Please wait..." + kClear + "korvex fwupdate: Firmware: busy flashing");
+    EXPECT_EQ(r.out, "korvex fwupdate: Firmware: busy flashing");
     auto commands = Commands();
     ASSERT_EQ(commands.size(), 2u);
     EXPECT_EQ(commands[0], "d_fwupdate  -g  -u  -a 127.0.0.1 -i korvex_LINUX -d a\\\\b");
@@ -183,7 +191,7 @@ TEST_F(LegacyFiles, UnknownStateIs255)
     Status("7 something else\n");
     auto r = K({"fwupdate", "-g"});
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.out, "Loading file from TFTP server. Please wait..." + kClear + "7 something else\n");
+    EXPECT_EQ(r.out, "7 something else\n");
     EXPECT_EQ(Commands()[0], "d_fwupdate  -g  -d \"\"");
 }
 
@@ -253,7 +261,7 @@ TEST_F(LegacyFiles, FwupdateOverXmlSendsThePlatformsImage)
     o.timeout = std::chrono::milliseconds(90000);
     auto r = testsupport::Run(argv, o);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_TRUE(r.out.ends_with("Updating firmware, please wait..." + kClear + kResetNotice)) << r.out;
+    EXPECT_EQ(r.out, kResetNotice);
     auto stored = xml.Kivctl({"legacy", "file", "get", "firmimg.bin"});
     EXPECT_EQ(stored.out, image);
     std::vector<std::string> commands;

@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <map>
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "legacy_fixture.hpp"
 #include "proc.hpp"
+#include "pty.hpp"
 
 using legacytest::Has;
 using legacytest::KivSim;
@@ -92,6 +95,15 @@ public:
         return testsupport::Run(argv, o);
     }
     std::vector<std::string> Log(const std::string& page) const { return sim_.Log("xml." + page); }
+    // The same command with a terminal as standard input and output.
+    std::unique_ptr<testsupport::PtySession> OnPty(const std::vector<std::string>& args) const
+    {
+        std::vector<std::string> argv{testsupport::BinPath("korvex"), "-r", addr_ + ":" + kPort, "-u", "root", "-p",
+                                      "pw"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return std::make_unique<testsupport::PtySession>(argv, std::map<std::string, std::string>{
+                                                                   {"SSL_CERT_FILE", Certs::Get().ca}});
+    }
 
 private:
     std::string addr_;
@@ -100,6 +112,7 @@ private:
 
 // What korvex prints while it logs in, before the command's own output.
 const std::string kLoginProgress = "User authentication in progress. Please wait...";
+const std::string kLoginWipe = "\r" + std::string(73, ' ') + "\r";
 
 std::string AfterLogin(const std::string& out)
 {
@@ -119,8 +132,8 @@ TEST(LegacyXml, CommandLogsInSendsTheRequestAndLogsOut)
     XmlKiv kiv("127.38.1.1");
     auto r = kiv.K({"getniccfg"});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_TRUE(r.out.starts_with(kLoginProgress)) << r.out;
-    EXPECT_EQ(AfterLogin(r.out), "NIC=on & <up>\n");
+    // The login's progress and its wipe are for a terminal only.
+    EXPECT_EQ(r.out, "NIC=on & <up>\n");
 
     auto login = kiv.Log("login");
     ASSERT_EQ(login.size(), 1u);
@@ -142,6 +155,12 @@ TEST(LegacyXml, CommandLogsInSendsTheRequestAndLogsOut)
     auto logout = kiv.Log("logout");
     ASSERT_EQ(logout.size(), 1u);
     EXPECT_EQ(Arg(logout[0], "connection"), "close");
+
+    // On a terminal: the progress text and the wipes of the login and of
+    // the connection.
+    auto pty = kiv.OnPty({"getniccfg"});
+    EXPECT_EQ(pty->Wait(std::chrono::seconds(60)), 0);
+    EXPECT_EQ(pty->Out(), kLoginProgress + kLoginWipe + kLoginWipe + "NIC=on & <up>\r\n");
     EXPECT_EQ(Arg(logout[0], "method"), "GET");
     // Neither the password nor a session id reaches the request log.
     EXPECT_FALSE(Has(kiv.sim().LogText(), "passwd=pw"));
@@ -224,10 +243,16 @@ TEST(LegacyXml, LoginStatePollsOnce)
     kiv.Fault({"state=1", "1", "page=login"});
     auto r = kiv.K({"getniccfg"});
     ASSERT_EQ(r.status, 0) << r.out;
-    std::string progress = r.out.substr(kLoginProgress.size());
-    EXPECT_EQ(std::count(progress.begin(), progress.end(), '.'), 1) << r.out;
     EXPECT_EQ(kiv.Log("postlogin").size(), 1u);
-    EXPECT_EQ(AfterLogin(r.out), "NIC=on & <up>\n");
+    EXPECT_EQ(r.out, "NIC=on & <up>\n");   // no dot in a pipe
+
+    // On a terminal: the progress text, a dot for the poll, the wipes (the
+    // login's and the connection's).
+    kiv.Fault({"state=1", "1", "page=login"});
+    auto pty = kiv.OnPty({"getniccfg"});
+    EXPECT_EQ(pty->Wait(std::chrono::seconds(90)), 0);
+    EXPECT_EQ(pty->Out(), kLoginProgress + "." + kLoginWipe + kLoginWipe + "NIC=on & <up>\r\n");
+    EXPECT_EQ(kiv.Log("postlogin").size(), 2u);
 }
 
 TEST(LegacyXmlCert, UploadSendsBlocksAndInstalls)
@@ -339,7 +364,8 @@ TEST(LegacyXmlCert, CsrGenerationAndFetch)
 
     auto r = kiv.K({"sslcsrgen"}, "pw", {}, dir.path());
     ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_TRUE(r.out.ends_with("SSL CSR successfully generated and downloaded from KIV\n")) << r.out;
+    // In a pipe neither "please wait..." nor its wipe.
+    EXPECT_EQ(r.out, "SSL CSR successfully generated and downloaded from KIV\n");
     kiv.Ctl({"legacy", "file", "get", "sslcsr", dir.file("want")});
     EXPECT_EQ(testsupport::ReadFile(dir.file("sslcsr")), testsupport::ReadFile(dir.file("want")));
     struct stat st {};
@@ -361,7 +387,7 @@ TEST(LegacyXmlCert, CsrGenerationAndFetch)
     kiv.Ctl({"legacy", "seq", "sslcsrgen -s", "0", "0\\r\\n"});
     auto status = kiv.K({"sslcsrgen", "-s"}, "pw", {}, dir.path());
     EXPECT_EQ(status.status, 0);
-    EXPECT_TRUE(status.out.ends_with("\r0\r\n")) << status.out;
+    EXPECT_EQ(status.out, "0\r\n");
 }
 
 TEST(LegacyXmlCert, RefusedOverTheFramedTransportOfAType3Card)

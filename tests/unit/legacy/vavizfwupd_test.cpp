@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "proc.hpp"
+#include "pty.hpp"
 #include "vaviz.h"
 #include "vavizfwupd.h"
 
@@ -100,9 +101,17 @@ protected:
         std::snprintf(g_hdr, sizeof g_hdr, "korvex fwupdate:");
         std::vector<char*> argv;
         for (auto& w : words) argv.push_back(w.data());
-        testing::internal::CaptureStdout();
-        int rc = vaviz_cmd_fwupdate(static_cast<int>(argv.size()), argv.data());
-        out = testing::internal::GetCapturedStdout();
+        // On a terminal by default: the progress texts and wipes show.
+        int rc = 0;
+        if (onTerminal) {
+            testsupport::PtyStdoutCapture terminal;
+            rc = vaviz_cmd_fwupdate(static_cast<int>(argv.size()), argv.data());
+            out = terminal.Take();
+        } else {
+            testing::internal::CaptureStdout();
+            rc = vaviz_cmd_fwupdate(static_cast<int>(argv.size()), argv.data());
+            out = testing::internal::GetCapturedStdout();
+        }
         return rc;
     }
     std::vector<std::string> Started() const
@@ -114,6 +123,7 @@ protected:
     }
     size_t Polls() const { return g_fake.sent.size() - Started().size(); }
     std::string out;
+    bool onTerminal = true;
 };
 
 const std::string kClear = "\r" + std::string(75, ' ') + "\r";
@@ -290,6 +300,35 @@ TEST_F(Fwupdate, UpdateRoadOutcomes)
     EXPECT_EQ(Run({"-u"}), 9);
     EXPECT_EQ(out, kClear + "Updating firmware, please wait..." + kClear + "korvex fwupdate: Firmware: no image\n");
     EXPECT_EQ(Polls(), 0u);
+}
+
+TEST_F(Fwupdate, InAPipeOnlyTheClosingLinesShow)
+{
+    testsupport::TempDir dir;
+    const std::string image = dir.file("firmimg.bin");
+    testsupport::WriteFile(image, "image");
+    g_fake.objects.erase("17.7.0");
+    g_fake.objects["1.2.0"] = "3";   // a TAMB 3: firmimg.bin
+    onTerminal = false;
+    struct Case {
+        std::vector<std::string> words;
+        std::deque<Reply> polls;
+        int rc;
+        std::string out;
+    } const cases[] = {
+        {{"-p", "-f", image}, {}, 0, "Firmware image file transferred successfully\n"},
+        // The upload's line before an update is progress, wiped on a terminal.
+        {{"-p", "-u", "-f", image}, {{0, 0, "0 done"}}, 0, "Firmware was updated successfully\n"},
+        {{"-u"}, {{0, 0, "7 strange\n"}}, 255, "7 strange\n"},
+        {{"-g", "-u"}, {{0, 0, "3 loaded"}, {0, 0, "0 done"}}, 0, "Firmware update completed successfully\n"},
+        {{"-g", "-u"}, {{0, 0, "2 loading"}}, 255, "korvex fwupdate: ERROR: firmware update did not finish in time\n"},
+    };
+    for (const auto& c : cases) {
+        g_fake.sent.clear();
+        g_fake.polls = c.polls;
+        EXPECT_EQ(Run(c.words), c.rc) << c.out;
+        EXPECT_EQ(out, c.out);
+    }
 }
 
 TEST_F(Fwupdate, TftpRoadAndBudget)
