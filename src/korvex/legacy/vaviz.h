@@ -53,10 +53,11 @@ int send_rec_cmd(const char* command, char* answer, int* status);
 int vaviz_tp_init(const _TAMB_TRANSPORT_INFO* session);
 int vaviz_tp_close();
 int vaviz_tp_err_msg(int code);
-// Every line the command set shows goes through these two: the text of
-// vaviz_msg and the %s and %c arguments of vaviz_msgf may be the Kiv's, and
-// their control characters other than newline and tab show as \xNN. Only
-// vaviz_msgf's own format (a literal) carries controls such as a "\r" wipe.
+// Every line the command set shows goes through these two (its progress
+// through vaviz_progress below): the text of vaviz_msg and the %s and %c
+// arguments of vaviz_msgf may be the Kiv's, and their control characters
+// other than newline and tab show as \xNN. Only the format of vaviz_msgf
+// and vaviz_progress (a literal) carries controls such as a "\r" wipe.
 int vaviz_msg(uint32_t level, const char* text);
 int vaviz_msgf(uint32_t level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // Transient progress (a "please wait..." text, a "[group]", the line that

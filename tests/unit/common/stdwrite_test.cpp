@@ -9,6 +9,7 @@
 #include <chrono>
 #include <thread>
 
+#include "pty.hpp"
 #include "stdwrite.h"
 
 namespace {
@@ -67,6 +68,23 @@ TEST(StdWrite, WritesWholeTextAndPrintf)
     EXPECT_FALSE(OSStdOutputLost());
     // Only the two standard streams are written.
     EXPECT_FALSE(OSStdWrite(7, "x"));
+}
+
+TEST(StdWrite, ProgressOnlyOnATerminal)
+{
+    {
+        StdoutPipe p;
+        EXPECT_FALSE(OSStdProgressShown());
+        EXPECT_FALSE(OSStdWriteProgress("Please wait...\r   \r"));
+        EXPECT_TRUE(OSStdWrite(STDOUT_FILENO, "done\n"));
+        EXPECT_EQ(p.Drain(), "done\n");
+    }
+    testsupport::PtyStdoutCapture terminal;
+    const bool shown = OSStdProgressShown();
+    const bool written = OSStdWriteProgress("Please wait...\r   \r");
+    EXPECT_EQ(terminal.Take(), "Please wait...\r   \r");
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(written);
 }
 
 TEST(StdWrite, ClosedReaderLosesTheStreamForGood)
