@@ -6,11 +6,13 @@
 // fits the request words, every template it kept is valid and expands, and
 // no substituted text passes its bound. Messages go to /dev/null; the files
 // stay in a private directory.
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -36,11 +38,14 @@ const std::string& WorkDir() {
     return dir;
 }
 
+// Each input gets new files: rewriting one in place makes the file system
+// flush it on close, which costs more than the whole load.
 void WriteFile(const std::string& path, std::string_view text) {
-    FILE* fp = std::fopen(path.c_str(), "wb");
-    Require(fp != nullptr);
-    std::fwrite(text.data(), 1, text.size(), fp);
-    std::fclose(fp);
+    unlink(path.c_str());
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    Require(fd >= 0);
+    Require(write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()));
+    close(fd);
 }
 
 }  // namespace
@@ -50,9 +55,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Require(devnull != nullptr);
     const std::string& dir = WorkDir();
     std::string_view input(reinterpret_cast<const char*>(data), size);
-    for (const char* name : kFiles) {
+    // The load only reads the files: one that holds this input's part
+    // already is left as it is.
+    static std::string written[std::size(kFiles)];
+    static bool made[std::size(kFiles)];
+    for (size_t i = 0; i < std::size(kFiles); ++i) {
         const size_t cut = input.find("\n====\n");
-        WriteFile(dir + "/" + name, input.substr(0, cut));
+        const std::string_view part = input.substr(0, cut);
+        if (!made[i] || written[i] != part) {
+            WriteFile(dir + "/" + kFiles[i], part);
+            written[i] = part;
+            made[i] = true;
+        }
         input = cut == std::string_view::npos ? std::string_view{} : input.substr(cut + 6);
     }
 

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -100,6 +101,20 @@ void Setup()
     if (std::freopen("/dev/null", "w", stdout) == nullptr) {
         std::abort();
     }
+    // The framework flushes every line it prints: a stream that drops what
+    // it is given spares a system call per line (the descriptor stays on
+    // /dev/null for anything written to it directly).
+    static const cookie_io_functions_t kDiscard = {
+        nullptr,
+        [](void*, const char*, size_t size) -> ssize_t { return static_cast<ssize_t>(size); },
+        nullptr,
+        nullptr,
+    };
+    FILE* discard = fopencookie(nullptr, "w", kDiscard);
+    if (discard == nullptr) {
+        std::abort();
+    }
+    stdout = discard;
 }
 
 }  // namespace
@@ -139,12 +154,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         SMFreeMem(argv);
     }
 
-    FILE* script = std::fopen(g_script.c_str(), "w");
-    if (script == nullptr) {
+    // A new file for each input: rewriting one in place makes the file
+    // system flush it when it is closed.
+    unlink(g_script.c_str());
+    const int script = open(g_script.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (script < 0) {
         return 0;
     }
-    std::fwrite(text.data(), 1, text.size(), script);
-    std::fclose(script);
+    const bool written = write(script, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    close(script);
+    if (!written) {
+        return 0;
+    }
     char program[] = "vanfuzz";
     char option[] = "-script";
     std::vector<char> path(g_script.begin(), g_script.end());
