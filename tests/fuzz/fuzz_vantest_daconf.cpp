@@ -4,9 +4,8 @@
 // files it includes (which may include each other or themselves). The
 // oracle: the load ends with one of its statuses, every test case's request
 // fits the request words, every template it kept is valid and expands, and
-// no substituted text passes its bound. Messages go to /dev/null; the files
+// no substituted text passes its bound. Messages are dropped; the files
 // stay in a private directory.
-#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -38,21 +37,10 @@ const std::string& WorkDir() {
     return dir;
 }
 
-// Each input gets new files: rewriting one in place makes the file system
-// flush it on close, which costs more than the whole load.
-void WriteFile(const std::string& path, std::string_view text) {
-    unlink(path.c_str());
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    Require(fd >= 0);
-    Require(write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()));
-    close(fd);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static FILE* devnull = std::fopen("/dev/null", "w");
-    Require(devnull != nullptr);
+    FILE* const discard = DiscardStream();
     const std::string& dir = WorkDir();
     std::string_view input(reinterpret_cast<const char*>(data), size);
     // The load only reads the files: one that holds this input's part
@@ -63,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const size_t cut = input.find("\n====\n");
         const std::string_view part = input.substr(0, cut);
         if (!made[i] || written[i] != part) {
-            WriteFile(dir + "/" + kFiles[i], part);
+            Require(WriteInPlace((dir + "/" + kFiles[i]).c_str(), part));
             written[i] = part;
             made[i] = true;
         }
@@ -71,8 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     VNCmdControl ctl{};
-    ctl.pOutStream = devnull;
-    ctl.pErrStream = devnull;
+    ctl.pOutStream = discard;
+    ctl.pErrStream = discard;
     daconf::DAConfig cfg;
     cfg.configPath = dir;
     s32 st = daconf::LoadConfigFile(&ctl, cfg, dir + "/daconf.ini", true, nullptr);

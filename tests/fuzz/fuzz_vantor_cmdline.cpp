@@ -5,7 +5,7 @@
 // by name; then the whole input runs as a script file through ModuleMain.
 // A split line holds its words with their NULs inside one block, its
 // vector ends in a null pointer, and no word is longer than the line.
-// Output goes to /dev/null; the run stays in a private directory so that
+// Output is dropped; the run stays in a private directory so that
 // the redirection options write only there, and inputs naming a path
 // outside it are not run.
 #include <dirent.h>
@@ -101,20 +101,8 @@ void Setup()
     if (std::freopen("/dev/null", "w", stdout) == nullptr) {
         std::abort();
     }
-    // The framework flushes every line it prints: a stream that drops what
-    // it is given spares a system call per line (the descriptor stays on
-    // /dev/null for anything written to it directly).
-    static const cookie_io_functions_t kDiscard = {
-        nullptr,
-        [](void*, const char*, size_t size) -> ssize_t { return static_cast<ssize_t>(size); },
-        nullptr,
-        nullptr,
-    };
-    FILE* discard = fopencookie(nullptr, "w", kDiscard);
-    if (discard == nullptr) {
-        std::abort();
-    }
-    stdout = discard;
+    // The descriptor stays on /dev/null for anything written to it directly.
+    stdout = DiscardStream();
 }
 
 }  // namespace
@@ -154,16 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         SMFreeMem(argv);
     }
 
-    // A new file for each input: rewriting one in place makes the file
-    // system flush it when it is closed.
-    unlink(g_script.c_str());
-    const int script = open(g_script.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (script < 0) {
-        return 0;
-    }
-    const bool written = write(script, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    close(script);
-    if (!written) {
+    if (!WriteInPlace(g_script.c_str(), text)) {
         return 0;
     }
     char program[] = "vanfuzz";
