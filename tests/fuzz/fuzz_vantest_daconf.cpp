@@ -4,13 +4,14 @@
 // files it includes (which may include each other or themselves). The
 // oracle: the load ends with one of its statuses, every test case's request
 // fits the request words, every template it kept is valid and expands, and
-// no substituted text passes its bound. Messages go to /dev/null; the files
+// no substituted text passes its bound. Messages are dropped; the files
 // stay in a private directory.
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -36,29 +37,30 @@ const std::string& WorkDir() {
     return dir;
 }
 
-void WriteFile(const std::string& path, std::string_view text) {
-    FILE* fp = std::fopen(path.c_str(), "wb");
-    Require(fp != nullptr);
-    std::fwrite(text.data(), 1, text.size(), fp);
-    std::fclose(fp);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static FILE* devnull = std::fopen("/dev/null", "w");
-    Require(devnull != nullptr);
+    FILE* const discard = DiscardStream();
     const std::string& dir = WorkDir();
     std::string_view input(reinterpret_cast<const char*>(data), size);
-    for (const char* name : kFiles) {
+    // The load only reads the files: one that holds this input's part
+    // already is left as it is.
+    static std::string written[std::size(kFiles)];
+    static bool made[std::size(kFiles)];
+    for (size_t i = 0; i < std::size(kFiles); ++i) {
         const size_t cut = input.find("\n====\n");
-        WriteFile(dir + "/" + name, input.substr(0, cut));
+        const std::string_view part = input.substr(0, cut);
+        if (!made[i] || written[i] != part) {
+            Require(WriteInPlace((dir + "/" + kFiles[i]).c_str(), part));
+            written[i] = part;
+            made[i] = true;
+        }
         input = cut == std::string_view::npos ? std::string_view{} : input.substr(cut + 6);
     }
 
     VNCmdControl ctl{};
-    ctl.pOutStream = devnull;
-    ctl.pErrStream = devnull;
+    ctl.pOutStream = discard;
+    ctl.pErrStream = discard;
     daconf::DAConfig cfg;
     cfg.configPath = dir;
     s32 st = daconf::LoadConfigFile(&ctl, cfg, dir + "/daconf.ini", true, nullptr);

@@ -5,7 +5,7 @@
 // by name; then the whole input runs as a script file through ModuleMain.
 // A split line holds its words with their NULs inside one block, its
 // vector ends in a null pointer, and no word is longer than the line.
-// Output goes to /dev/null; the run stays in a private directory so that
+// Output is dropped; the run stays in a private directory so that
 // the redirection options write only there, and inputs naming a path
 // outside it are not run.
 #include <dirent.h>
@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -100,6 +101,8 @@ void Setup()
     if (std::freopen("/dev/null", "w", stdout) == nullptr) {
         std::abort();
     }
+    // The descriptor stays on /dev/null for anything written to it directly.
+    stdout = DiscardStream();
 }
 
 }  // namespace
@@ -139,12 +142,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         SMFreeMem(argv);
     }
 
-    FILE* script = std::fopen(g_script.c_str(), "w");
-    if (script == nullptr) {
+    if (!WriteInPlace(g_script.c_str(), text)) {
         return 0;
     }
-    std::fwrite(text.data(), 1, text.size(), script);
-    std::fclose(script);
     char program[] = "vanfuzz";
     char option[] = "-script";
     std::vector<char> path(g_script.begin(), g_script.end());

@@ -10,6 +10,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -125,7 +128,61 @@ s32 StatusFromErrno(int e) {
     return SM_STATUS_FILE_IO_ERROR;
 }
 
-s32 Load(const std::string& path, Doc& doc) {
+// The lines of a file's text.
+Doc Parse(const std::string& content) {
+    Doc doc;
+    size_t pos = 0;
+    while (pos < content.size()) {
+        size_t nl = content.find('\n', pos);
+        std::string eol = "\n";
+        if (nl == std::string::npos) {
+            nl = content.size();
+            eol.clear();
+        }
+        std::string text = content.substr(pos, nl - pos);
+        if (!eol.empty() && !text.empty() && text.back() == '\r') {
+            text.pop_back();
+            eol = "\r\n";
+        }
+        doc.lines.push_back(Classify(std::move(text), std::move(eol)));
+        pos = nl + 1;
+    }
+    return doc;
+}
+
+// Callers read a file key by key, so the same text is parsed again and
+// again. The file is still read on every call; only its parse is kept,
+// keyed by the whole text, so a changed file is never answered from an
+// old one. A few small files at most.
+constexpr size_t kParseCacheEntries = 4;
+constexpr size_t kParseCacheMaxText = 64u << 10;
+
+std::shared_ptr<const Doc> ParseCached(std::string content) {
+    struct Entry {
+        std::string content;
+        std::shared_ptr<const Doc> doc;
+    };
+    static std::mutex mutex;
+    static std::deque<Entry> entries;
+    if (content.size() > kParseCacheMaxText) return std::make_shared<const Doc>(Parse(content));
+    {
+        const std::lock_guard<std::mutex> hold(mutex);
+        for (auto it = entries.begin(); it != entries.end(); ++it) {
+            if (it->content != content) continue;
+            Entry hit = std::move(*it);
+            entries.erase(it);
+            entries.push_front(std::move(hit));
+            return entries.front().doc;
+        }
+    }
+    auto doc = std::make_shared<const Doc>(Parse(content));
+    const std::lock_guard<std::mutex> hold(mutex);
+    entries.push_front(Entry{std::move(content), doc});
+    if (entries.size() > kParseCacheEntries) entries.pop_back();
+    return doc;
+}
+
+s32 Load(const std::string& path, std::shared_ptr<const Doc>& doc) {
     // file-open: without waiting, and read only when fstat finds a regular file
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return StatusFromErrno(errno);
@@ -149,24 +206,12 @@ s32 Load(const std::string& path, Doc& doc) {
             return SM_STATUS_GENERIC_FAILURE;
         }
         content.append(buf, static_cast<size_t>(got));
+        // A short read of a regular file ends at its end: no further read
+        // needed once what fstat found is in.
+        if (static_cast<size_t>(got) < sizeof buf && content.size() >= static_cast<size_t>(st.st_size)) break;
     }
     close(fd);
-    size_t pos = 0;
-    while (pos < content.size()) {
-        size_t nl = content.find('\n', pos);
-        std::string eol = "\n";
-        if (nl == std::string::npos) {
-            nl = content.size();
-            eol.clear();
-        }
-        std::string text = content.substr(pos, nl - pos);
-        if (!eol.empty() && !text.empty() && text.back() == '\r') {
-            text.pop_back();
-            eol = "\r\n";
-        }
-        doc.lines.push_back(Classify(std::move(text), std::move(eol)));
-        pos = nl + 1;
-    }
+    doc = ParseCached(std::move(content));
     return SM_STATUS_SUCCESS;
 }
 
@@ -351,8 +396,9 @@ s32 SMReadINIPathFileValue(const astring* pSection, const astring* pKey, u32 ini
     }
     FolderLock lock(path, lockFile != 0, false);
     if (lock.failed()) return SM_STATUS_FILE_LOCK_FAILED;
-    Doc doc;
-    if (const s32 st = Load(path, doc); st != SM_STATUS_SUCCESS) return st;
+    std::shared_ptr<const Doc> loaded;
+    if (const s32 st = Load(path, loaded); st != SM_STATUS_SUCCESS) return st;
+    const Doc& doc = *loaded;
 
     if (pSection == nullptr) {
         std::vector<std::string> names;
@@ -398,8 +444,9 @@ s32 SMWriteINIPathFileValue(const astring* pSection, const astring* pKey, u32 in
     const std::string path(pPathFileName);
     FolderLock lock(path, lockFile != 0, true);
     if (lock.failed()) return SM_STATUS_FILE_LOCK_FAILED;
-    Doc doc;
-    const s32 loaded = Load(path, doc);
+    std::shared_ptr<const Doc> read;
+    const s32 loaded = Load(path, read);
+    Doc doc = read ? *read : Doc{};
     const bool deleting = pKey == nullptr || pValue == nullptr;
     if (loaded != SM_STATUS_SUCCESS && (deleting || loaded != SM_STATUS_INI_FILE_NOT_FOUND)) return loaded;
 
@@ -439,14 +486,25 @@ astring* SMReadINISectionKeyUTF8Value(const astring* pSection, const astring* pK
                                       const astring* pPathFileName, booln lockFile) {
     if (pSection == nullptr || pKey == nullptr || pPathFileName == nullptr) return nullptr;
     std::string value;
-    u32 size = 0;
-    s32 st = SMReadINIPathFileValue(pSection, pKey, SM_INI_TYPE_ASTRING, nullptr, &size, nullptr, 0, pPathFileName,
+    s32 st = SM_STATUS_SUCCESS;
+    if (*pPathFileName == '\0' ||
+        (EqualNoCase(pSection, SM_INI_SECTION_VANCONF) && EqualNoCase(pKey, SM_INI_KEY_PREPFILEACCESS))) {
+        // What the value read answers for these (no value to copy).
+        u32 size = 0;
+        st = SMReadINIPathFileValue(pSection, pKey, SM_INI_TYPE_ASTRING, nullptr, &size, nullptr, 0, pPathFileName,
                                     lockFile);
-    if (st == SM_STATUS_DATA_OVERRUN && size != 0) {
-        std::vector<char> buf(size);
-        st = SMReadINIPathFileValue(pSection, pKey, SM_INI_TYPE_ASTRING, buf.data(), &size, nullptr, 0,
-                                    pPathFileName, lockFile);
-        if (st == SM_STATUS_SUCCESS) value.assign(buf.data(), strnlen(buf.data(), buf.size()));
+    } else {
+        // One read of the file, where a size query and a read would read it twice.
+        const std::string path(pPathFileName);
+        FolderLock lock(path, lockFile != 0, false);
+        std::shared_ptr<const Doc> doc;
+        st = lock.failed() ? SM_STATUS_FILE_LOCK_FAILED : Load(path, doc);
+        if (st == SM_STATUS_SUCCESS) {
+            const auto sec = doc->FindSection(pSection);
+            const auto key = sec ? doc->FindKey(*sec, pKey) : std::nullopt;
+            if (key) value = doc->lines[*key].value.c_str();  // up to a NUL, as the value's text reads
+            else st = SM_STATUS_NOT_FOUND;
+        }
     }
     if (st != SM_STATUS_SUCCESS) {
         if (pDefault == nullptr) return nullptr;

@@ -335,6 +335,46 @@ TEST_F(PlatsvcIni, TypedValuesRoundTrip) {
     EXPECT_EQ(b2, TRUE);
 }
 
+// Callers read a file key by key; what the library keeps of a file must
+// never answer for a file that changed, even in place, at the same size and
+// with its old modification time put back.
+TEST_F(PlatsvcIni, AFileChangedInPlaceIsReadAfresh) {
+    const std::string path = Path();
+    testsupport::WriteFile(path, "[A]\nk=1\n");
+    std::string out;
+    ASSERT_EQ(ReadText("A", "k", out, path), SM_STATUS_SUCCESS);
+    EXPECT_EQ(out, std::string("1\0", 2));
+    struct stat before {};
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+
+    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(pwrite(fd, "2", 1, 6), 1);
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(futimens(fd, times), 0);
+    close(fd);
+    struct stat after {};
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    ASSERT_EQ(after.st_ino, before.st_ino);
+    ASSERT_EQ(after.st_size, before.st_size);
+
+    ASSERT_EQ(ReadText("A", "k", out, path), SM_STATUS_SUCCESS);
+    EXPECT_EQ(out, std::string("2\0", 2));
+    astring* v = SMReadINISectionKeyUTF8Value("A", "k", nullptr, path.c_str(), TRUE);
+    ASSERT_NE(v, nullptr);
+    EXPECT_STREQ(v, "2");
+    SMFreeGeneric(v);
+
+    // The value as text ends at a NUL, as the value read copies it out.
+    testsupport::WriteFile(path, std::string("[A]\nk=a\0b\n", 10));
+    ASSERT_EQ(ReadText("A", "k", out, path), SM_STATUS_SUCCESS);
+    EXPECT_EQ(out, std::string("a\0b\0", 4));
+    v = SMReadINISectionKeyUTF8Value("A", "k", nullptr, path.c_str(), TRUE);
+    ASSERT_NE(v, nullptr);
+    EXPECT_STREQ(v, "a");
+    SMFreeGeneric(v);
+}
+
 // ---- paths ----
 
 TEST(PlatsvcPaths, ComposedUnderTheTestRoot) {
