@@ -18,6 +18,9 @@
 #include "daconf.hpp"
 #include "fuzz_support.h"
 
+// The support library stand-in's parse cache (sim/vantor/platsvc/ini.cpp).
+extern "C" void SMINIParseCacheClear(void);
+
 namespace {
 
 const char* const kFiles[] = {"daconf.ini", "sys.ini", "inc.ini"};
@@ -90,5 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::string text = daconf::SubstStrReplace(cfg, "${" + name + "}");
         Require(text.size() <= daconf::kMaxTextLen);
     }
+    // The stand-in's kept parses go with the input that made them.
+    SMINIParseCacheClear();
     return 0;
 }

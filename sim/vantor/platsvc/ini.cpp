@@ -157,19 +157,22 @@ Doc Parse(const std::string& content) {
 constexpr size_t kParseCacheEntries = 4;
 constexpr size_t kParseCacheMaxText = 64u << 10;
 
+struct ParseCacheEntry {
+    std::string content;
+    std::shared_ptr<const Doc> doc;
+};
+std::mutex gParseCacheMutex;
+std::deque<ParseCacheEntry> gParseCache;
+
 std::shared_ptr<const Doc> ParseCached(std::string content) {
-    struct Entry {
-        std::string content;
-        std::shared_ptr<const Doc> doc;
-    };
-    static std::mutex mutex;
-    static std::deque<Entry> entries;
+    std::mutex& mutex = gParseCacheMutex;
+    std::deque<ParseCacheEntry>& entries = gParseCache;
     if (content.size() > kParseCacheMaxText) return std::make_shared<const Doc>(Parse(content));
     {
         const std::lock_guard<std::mutex> hold(mutex);
         for (auto it = entries.begin(); it != entries.end(); ++it) {
             if (it->content != content) continue;
-            Entry hit = std::move(*it);
+            ParseCacheEntry hit = std::move(*it);
             entries.erase(it);
             entries.push_front(std::move(hit));
             return entries.front().doc;
@@ -177,7 +180,7 @@ std::shared_ptr<const Doc> ParseCached(std::string content) {
     }
     auto doc = std::make_shared<const Doc>(Parse(content));
     const std::lock_guard<std::mutex> hold(mutex);
-    entries.push_front(Entry{std::move(content), doc});
+    entries.push_front(ParseCacheEntry{std::move(content), doc});
     if (entries.size() > kParseCacheEntries) entries.pop_back();
     return doc;
 }
@@ -285,11 +288,13 @@ s32 Save(const std::string& linkOrPath, const Doc& doc) {
     return SM_STATUS_SUCCESS;
 }
 
-// Serialises one call with the other users of the file's folder.
+// Serialises one call with the other users of the file's folder. A file
+// named by one of this process's descriptors (/proc/self/fd/N) has a folder
+// no other process sees, so there is nothing to lock.
 class FolderLock {
 public:
     FolderLock(const std::string& path, bool enabled, bool exclusive) {
-        if (!enabled) return;
+        if (!enabled || path.rfind("/proc/self/fd/", 0) == 0) return;
         fd_ = open(DirOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);  // file-open: a folder only
         if (fd_ < 0) return;  // no folder: the file operation itself reports it
         for (int i = 0; i < kLockAttempts; ++i) {
@@ -513,6 +518,14 @@ astring* SMReadINISectionKeyUTF8Value(const astring* pSection, const astring* pK
     auto* copy = static_cast<astring*>(SMAllocMem(value.size() + 1));
     if (copy != nullptr) std::memcpy(copy, value.c_str(), value.size() + 1);
     return copy;
+}
+
+// Drops the kept parses. A fuzz target calls it after each input, so that
+// every input frees what it allocated and the fuzzer's leak check stays
+// meaningful (and cheap).
+__attribute__((visibility("default"))) void SMINIParseCacheClear(void) {
+    const std::lock_guard<std::mutex> hold(gParseCacheMutex);
+    gParseCache.clear();
 }
 
 }  // extern "C"
