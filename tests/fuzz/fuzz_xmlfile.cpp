@@ -42,12 +42,16 @@ void RemoveDir()
     rmdir(g_dir.c_str());
 }
 
-// A directory of this run's own, removed at exit.
+// A directory of this run's own, removed at exit. The transfers sync what
+// they write, so the directory is on a memory file system where there is
+// one: on a disk every input would wait for the device.
 const std::string& Dir()
 {
     if (g_dir.empty()) {
-        char name[] = "/tmp/fuzz_xmlfile.XXXXXX";
-        if (!mkdtemp(name)) std::abort();
+        struct stat shm {};
+        const bool memory = stat("/dev/shm", &shm) == 0 && S_ISDIR(shm.st_mode) && access("/dev/shm", W_OK) == 0;
+        std::string name = memory ? "/dev/shm/fuzz_xmlfile.XXXXXX" : "/tmp/fuzz_xmlfile.XXXXXX";
+        if (!mkdtemp(name.data())) std::abort();
         g_dir = name;
         std::atexit(RemoveDir);
     }
