@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "pty.hpp"
 #include "xmlfile.h"
 #include "xmltcp.h"
 
@@ -228,11 +229,21 @@ TEST_F(XmlTcp, LoginDoublesPercentAndMapsCodes)
 TEST_F(XmlTcp, LoginPollsAreBounded)
 {
     char sid[64];
-    // STATE 1, then 0: one poll after 15 s.
+    // STATE 1, then 0: one poll after 15 s, its dot shown on a terminal only.
+    script.answers = {"<RC>0</RC><SID>s1</SID><STATE>1</STATE>", "<STATE>0</STATE>"};
+    std::string shown;
+    {
+        testsupport::PtyStdoutCapture terminal;
+        EXPECT_EQ(xmlTcpLogin(3, "root", "pw", sid, sizeof sid), 0);
+        shown = terminal.Take();
+    }
+    EXPECT_EQ(shown.substr(0, 1), ".");
+    EXPECT_EQ(script.sleeps, (std::vector<int>{10000, 5000}));
+    script = Script{};
     script.answers = {"<RC>0</RC><SID>s1</SID><STATE>1</STATE>", "<STATE>0</STATE>"};
     testing::internal::CaptureStdout();
     EXPECT_EQ(xmlTcpLogin(3, "root", "pw", sid, sizeof sid), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout().substr(0, 1), ".");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(script.sleeps, (std::vector<int>{10000, 5000}));
     EXPECT_EQ(script.sent.back().uri, "/cgi/postlogin_rr");
     EXPECT_EQ(script.sent.back().sid, "s1");
@@ -241,9 +252,12 @@ TEST_F(XmlTcp, LoginPollsAreBounded)
     script = Script{};
     script.answers = {"<RC>0</RC><SID>s2</SID><STATE>140008</STATE>"};
     script.answer = [](const Sent&) { return std::string("<STATE>0x140008</STATE>"); };
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(xmlTcpLogin(3, "root", "pw", sid, sizeof sid), 0x140008);
-    std::string dots = testing::internal::GetCapturedStdout();
+    std::string dots;
+    {
+        testsupport::PtyStdoutCapture terminal;
+        EXPECT_EQ(xmlTcpLogin(3, "root", "pw", sid, sizeof sid), 0x140008);
+        dots = terminal.Take();
+    }
     EXPECT_EQ(std::count(dots.begin(), dots.end(), '.'), 59);
     EXPECT_EQ(script.sent.size(), 60u);
     long total = 0;
