@@ -99,7 +99,7 @@ TEST_F(HonestE2E, ASessionListThatDidNotEndWholeSaysSo)
         std::vector<std::string> shown, hidden;
         std::string err;
     } cases[] = {
-        // The issue's own entry: a name length past the data.
+        // An entry whose name length runs past the data.
         {"01005c58690a00000503ff726f6f74003412", {"-A"}, {}, {"No active sessions"}, unread},
         {Hex(Session("root", "", 7) + Session("x", std::string(40, '1'), 9) + Session("ann", "", 8)),
          {}, {"7     Telnet            root"}, {"ann", "111"}, unread},
