@@ -9,6 +9,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "strlib.h"
+
 namespace {
 
 // Lock-free flags: the signal handler reads and sets them too.
@@ -63,21 +65,12 @@ bool OSStdWrite(int fd, const char* data, size_t length)
 bool OSStdPrintf(int fd, const char* format, ...)
 {
     if (format == nullptr) return false;
+    std::string text;
     va_list args;
     va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    const int n = std::vsnprintf(nullptr, 0, format, args);
+    const bool formatted = StrVFormatString(text, format, args);
     va_end(args);
-    bool ok = false;
-    if (n >= 0) {
-        std::string text(static_cast<size_t>(n) + 1, '\0');
-        std::vsnprintf(text.data(), text.size(), format, again);
-        text.resize(static_cast<size_t>(n));
-        ok = OSStdWrite(fd, text);
-    }
-    va_end(again);
-    return ok;
+    return formatted && OSStdWrite(fd, text);
 }
 
 bool OSStdProgressShown() { return isatty(STDOUT_FILENO) == 1; }

@@ -71,24 +71,34 @@ bool StrFormatBounded(char* dst, size_t dstSize, const char* format, ...)
     return ok;
 }
 
-std::string StrFormatString(const char* format, ...)
+bool StrVFormatString(std::string& out, const char* format, va_list args)
 {
+    out.clear();
     if (format == nullptr) {
-        return {};
+        return false;
     }
-    va_list args;
-    va_start(args, format);
     va_list again;
     va_copy(again, args);
     const int n = std::vsnprintf(nullptr, 0, format, args);
-    va_end(args);
-    std::string text;
     if (n > 0) {
         std::vector<char> buffer(static_cast<size_t>(n) + 1);
         std::vsnprintf(buffer.data(), buffer.size(), format, again);
-        text.assign(buffer.data(), static_cast<size_t>(n));
+        out.assign(buffer.data(), static_cast<size_t>(n));
     }
     va_end(again);
+    return n >= 0;
+}
+
+std::string StrFormatString(const char* format, ...)
+{
+    std::string text;
+    if (format == nullptr) {
+        return text;
+    }
+    va_list args;
+    va_start(args, format);
+    StrVFormatString(text, format, args);
+    va_end(args);
     return text;
 }
 

@@ -30,6 +30,8 @@ bool StrVFormatBounded(char* dst, size_t dstSize, const char* format, va_list ar
     __attribute__((format(printf, 3, 0)));
 // printf into a std::string (no size limit of its own).
 std::string StrFormatString(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The same from a va_list, into out; false when the format cannot be formatted.
+bool StrVFormatString(std::string& out, const char* format, va_list args);
 // Copies n bytes; false (dst untouched) when n exceeds dstSize or a pointer is null.
 bool MemCopyBounded(void* dst, size_t dstSize, const void* src, size_t n);
 bool MemCopyBounded(std::span<std::byte> dst, std::span<const std::byte> src);
